@@ -1,0 +1,87 @@
+#include "conversion/tab_line.h"
+
+#include <algorithm>
+
+#include "core/numeric_text.h"
+
+namespace tabtransform {
+
+namespace {
+
+constexpr std::string_view kOpener = "  (";
+
+bool IsBlank(char c) {
+    return c == ' ' || c == '\t';
+}
+
+}  // namespace
+
+std::size_t FindControlPointOpener(std::string_view line) {
+    bool quoted = false;
+    for (std::size_t i = 0; i < line.size(); ++i) {
+        const char c = line[i];
+        if (c == '"') {
+            quoted = !quoted;
+        } else if (!quoted && c == ' ' && line.substr(i, kOpener.size()) == kOpener) {
+            return i;
+        }
+    }
+    return std::string_view::npos;
+}
+
+bool AppendRewrittenTabLine(std::string& out, std::string_view line, std::string_view rounding,
+                            TMapPoint& point, const TransformParameters& params) {
+    const std::size_t opener = FindControlPointOpener(line);
+    if (opener == std::string_view::npos) {
+        out.append(line);
+        return false;
+    }
+
+    std::string_view first = "0";
+    std::string_view second = "0";
+    std::string_view rest = line.substr(opener + kOpener.size());
+
+    if (const auto comma = rest.find(','); comma != std::string_view::npos) {
+        first = rest.substr(0, comma);
+        rest.remove_prefix(comma + 1);
+    }
+    if (const auto close = rest.find(')'); close != std::string_view::npos) {
+        second = rest.substr(0, close);
+        // Pairs written with any run of blanks, or none, before the image position keep that
+        // position whole; anything else loses the two bytes after ")", as the format always has.
+        std::size_t after = close + 1;
+        while (after < rest.size() && IsBlank(rest[after]))
+            ++after;
+        if (after < rest.size() && rest[after] == '(') {
+            rest.remove_prefix(after + 1);
+        } else {
+            rest.remove_prefix(std::min(rest.size(), close + 3));
+        }
+    }
+
+    const double y = ParseCoordinate(second, 0.0);
+    const double x = ParseCoordinate(first, 0.0);
+    TransformPoint(params.Y1, params.X1, params.Z1, y, x, 0.0, params.EY1, params.EX1, params.EZ1,
+                   params.Rotation, point);
+
+    // The rounding text is read once per coordinate; a failure leaves `out` untouched.
+    const double roundedX = RoundToDigits(point.X, ParseDigits(rounding));
+    const double roundedY = RoundToDigits(point.Y, ParseDigits(rounding));
+    out.append(kOpener);
+    AppendFormatGeneral(out, roundedX, '.');
+    out += ',';
+    AppendFormatGeneral(out, roundedY, '.');
+    out.append(") (");
+    out.append(rest);
+    return true;
+}
+
+std::string RewriteTabLine(std::string_view line, std::string_view rounding, TMapPoint& point,
+                           const TransformParameters& params) {
+    std::string out;
+    out.reserve(line.size() + 16);
+    AppendRewrittenTabLine(out, line, rounding, point, params);
+    return out;
+}
+
+}  // namespace tabtransform

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "core/transform.h"
+
+namespace tabtransform {
+
+// Where the control point of a MapInfo raster table line opens: the first "  (" (two blanks and
+// an opening parenthesis) that does not stand inside a double-quoted text. npos for any other
+// line, which is never changed.
+//   "  (1,2) (0,0) Label \"a\""   -> 0
+//   "xx  (1,2) (0,0)"             -> 2
+//   "  File \"plan  (2).tif\""    -> npos
+std::size_t FindControlPointOpener(std::string_view line);
+
+// Rewrites one line: its map coordinate pair is carried through TransformPoint with `params`,
+// each coordinate rounded to ParseDigits(rounding) places and written with '.', and the line is
+// rebuilt as "  (" X "," Y ") (" rest. The lead-in before the opener is dropped; the rest after
+// the closer is kept byte for byte. The closer is ")" plus blanks plus "(" where the pair and
+// the image position are separated by blanks (or by nothing), else ")" and the next two bytes.
+// A missing "," or ")" makes that coordinate "0". Lines without a control point come back as
+// they are, and the rounding text is then not read.
+// Shift +1000 in X and +2000 in Y, rounding "1":
+//   "  (150.25,250.75) (0,0) P1"   -> "  (1150.2,2250.8) (0,0) P1"
+//   "  (1,2)  (3,4) L"             -> "  (1001,2002) (3,4) L"
+// With every parameter 0:
+//   "  (100,200"                   -> "  (100,0) (200"
+//   "  (100) (0,0)"                -> "  (1000,0) (" (the first "," lies in the image position)
+// Throws the failures of ParseCoordinate (second coordinate first), ParseDigits and
+// RoundToDigits.
+std::string RewriteTabLine(std::string_view line, std::string_view rounding, TMapPoint& point,
+                           const TransformParameters& params);
+
+// The same, appended to `out`; returns whether the line held a control point.
+bool AppendRewrittenTabLine(std::string& out, std::string_view line, std::string_view rounding,
+                            TMapPoint& point, const TransformParameters& params);
+
+}  // namespace tabtransform

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <stdexcept>
+#include <string>
+
+namespace tabtransform {
+
+// Every failure of the arithmetic travels as one of these; the text is what the user reads.
+class ConversionError : public std::runtime_error {
+  public:
+    using std::runtime_error::runtime_error;
+};
+
+// The failures the original floating-point unit would have raised.
+class FloatingPointError : public ConversionError {
+  public:
+    using ConversionError::ConversionError;
+};
+
+inline constexpr const char* kInvalidOperation = "Invalid floating point operation";
+inline constexpr const char* kDivisionByZero = "Floating point division by zero";
+inline constexpr const char* kOverflow = "Floating point overflow";
+
+[[noreturn]] inline void ThrowInvalidOperation() {
+    throw FloatingPointError(kInvalidOperation);
+}
+[[noreturn]] inline void ThrowOverflow() {
+    throw FloatingPointError(kOverflow);
+}
+
+// "'%s' is not a valid floating point value"
+[[noreturn]] inline void ThrowNotAFloat(const std::string& text) {
+    throw ConversionError("'" + text + "' is not a valid floating point value");
+}
+
+}  // namespace tabtransform

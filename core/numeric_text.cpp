@@ -1,0 +1,297 @@
+#include "core/numeric_text.h"
+
+#include <cfloat>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <limits>
+
+#include "core/decimal_separator.h"
+
+namespace tabtransform {
+
+namespace {
+
+bool IsDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+// Trims the characters 0..32 from both ends, as the rounding field and the coordinates need.
+std::string_view TrimControl(std::string_view text) {
+    auto blank = [](char c) { return static_cast<unsigned char>(c) <= 32; };
+    while (!text.empty() && blank(text.front()))
+        text.remove_prefix(1);
+    while (!text.empty() && blank(text.back()))
+        text.remove_suffix(1);
+    return text;
+}
+
+}  // namespace
+
+Extended ParseFloatStrict(std::string_view text) {
+    const char separator = DecimalSeparator();
+    std::size_t i = 0;
+    const std::size_t n = text.size();
+    auto fail = [&]() -> Extended { ThrowNotAFloat(std::string(text)); };
+
+    while (i < n && text[i] == ' ')
+        ++i;
+    bool negative = false;
+    if (i < n && (text[i] == '+' || text[i] == '-')) {
+        negative = text[i] == '-';
+        ++i;
+    }
+
+    // Significant digits, without leading zeros, and the power of ten they are scaled by.
+    std::string digits;
+    long long scale = 0;
+    bool sawMantissa = false;
+    while (i < n && IsDigit(text[i])) {
+        sawMantissa = true;
+        if (!(digits.empty() && text[i] == '0'))
+            digits.push_back(text[i]);
+        ++i;
+    }
+    if (i < n && text[i] == separator) {
+        sawMantissa = true;
+        ++i;
+        while (i < n && IsDigit(text[i])) {
+            if (!(digits.empty() && text[i] == '0'))
+                digits.push_back(text[i]);
+            --scale;
+            ++i;
+        }
+    }
+    if (!sawMantissa)
+        return fail();
+
+    if (i < n && (text[i] == 'e' || text[i] == 'E')) {
+        ++i;
+        bool negativeExponent = false;
+        if (i < n && (text[i] == '+' || text[i] == '-')) {
+            negativeExponent = text[i] == '-';
+            ++i;
+        }
+        long long exponent = 0;
+        while (i < n && IsDigit(text[i]) && exponent < 500) {
+            exponent = exponent * 10 + (text[i] - '0');
+            ++i;
+        }
+        if (i < n && IsDigit(text[i]))
+            return fail();
+        scale += negativeExponent ? -exponent : exponent;
+    }
+    while (i < n && text[i] == ' ')
+        ++i;
+    if (i != n)
+        return fail();
+
+    Extended value = 0.0L;
+    if (!digits.empty()) {
+        // Digits after a long run of zeros keep their place through the exponent.
+        std::string canonical = digits;
+        canonical += 'e';
+        canonical += std::to_string(scale);
+        const char* first = canonical.data();
+        const char* last = first + canonical.size();
+        const auto [end, error] =
+            std::from_chars(first, last, value, std::chars_format::scientific);
+        if (end != last)
+            return fail();
+        if (error == std::errc::result_out_of_range) {
+            // Too large fails; too small underflows quietly, as the floating-point unit does.
+            const long long magnitude = static_cast<long long>(digits.size()) + scale;
+            if (magnitude > 0)
+                return fail();
+            value = 0.0L;
+        } else if (error != std::errc()) {
+            return fail();
+        }
+        if (std::isinf(value))
+            return fail();
+    }
+    return negative ? -value : value;
+}
+
+void AppendFormatGeneral(std::string& out, Extended value, char separator) {
+    if (std::isnan(value)) {
+        out += "NAN";
+        return;
+    }
+    if (std::isinf(value)) {
+        out += value < 0 ? "-INF" : "INF";
+        return;
+    }
+    if (value == 0) {
+        out += '0';
+        return;
+    }
+
+    // The magnitude correctly rounded to 18 significant digits (glibc prints exactly, ties to
+    // even). The locale's decimal point is skipped, whatever it is.
+    char buffer[64];
+    const int length = std::snprintf(buffer, sizeof buffer, "%.17Le", std::fabs(value));
+    char figure[18];
+    int count = 0;
+    int p = 0;
+    for (; p < length && buffer[p] != 'e'; ++p) {
+        if (IsDigit(buffer[p]) && count < 18)
+            figure[count++] = buffer[p];
+    }
+    int exponent = std::atoi(buffer + p + 1) + 1;  // magnitude = 0.d1d2... x 10^exponent
+
+    // Cut to 15 digits: the sixteenth decides, halves going up.
+    char d[15];
+    for (int k = 0; k < 15; ++k)
+        d[k] = figure[k];
+    int ndigits = 15;
+    if (figure[15] >= '5') {
+        int k = 14;
+        while (k >= 0 && d[k] == '9') {
+            d[k] = '0';
+            --k;
+        }
+        if (k < 0) {
+            d[0] = '1';
+            ndigits = 1;
+            ++exponent;
+        } else {
+            ++d[k];
+        }
+    }
+    while (ndigits > 1 && d[ndigits - 1] == '0')
+        --ndigits;
+
+    if (value < 0)
+        out += '-';
+    if (exponent >= -3 && exponent <= 15) {
+        if (exponent >= 1) {
+            for (int k = 0; k < exponent; ++k)
+                out += k < ndigits ? d[k] : '0';
+            if (ndigits > exponent) {
+                out += separator;
+                out.append(d + exponent, d + ndigits);
+            }
+        } else {
+            out += '0';
+            out += separator;
+            out.append(static_cast<std::size_t>(-exponent), '0');
+            out.append(d, d + ndigits);
+        }
+    } else {
+        out += d[0];
+        if (ndigits > 1) {
+            out += separator;
+            out.append(d + 1, d + ndigits);
+        }
+        out += 'E';
+        const int shown = exponent - 1;
+        if (shown < 0)
+            out += '-';
+        out += std::to_string(shown < 0 ? -shown : shown);
+    }
+}
+
+std::string FormatGeneral(Extended value, char separator) {
+    std::string text;
+    AppendFormatGeneral(text, value, separator);
+    return text;
+}
+
+std::int64_t RoundToWhole(Extended value) {
+    const Extended rounded = std::nearbyint(value);      // default mode: nearest, ties to even
+    constexpr Extended kLimit = 9223372036854775808.0L;  // 2^63
+    if (!(rounded >= -kLimit && rounded < kLimit))
+        ThrowInvalidOperation();
+    return static_cast<std::int64_t>(rounded);
+}
+
+namespace {
+
+std::int32_t NarrowWhole(std::int64_t whole) {
+    // A whole number that does not fit the 32 bits it is kept in fails instead of wrapping.
+    if (whole < std::numeric_limits<std::int32_t>::min() ||
+        whole > std::numeric_limits<std::int32_t>::max())
+        ThrowInvalidOperation();
+    return static_cast<std::int32_t>(whole);
+}
+
+}  // namespace
+
+std::int32_t ParseDigits(std::string_view text) {
+    std::string trimmed(TrimControl(text));
+    if (trimmed.empty())
+        trimmed = "0";
+    const char separator = DecimalSeparator();
+    const char other = separator == ',' ? '.' : ',';
+    const char wanted = separator == ',' ? ',' : '.';
+    if (const auto pos = trimmed.find(other); pos != std::string::npos)
+        trimmed[pos] = wanted;
+    return NarrowWhole(RoundToWhole(ParseFloatStrict(trimmed)));
+}
+
+double ParseCoordinate(std::string_view text, double fallback) {
+    const char separator = DecimalSeparator();
+    const std::string_view trimmed = TrimControl(text);
+    std::string kept;
+    kept.reserve(trimmed.size());
+    for (const char c : trimmed) {
+        if (IsDigit(c)) {
+            kept.push_back(c);
+        } else if (c == '.' || c == ',') {
+            kept.push_back(separator);
+        } else if (c == '-' && kept.empty()) {
+            kept.push_back(c);
+        }
+    }
+    // Each pass deletes the first separator of the text, wherever it stands.
+    while (kept.find(std::string{separator, separator}) != std::string::npos) {
+        kept.erase(kept.find(separator), 1);
+    }
+    if (kept == "-")
+        kept = "-0";
+    if (kept.empty())
+        return fallback;
+    return StoreDouble(ParseFloatStrict(kept));
+}
+
+double RoundToDigits(double value, std::int32_t digits) {
+    // The grid is a true power of ten held in 64 bits. Beyond 10^18 the whole-number conversion
+    // of the power fails; a negative N gives a scale of 0 and with it 0/0.
+    constexpr int kExtendedMaxExponent = 4932;
+    if (digits > kExtendedMaxExponent || digits < -kExtendedMaxExponent)
+        ThrowOverflow();
+    if (digits < 0 || digits > 18)
+        ThrowInvalidOperation();
+    std::int64_t scale = 1;
+    for (int k = 0; k < digits; ++k)
+        scale *= 10;
+
+    const Extended whole = std::trunc(static_cast<Extended>(value));
+    const Extended fraction = static_cast<Extended>(value) - whole;
+    const std::int64_t k = RoundToWhole(fraction * static_cast<Extended>(scale));
+    return StoreDouble(static_cast<Extended>(k) / static_cast<Extended>(scale) + whole);
+}
+
+AngleDms AngleToDms(double angle) {
+    const int sign = angle < 0 ? -1 : 1;
+    const Extended a = angle;
+    const Extended wholeDegrees = std::trunc(a);
+    AngleDms dms;
+    dms.Degrees = NarrowWhole(RoundToWhole(std::fabs(wholeDegrees)));
+    const double m = StoreDouble((a - wholeDegrees) * 60);
+    const Extended wholeMinutes = std::trunc(static_cast<Extended>(m));
+    dms.Minutes = NarrowWhole(RoundToWhole(std::fabs(wholeMinutes)));
+    const double t = StoreDouble((static_cast<Extended>(m) - wholeMinutes) * 60);
+    dms.Seconds = std::fabs(t);
+    if (dms.Degrees != 0) {
+        dms.Degrees *= sign;
+    } else if (dms.Minutes != 0) {
+        dms.Minutes *= sign;
+    } else if (dms.Seconds != 0) {
+        dms.Seconds *= sign;
+    }
+    return dms;
+}
+
+}  // namespace tabtransform

@@ -1,0 +1,66 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "core/angle_dms.h"
+#include "core/extended.h"
+
+namespace tabtransform {
+
+// Strict reading of a number typed by the user, with the user's decimal separator only.
+// Form: spaces, optional sign, digits with at most one separator (at least one of the two),
+// optional exponent ('E'/'e', optional sign, digits read until the magnitude reaches 500),
+// spaces, end. Only the character 32 counts as a space.
+// With '.' as the separator:
+//   "12.5" -> 12.5      " -3.25 " -> -3.25     "1e3" -> 1000    "1e" -> 1
+//   "."    -> 0         "-."      -> -0        "1e500" -> 1e500 (extended range)
+//   "12,5", "", "   ", "-", "e5", "1e5000", "\t5"  throw "'<text>' is not a valid floating
+//   point value" with the text exactly as given.
+Extended ParseFloatStrict(std::string_view text);
+
+// The general format: at most 15 significant digits, no trailing zeros, plain form for decimal
+// exponents from -3 to 15 (value = 0.d1d2... x 10^E), exponent form otherwise.
+//   0.1+0.2 -> "0.3"   1.0/3 -> "0.333333333333333"   0.0001 -> "0.0001"   0.00001 -> "1E-5"
+//   1e15 -> "1E15"     1234567890123445 -> "1.23456789012345E15"   -0.0 -> "0"
+//   infinities and NaN -> "INF", "-INF", "NAN"
+std::string FormatGeneral(Extended value, char separator);
+// Appends the same text to out; the hot path of the file rewrite.
+void AppendFormatGeneral(std::string& out, Extended value, char separator);
+
+// Nearest whole number, exact halves to the even one.
+//   0.5 -> 0   1.5 -> 2   2.5 -> 2   -2.5 -> -2   2^63 throws "Invalid floating point operation"
+std::int64_t RoundToWhole(Extended value);
+
+// Number of decimal places from the text of the rounding field: trimmed of characters 0..32, an
+// empty text is "0", the first '.' or ',' is turned into the user's separator, then read strictly
+// and rounded with RoundToWhole.
+//   "2.6" -> 3   "2.5" -> 2   "3.5" -> 4   "" -> 0   " 3 " -> 3   "1e3" -> 1000
+//   "abc" throws "'abc' is not a valid floating point value"
+//   "1e19" and anything outside the 32-bit range throw "Invalid floating point operation"
+std::int32_t ParseDigits(std::string_view text);
+
+// Tolerant reading of a coordinate cut out of a control-point line: digits stay, '.' and ','
+// both become the user's separator, a '-' stays only in front, everything else goes; runs of
+// separators lose their first one; an empty result gives the default.
+//   "12,5" -> 12.5   " -3,25m " -> -3.25   "X=1234,56" -> 1234.56   "1e5" -> 15
+//   "m-5" -> -5      "12..5" -> 12.5       "1,2,,3" -> 12.3         "-" -> -0
+//   "1,2,3" throws (two separators apart); a value beyond a double throws
+//   "Floating point overflow".
+double ParseCoordinate(std::string_view text, double fallback);
+
+// Rounds the fraction part of a value to N decimal places; ties go to the even last digit, and
+// with N = 0 every exact half goes toward zero.
+//   (2.5, 0) -> 2   (3.5, 0) -> 3   (2.6, 0) -> 3   (1.25, 1) -> 1.2   (1.35, 1) -> 1.4
+//   (0.35, 1) -> 0.3   (2.675, 2) -> 2.67   N < 0 or N > 18 throws "Invalid floating point
+//   operation" (an N beyond the extended range, "Floating point overflow").
+double RoundToDigits(double value, std::int32_t digits);
+
+// Splits decimal degrees. The two roundings to a double decide: 1/3 -> (0, 20, 0).
+//   45.5 -> (45, 30, 0)   -0.5 -> (0, -30, 0)   -0.01 -> (0, 0, -36)
+//   12.9999999 -> (12, 59, 59.99964...)   degrees outside 32 bits throw
+//   "Invalid floating point operation".
+AngleDms AngleToDms(double angle);
+
+}  // namespace tabtransform

@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# Installs the Debian packages that building, running or testing needs, and only those that are
+# missing: when everything is there it returns at once and prints nothing.
+#   scripts/install-deps.sh build|test|bench
+set -euo pipefail
+
+build=(cmake make g++ pkg-config qt6-base-dev libgl-dev)
+test=("${build[@]}" googletest libgtest-dev clang-14 libclang-rt-14-dev xvfb xauth x11-utils
+      imagemagick dpkg-dev file)
+bench=("${build[@]}" libbenchmark-dev proj-bin gawk hyperfine xvfb xauth x11-utils time)
+
+case "${1:-build}" in
+  build) wanted=("${build[@]}") ;;
+  test) wanted=("${test[@]}") ;;
+  bench) wanted=("${bench[@]}") ;;
+  *) echo "usage: $0 build|test|bench" >&2; exit 2 ;;
+esac
+
+missing=()
+for pkg in "${wanted[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q 'install ok installed'; then
+    missing+=("$pkg")
+  fi
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+if [ "$(id -u)" -ne 0 ]; then
+  echo "Missing packages: ${missing[*]}; run this script as root to install them." >&2
+  exit 1
+fi
+echo "Installing: ${missing[*]}" >&2
+export DEBIAN_FRONTEND=noninteractive
+apt-get update -qq >/dev/null
+apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null

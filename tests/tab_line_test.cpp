@@ -1,0 +1,122 @@
+#include "conversion/tab_line.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "core/errors.h"
+#include "separator_guard.h"
+
+using namespace tabtransform;
+
+namespace {
+
+TransformParameters Shift() {
+    TransformParameters p;
+    p.X1 = 100;
+    p.Y1 = 200;
+    p.EX1 = 1100;
+    p.EY1 = 2200;
+    return p;
+}
+
+struct LineCase {
+    bool identity;
+    const char* rounding;
+    std::string in;
+    std::string out;
+};
+
+std::string Rewrite(const std::string& line, const char* rounding, const TransformParameters& p) {
+    TMapPoint point;
+    return RewriteTabLine(line, rounding, point, p);
+}
+
+}  // namespace
+
+TEST(RewriteTabLine, LineShapes) {
+    const LineCase cases[] = {
+        {false, "1", "  (150.25,250.75) (0,0) P1", "  (1150.2,2250.8) (0,0) P1"},
+        {true, "2", "  (7519.5,1522.3) (0,0) P1", "  (7519.5,1522.3) (0,0) P1"},
+        {true, "0", "  (7519.5,1522.3) (0,0) P1", "  (7519,1522) (0,0) P1"},
+        {true, "1", "xx  (1,2) (0,0)", "  (1,2) (0,0)"},
+        {true, "1", "    (1,2) (0,0)", "  (1,2) (0,0)"},
+        {true, "1", "\t(1,2) (0,0)", "\t(1,2) (0,0)"},
+        {true, "1", "  (100,200", "  (100,0) (200"},
+        {true, "1", "  (100) (5 6)", "  (0,100) (5 6)"},
+        {true, "1", "  (100) (0,0)", "  (1000,0) ("},
+        {true, "1", "  (", "  (0,0) ("},
+        {true, "x", "", ""},
+        {true, "x", "Definition Table", "Definition Table"},
+        {true, "1", "  (1,2)", "  (1,2) ("},
+        {true, "1", "  (1,2)x", "  (1,2) ("},
+        {true, "1", "  (1,2) x(0,0)", "  (1,2) ((0,0)"},
+        // Real files put two blanks, or none, between the pairs: the image position stays whole.
+        {true, "0", "  (400000,1200000)  (0,4000) Label \"Pt 1\",",
+         "  (400000,1200000) (0,4000) Label \"Pt 1\","},
+        {true, "0", "  (1,2)(3,4) L", "  (1,2) (3,4) L"},
+        {true, "0", "  (1,2) \t (3,4) L", "  (1,2) (3,4) L"},
+        {false, "0", "  (150, 250)  (12,12) Label \"\",", "  (1150,2250) (12,12) Label \"\","},
+        // A "  (" inside a quoted text opens nothing; one after the quotes still does.
+        {false, "0", "  File \"plan  (2).tif\"", "  File \"plan  (2).tif\""},
+        {false, "0", "\"a  (b\"  (150,250) (1,1)", "  (1150,2250) (1,1)"},
+        {false, "0", "Label \"x  (1,2) (3,4)", "Label \"x  (1,2) (3,4)"},
+        // Bytes above 127 in the rest are carried over untouched.
+        {false, "0", "  (150,250) (1,1) Label \"\xD2\xEE\xF7\xEA\xE0\"",
+         "  (1150,2250) (1,1) Label \"\xD2\xEE\xF7\xEA\xE0\""},
+    };
+    for (const auto& c : cases) {
+        const TransformParameters params = c.identity ? TransformParameters{} : Shift();
+        EXPECT_EQ(Rewrite(c.in, c.rounding, params), c.out) << c.in;
+    }
+}
+
+TEST(RewriteTabLine, WritesWithADotWhateverTheUsersSeparator) {
+    SeparatorGuard comma(',');
+    EXPECT_EQ(Rewrite("  (150.25,250.75) (0,0) P1", "1", Shift()), "  (1150.2,2250.8) (0,0) P1");
+    EXPECT_EQ(Rewrite("  (150.25,250.75) (0,0) P1", "1.4", Shift()), "  (1150.2,2250.8) (0,0) P1");
+}
+
+TEST(RewriteTabLine, RotatesAboutTheStation) {
+    TransformParameters p;
+    p.X1 = 100;
+    p.Y1 = 200;
+    p.Rotation = 90;
+    EXPECT_EQ(Rewrite("  (150,250) (0,0)", "3", p), "  (50,250) (0,0)");
+}
+
+TEST(RewriteTabLine, Failures) {
+    SeparatorGuard dot('.');
+    const struct {
+        const char* line;
+        const char* rounding;
+        const char* message;
+    } cases[] = {
+        // Decimal commas make the second text hold two separators.
+        {"  (150,25,250,75) (0,0)", "0", "'25.250.75' is not a valid floating point value"},
+        // The second coordinate is read first.
+        {"  (1.2.3,4.5.6) (0,0)", "0", "'4.5.6' is not a valid floating point value"},
+        {"  (1,2) (0,0)", "abc", "'abc' is not a valid floating point value"},
+        {"  (1,2) (0,0)", "-1", "Invalid floating point operation"},
+        {"  (1,2) (0,0)", "19", "Invalid floating point operation"},
+        {"  (1,2) (0,0)", "1e19", "Invalid floating point operation"},
+    };
+    for (const auto& c : cases) {
+        try {
+            Rewrite(c.line, c.rounding, TransformParameters{});
+            ADD_FAILURE() << c.line << " did not fail";
+        } catch (const ConversionError& e) {
+            EXPECT_STREQ(e.what(), c.message) << c.line;
+        }
+    }
+    // A line without a control point never reads the rounding text.
+    EXPECT_EQ(Rewrite("!table", "abc", TransformParameters{}), "!table");
+}
+
+TEST(RewriteTabLine, ReportsWhetherTheLineHeldAControlPoint) {
+    TMapPoint point;
+    std::string out = "x";
+    EXPECT_TRUE(AppendRewrittenTabLine(out, "  (1,2) (3,4)", "0", point, TransformParameters{}));
+    EXPECT_FALSE(AppendRewrittenTabLine(out, "(1,2) (3,4)", "0", point, TransformParameters{}));
+    EXPECT_EQ(out, "x  (1,2) (3,4)(1,2) (3,4)");
+}
