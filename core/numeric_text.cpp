@@ -219,9 +219,8 @@ std::int32_t NarrowWhole(std::int64_t whole) {
 }  // namespace
 
 std::int32_t ParseDigits(std::string_view text) {
-    std::string trimmed(TrimControl(text));
-    if (trimmed.empty())
-        trimmed = "0";
+    const std::string_view bare = TrimControl(text);
+    std::string trimmed(bare.empty() ? std::string_view("0") : bare);
     const char separator = DecimalSeparator();
     const char other = separator == ',' ? '.' : ',';
     const char wanted = separator == ',' ? ',' : '.';
