@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "core/decimal_separator.h"
+#include "core/exact_decimal.h"
 
 namespace tabtransform {
 
@@ -127,25 +128,16 @@ void AppendFormatGeneral(std::string& out, Extended value, char separator) {
         return;
     }
 
-    // The magnitude correctly rounded to 18 significant digits (glibc prints exactly, ties to
-    // even). The locale's decimal point is skipped, whatever it is.
-    char buffer[64];
-    const int length = std::snprintf(buffer, sizeof buffer, "%.17Le", std::fabs(value));
-    char figure[18];
-    int count = 0;
-    int p = 0;
-    for (; p < length && buffer[p] != 'e'; ++p) {
-        if (IsDigit(buffer[p]) && count < 18)
-            figure[count++] = buffer[p];
-    }
-    int exponent = std::atoi(buffer + p + 1) + 1;  // magnitude = 0.d1d2... x 10^exponent
+    // The magnitude correctly rounded to 18 significant digits.
+    const Digits18 figure = ToDigits18(std::fabs(value));
+    int exponent = figure.exponent;  // magnitude = 0.d1d2... x 10^exponent
 
     // Cut to 15 digits: the sixteenth decides, halves going up.
     char d[15];
     for (int k = 0; k < 15; ++k)
-        d[k] = figure[k];
+        d[k] = figure.digits[k];
     int ndigits = 15;
-    if (figure[15] >= '5') {
+    if (figure.digits[15] >= '5') {
         int k = 14;
         while (k >= 0 && d[k] == '9') {
             d[k] = '0';

@@ -1,0 +1,109 @@
+#include "core/exact_decimal.h"
+
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace tabtransform {
+
+namespace {
+
+constexpr std::uint64_t kPow10[20] = {
+    1ULL,
+    10ULL,
+    100ULL,
+    1000ULL,
+    10000ULL,
+    100000ULL,
+    1000000ULL,
+    10000000ULL,
+    100000000ULL,
+    1000000000ULL,
+    10000000000ULL,
+    100000000000ULL,
+    1000000000000ULL,
+    10000000000000ULL,
+    100000000000000ULL,
+    1000000000000000ULL,
+    10000000000000000ULL,
+    100000000000000000ULL,
+    1000000000000000000ULL,
+    10000000000000000000ULL,
+};
+
+// floor(x * log10(2)), exact for |x| below 1600.
+constexpr int FloorLog10Pow2(int x) {
+    return (x * 78913) >> 18;
+}
+
+}  // namespace
+
+Digits18 ToDigits18Plain(Extended magnitude) {
+    // glibc prints the exact binary value, rounded to nearest with ties to even. The locale's
+    // decimal point is skipped, whatever it is.
+    char buffer[64];
+    const int length = std::snprintf(buffer, sizeof buffer, "%.17Le", magnitude);
+    Digits18 result;
+    int count = 0;
+    int p = 0;
+    for (; p < length && buffer[p] != 'e'; ++p) {
+        if (buffer[p] >= '0' && buffer[p] <= '9' && count < 18)
+            result.digits[count++] = buffer[p];
+    }
+    result.exponent = std::atoi(buffer + p + 1) + 1;
+    return result;
+}
+
+bool ToDigits18Fast(Extended magnitude, Digits18& out) {
+    // The 80-bit layout: 64-bit significand with its leading bit, then sign and biased exponent.
+    unsigned char bytes[sizeof(Extended)];
+    std::memcpy(bytes, &magnitude, sizeof magnitude);
+    std::uint64_t significand;
+    std::uint16_t signAndExponent;
+    std::memcpy(&significand, bytes, sizeof significand);
+    std::memcpy(&signAndExponent, bytes + 8, sizeof signAndExponent);
+    const int biased = signAndExponent & 0x7fff;
+    if ((signAndExponent & 0x8000) != 0 || biased == 0 || biased == 0x7fff ||
+        (significand >> 63) == 0)
+        return false;
+
+    // magnitude = significand x 2^binary, and 2^(binary + 63) <= magnitude < 2^(binary + 64).
+    const int binary = biased - 16383 - 63;
+    if (binary >= 0 || binary + 63 < -16)
+        return false;
+    // 10^k <= magnitude, so magnitude x 10^(17 - k) has 18 digits, or 19 when k is one short.
+    const int k = FloorLog10Pow2(binary + 63);
+    const int shift = -binary;
+    for (int scale = 17 - k; scale >= 17 - k - 1; --scale) {
+        if (scale < 0 || scale > 19)
+            return false;
+        const unsigned __int128 product =
+            static_cast<unsigned __int128>(significand) * kPow10[scale];
+        unsigned __int128 figure = product >> shift;
+        const unsigned __int128 rest = product - (figure << shift);
+        const unsigned __int128 half = static_cast<unsigned __int128>(1) << (shift - 1);
+        if (rest > half || (rest == half && (figure & 1) != 0))
+            ++figure;
+        if (figure >= kPow10[18])
+            continue;
+        std::uint64_t n = static_cast<std::uint64_t>(figure);
+        for (int i = 17; i >= 0; --i) {
+            out.digits[i] = static_cast<char>('0' + n % 10);
+            n /= 10;
+        }
+        out.exponent = 18 - scale;
+        return true;
+    }
+    return false;
+}
+
+Digits18 ToDigits18(Extended magnitude) {
+    Digits18 result;
+    if (ToDigits18Fast(magnitude, result))
+        return result;
+    return ToDigits18Plain(magnitude);
+}
+
+}  // namespace tabtransform
