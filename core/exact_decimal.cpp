@@ -1,10 +1,12 @@
 #include "core/exact_decimal.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 namespace tabtransform {
 
@@ -32,6 +34,19 @@ constexpr std::uint64_t kPow10[20] = {
     1000000000000000000ULL,
     10000000000000000000ULL,
 };
+
+// 10^0 ... 10^27, each exact in the extended format: 5^27 still fits 64 bits of significand.
+struct ExtendedPowers {
+    Extended value[28];
+    constexpr ExtendedPowers() : value() {
+        Extended p = 1;
+        for (int k = 0; k < 28; ++k) {
+            value[k] = p;
+            p *= 10;
+        }
+    }
+};
+constexpr ExtendedPowers kPow10Extended;
 
 // floor(x * log10(2)), exact for |x| below 1600.
 constexpr int FloorLog10Pow2(int x) {
@@ -104,6 +119,49 @@ Digits18 ToDigits18(Extended magnitude) {
     if (ToDigits18Fast(magnitude, result))
         return result;
     return ToDigits18Plain(magnitude);
+}
+
+bool DecimalToExtendedPlain(std::string_view digits, long long scale, Extended& value) {
+    // Digits after a long run of zeros keep their place through the exponent.
+    std::string canonical(digits);
+    canonical += 'e';
+    canonical += std::to_string(scale);
+    const char* first = canonical.data();
+    const char* last = first + canonical.size();
+    Extended result = 0.0L;
+    const auto [end, error] = std::from_chars(first, last, result, std::chars_format::scientific);
+    if (end != last)
+        return false;
+    if (error == std::errc::result_out_of_range) {
+        // Too large fails; too small underflows quietly, as the floating-point unit does.
+        const long long magnitude = static_cast<long long>(digits.size()) + scale;
+        if (magnitude > 0)
+            return false;
+        result = 0.0L;
+    } else if (error != std::errc()) {
+        return false;
+    }
+    if (std::isinf(result))
+        return false;
+    value = result;
+    return true;
+}
+
+bool DecimalToExtendedFast(std::string_view digits, long long scale, Extended& value) {
+    if (digits.empty() || digits.size() > 19 || scale < -27 || scale > 27)
+        return false;
+    std::uint64_t whole = 0;
+    for (const char c : digits)
+        whole = whole * 10 + static_cast<std::uint64_t>(c - '0');
+    const Extended exact = static_cast<Extended>(whole);
+    value = scale >= 0 ? exact * kPow10Extended.value[scale] : exact / kPow10Extended.value[-scale];
+    return true;
+}
+
+bool DecimalToExtended(std::string_view digits, long long scale, Extended& value) {
+    if (DecimalToExtendedFast(digits, scale, value))
+        return true;
+    return DecimalToExtendedPlain(digits, scale, value);
 }
 
 }  // namespace tabtransform

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string_view>
+
 #include "core/extended.h"
 
 namespace tabtransform {
@@ -23,5 +25,14 @@ Digits18 ToDigits18Plain(Extended magnitude);
 // Magnitudes from 2^-6 to below 10^18; false (and `out` untouched) for the others.
 bool ToDigits18Fast(Extended magnitude, Digits18& out);
 Digits18 ToDigits18(Extended magnitude);
+
+// The number `digits` x 10^scale (digits '0'..'9', no leading zero, at least one), correctly
+// rounded to the extended format. False when it lies beyond the extended range; a number too
+// small for it becomes 0 or a subnormal value.
+bool DecimalToExtendedPlain(std::string_view digits, long long scale, Extended& value);
+// At most 19 digits and |scale| at most 27: one exact integer and one exact power of ten, so a
+// single multiplication or division rounds once. False for anything else.
+bool DecimalToExtendedFast(std::string_view digits, long long scale, Extended& value);
+bool DecimalToExtended(std::string_view digits, long long scale, Extended& value);
 
 }  // namespace tabtransform

@@ -1,7 +1,6 @@
 #include "core/numeric_text.h"
 
 #include <cfloat>
-#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <limits>
@@ -88,29 +87,8 @@ Extended ParseFloatStrict(std::string_view text) {
         return fail();
 
     Extended value = 0.0L;
-    if (!digits.empty()) {
-        // Digits after a long run of zeros keep their place through the exponent.
-        std::string canonical = digits;
-        canonical += 'e';
-        canonical += std::to_string(scale);
-        const char* first = canonical.data();
-        const char* last = first + canonical.size();
-        const auto [end, error] =
-            std::from_chars(first, last, value, std::chars_format::scientific);
-        if (end != last)
-            return fail();
-        if (error == std::errc::result_out_of_range) {
-            // Too large fails; too small underflows quietly, as the floating-point unit does.
-            const long long magnitude = static_cast<long long>(digits.size()) + scale;
-            if (magnitude > 0)
-                return fail();
-            value = 0.0L;
-        } else if (error != std::errc()) {
-            return fail();
-        }
-        if (std::isinf(value))
-            return fail();
-    }
+    if (!digits.empty() && !DecimalToExtended(digits, scale, value))
+        return fail();
     return negative ? -value : value;
 }
 

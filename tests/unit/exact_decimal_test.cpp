@@ -232,3 +232,86 @@ TEST(FormatGeneral, SameTextsAsThePlainFormat) {
             ADD_FAILURE() << Show(v) << ": " << got << ", expected " << expected;
     }
 }
+
+namespace {
+
+bool SameBits(Extended a, Extended b) {
+    // The ten bytes that hold the value; the padding after them is not part of it.
+    return std::memcmp(&a, &b, 10) == 0;
+}
+
+// Fast against plain for one decimal; counts how often the fast path answered.
+class DecimalCheck {
+  public:
+    void operator()(const std::string& digits, long long scale) {
+        Extended fast = 0, plain = 0;
+        if (!DecimalToExtendedFast(digits, scale, fast))
+            return;
+        ++handled_;
+        const bool plainOk = DecimalToExtendedPlain(digits, scale, plain);
+        if ((!plainOk || !SameBits(fast, plain)) && ++failures_ <= 10) {
+            ADD_FAILURE() << digits << "e" << scale << ": fast " << Show(fast) << ", plain "
+                          << (plainOk ? Show(plain) : "out of range");
+        }
+    }
+    long handled() const { return handled_; }
+
+  private:
+    long handled_ = 0;
+    long failures_ = 0;
+};
+
+std::string RandomDigits(std::mt19937_64& random, int count) {
+    std::string digits(1, static_cast<char>('1' + random() % 9));
+    while (static_cast<int>(digits.size()) < count)
+        digits += static_cast<char>('0' + random() % 10);
+    return digits;
+}
+
+}  // namespace
+
+TEST(DecimalToExtended, FastMatchesPlainOnRandomDecimals) {
+    std::mt19937_64 random(5);
+    DecimalCheck check;
+    const int count = 1500000 / kShare;
+    for (int i = 0; i < count; ++i) {
+        const int length = 1 + static_cast<int>(random() % 21);  // a few beyond the fast range
+        const long long scale = static_cast<long long>(random() % 61) - 30;
+        check(RandomDigits(random, length), scale);
+    }
+    EXPECT_GT(check.handled(), count / 2);
+}
+
+TEST(DecimalToExtended, FastMatchesPlainAtBoundaries) {
+    std::mt19937_64 random(6);
+    DecimalCheck check;
+    // The longest and the shortest significands at the ends of the scale range, runs of nines and
+    // powers of two near 2^64, where the whole number itself is at its limit.
+    for (long long scale = -27; scale <= 27; ++scale) {
+        for (const char* digits :
+             {"1", "9", "5", "9999999999999999999", "1000000000000000000", "18446744073709551615",
+              "9223372036854775808", "9223372036854775807", "4611686018427387904",
+              "1234567890123456789"}) {
+            check(digits, scale);
+        }
+        for (int i = 0; i < 2000 / kShare; ++i)
+            check(RandomDigits(random, 19), scale);
+    }
+    EXPECT_GT(check.handled(), 55 * 9);
+}
+
+TEST(ParseCoordinate, ValuesAsTheCLibraryReadsThem) {
+    // Coordinates as .TAB files hold them, against strtold rounded once more to a double.
+    std::mt19937_64 random(7);
+    int failures = 0;
+    for (int i = 0; i < 500000 / kShare; ++i) {
+        const std::string whole = RandomDigits(random, 1 + static_cast<int>(random() % 8));
+        const std::string fraction = RandomDigits(random, 1 + static_cast<int>(random() % 6));
+        const std::string text =
+            (random() % 4 == 0 ? "-" : "") + whole + "." + fraction.substr(random() % 2);
+        const double expected = static_cast<double>(std::strtold(text.c_str(), nullptr));
+        const double got = ParseCoordinate(text, 0.0);
+        if (std::memcmp(&got, &expected, sizeof got) != 0 && ++failures <= 10)
+            ADD_FAILURE() << text << ": " << got << ", expected " << expected;
+    }
+}
