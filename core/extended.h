@@ -25,4 +25,18 @@ inline double StoreDouble(Extended value) {
     return stored;
 }
 
+// The nearest whole number, halves to the even one: what nearbyintl gives in the default rounding
+// mode, without the save and restore of the floating-point environment that makes nearbyintl slow
+// on x87. Adding 2^63 leaves no fraction bits, so the sum itself is the rounding; from 2^63 on
+// every extended value is whole already.
+//   NearestWhole(2.5L) == 2   NearestWhole(-3.5L) == -4   NearestWhole(-0.25L) == -0.0
+inline Extended NearestWhole(Extended value) {
+    constexpr Extended kNoFraction = 9223372036854775808.0L;  // 2^63
+    if (!(std::fabs(value) < kNoFraction))                    // NaN and infinities too
+        return value;
+    if (std::signbit(value))
+        return -((-value + kNoFraction) - kNoFraction);
+    return (value + kNoFraction) - kNoFraction;
+}
+
 }  // namespace tabtransform

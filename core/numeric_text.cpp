@@ -169,7 +169,7 @@ std::string FormatGeneral(Extended value, char separator) {
 }
 
 std::int64_t RoundToWhole(Extended value) {
-    const Extended rounded = std::nearbyint(value);      // default mode: nearest, ties to even
+    const Extended rounded = NearestWhole(value);
     constexpr Extended kLimit = 9223372036854775808.0L;  // 2^63
     if (!(rounded >= -kLimit && rounded < kLimit))
         ThrowInvalidOperation();
