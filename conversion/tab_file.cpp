@@ -109,12 +109,13 @@ RewriteStats RewriteTabText(const std::function<std::size_t(char*, std::size_t)>
                             std::string_view rounding, TMapPoint& point,
                             const TransformParameters& params) {
     RewriteStats stats;
+    RoundingText roundingText(rounding);
     std::string out;
     out.reserve(kChunk * 2);
     auto rewrite = [&](std::string_view line) {
         ++stats.lines;
         try {
-            if (AppendRewrittenTabLine(out, line, rounding, point, params))
+            if (AppendRewrittenTabLine(out, line, roundingText, point, params))
                 ++stats.controlPoints;
         } catch (const ConversionError& e) {
             throw RunFailure(e.what(), "", stats.lines);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/decimal_separator.h"
 #include "core/numeric_text.h"
 
 namespace tabtransform {
@@ -29,7 +30,23 @@ std::size_t FindControlPointOpener(std::string_view line) {
     return std::string_view::npos;
 }
 
+std::int32_t RoundingText::Digits() {
+    const char separator = DecimalSeparator();
+    if (!known_ || separator != separator_) {
+        digits_ = ParseDigits(text_);
+        separator_ = separator;
+        known_ = true;
+    }
+    return digits_;
+}
+
 bool AppendRewrittenTabLine(std::string& out, std::string_view line, std::string_view rounding,
+                            TMapPoint& point, const TransformParameters& params) {
+    RoundingText text(rounding);
+    return AppendRewrittenTabLine(out, line, text, point, params);
+}
+
+bool AppendRewrittenTabLine(std::string& out, std::string_view line, RoundingText& rounding,
                             TMapPoint& point, const TransformParameters& params) {
     const std::size_t opener = FindControlPointOpener(line);
     if (opener == std::string_view::npos) {
@@ -64,9 +81,9 @@ bool AppendRewrittenTabLine(std::string& out, std::string_view line, std::string
     TransformPoint(params.Y1, params.X1, params.Z1, y, x, 0.0, params.EY1, params.EX1, params.EZ1,
                    params.Rotation, point);
 
-    // The rounding text is read once per coordinate; a failure leaves `out` untouched.
-    const double roundedX = RoundToDigits(point.X, ParseDigits(rounding));
-    const double roundedY = RoundToDigits(point.Y, ParseDigits(rounding));
+    // The rounding text is read before anything is rounded; a failure leaves `out` untouched.
+    const double roundedX = RoundToDigits(point.X, rounding.Digits());
+    const double roundedY = RoundToDigits(point.Y, rounding.Digits());
     out.append(kOpener);
     AppendFormatGeneral(out, roundedX, '.');
     out += ',';

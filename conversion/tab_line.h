@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -15,6 +16,24 @@ namespace tabtransform {
 //   "xx  (1,2) (0,0)"             -> 2
 //   "  File \"plan  (2).tif\""    -> npos
 std::size_t FindControlPointOpener(std::string_view line);
+
+// The rounding text of a run, with the number of decimal places it gives. ParseDigits depends on
+// nothing but the text and the user's decimal separator, so its first answer stands for every
+// later control point while the separator stays the same; a text that fails is read again at
+// each use and fails there just the same.
+class RoundingText {
+  public:
+    explicit RoundingText(std::string_view text) : text_(text) {}
+    std::string_view Text() const { return text_; }
+    // ParseDigits(Text()), or its failure.
+    std::int32_t Digits();
+
+  private:
+    std::string_view text_;
+    bool known_ = false;
+    char separator_ = 0;
+    std::int32_t digits_ = 0;
+};
 
 // Rewrites one line: its map coordinate pair is carried through TransformPoint with `params`,
 // each coordinate rounded to ParseDigits(rounding) places and written with '.', and the line is
@@ -36,6 +55,9 @@ std::string RewriteTabLine(std::string_view line, std::string_view rounding, TMa
 
 // The same, appended to `out`; returns whether the line held a control point.
 bool AppendRewrittenTabLine(std::string& out, std::string_view line, std::string_view rounding,
+                            TMapPoint& point, const TransformParameters& params);
+// The same again, for a run of lines that share one rounding text.
+bool AppendRewrittenTabLine(std::string& out, std::string_view line, RoundingText& rounding,
                             TMapPoint& point, const TransformParameters& params);
 
 }  // namespace tabtransform
