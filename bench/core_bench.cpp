@@ -1,0 +1,198 @@
+// Cost of the operations a conversion makes per control point, and of one recalculation of the
+// fourteen entry fields (what one keystroke in the window costs).
+#include <benchmark/benchmark.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "conversion/tab_line.h"
+#include "core/decimal_separator.h"
+#include "core/exact_decimal.h"
+#include "core/numeric_text.h"
+#include "core/recalculation.h"
+#include "core/transform.h"
+
+using namespace tabtransform;
+
+namespace {
+
+constexpr std::size_t kInputs = 1024;  // enough that no branch predictor learns the inputs
+
+std::uint64_t Mix(std::uint64_t& state) {
+    std::uint64_t z = (state += 0x9e3779b97f4a7c15ULL);
+    z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ULL;
+    z = (z ^ (z >> 27)) * 0x94d049bb133111ebULL;
+    return z ^ (z >> 31);
+}
+
+// Survey-size coordinates as a .TAB file holds them: 7 whole digits, 2 or 3 decimals.
+std::vector<std::string> CoordinateTexts() {
+    std::vector<std::string> texts;
+    std::uint64_t state = 1;
+    for (std::size_t i = 0; i < kInputs; ++i) {
+        const std::uint64_t whole = 1000000 + Mix(state) % 9000000;
+        const bool three = Mix(state) % 2 != 0;
+        const std::uint64_t fraction = Mix(state) % (three ? 1000 : 100);
+        std::string text = std::to_string(whole) + ".";
+        std::string digits = std::to_string(fraction);
+        text.append((three ? 3 : 2) - digits.size(), '0');
+        texts.push_back(text + digits);
+    }
+    return texts;
+}
+
+// Transformed coordinates: whatever a rotation leaves, full 53-bit fractions.
+std::vector<double> TransformedValues() {
+    std::vector<double> values;
+    std::uint64_t state = 2;
+    for (std::size_t i = 0; i < kInputs; ++i) {
+        const double unit = static_cast<double>(Mix(state) >> 11) * 0x1p-53;
+        values.push_back(1000000.0 + unit * 9000000.0);
+    }
+    return values;
+}
+
+// The same values rounded to 2 places: what FormatGeneral writes into the file.
+std::vector<double> RoundedValues() {
+    std::vector<double> values = TransformedValues();
+    for (double& v : values)
+        v = RoundToDigits(v, 2);
+    return values;
+}
+
+TransformParameters ShiftAndRotation() {
+    TransformParameters p;
+    p.X1 = 1000;
+    p.Y1 = 2000;
+    p.EX1 = 7500000.5;
+    p.EY1 = 500000.25;
+    p.Rotation = 12.345678901234;
+    return p;
+}
+
+void BM_ParseCoordinate(benchmark::State& state) {
+    SetDecimalSeparator('.');
+    const auto texts = CoordinateTexts();
+    std::size_t i = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(ParseCoordinate(texts[i++ % kInputs], 0.0));
+    }
+}
+BENCHMARK(BM_ParseCoordinate);
+
+void BM_FormatGeneral(benchmark::State& state) {
+    const auto values = RoundedValues();
+    std::size_t i = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(FormatGeneral(values[i++ % kInputs], '.'));
+    }
+}
+BENCHMARK(BM_FormatGeneral);
+
+// Every finite value with all 18 digits significant: the exact path has no shortcut here.
+void BM_FormatGeneralFullFraction(benchmark::State& state) {
+    const auto values = TransformedValues();
+    std::size_t i = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(FormatGeneral(values[i++ % kInputs], '.'));
+    }
+}
+BENCHMARK(BM_FormatGeneralFullFraction);
+
+// The exact 18-digit figure under FormatGeneral, in integer arithmetic and through printf.
+void BM_Digits18Fast(benchmark::State& state) {
+    const auto values = TransformedValues();
+    std::size_t i = 0;
+    Digits18 figure;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(ToDigits18Fast(values[i++ % kInputs], figure));
+        benchmark::DoNotOptimize(figure);
+    }
+}
+BENCHMARK(BM_Digits18Fast);
+
+void BM_Digits18Printf(benchmark::State& state) {
+    const auto values = TransformedValues();
+    std::size_t i = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(ToDigits18Plain(values[i++ % kInputs]));
+    }
+}
+BENCHMARK(BM_Digits18Printf);
+
+void BM_RoundToDigits(benchmark::State& state) {
+    const auto values = TransformedValues();
+    std::size_t i = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(RoundToDigits(values[i++ % kInputs], 2));
+    }
+}
+BENCHMARK(BM_RoundToDigits);
+
+void BM_TransformPoint(benchmark::State& state) {
+    const auto values = TransformedValues();
+    const TransformParameters p = ShiftAndRotation();
+    TMapPoint point;
+    std::size_t i = 0;
+    for (auto _ : state) {
+        const double x = values[i % kInputs];
+        const double y = values[(i + 1) % kInputs] - 1000000.0;
+        ++i;
+        TransformPoint(p.Y1, p.X1, p.Z1, y, x, 0.0, p.EY1, p.EX1, p.EZ1, p.Rotation, point);
+        benchmark::DoNotOptimize(point.X);
+        benchmark::DoNotOptimize(point.Y);
+    }
+}
+BENCHMARK(BM_TransformPoint);
+
+void BM_RewriteTabLine(benchmark::State& state) {
+    SetDecimalSeparator('.');
+    const auto texts = CoordinateTexts();
+    std::vector<std::string> lines;
+    for (std::size_t i = 0; i < kInputs; ++i) {
+        lines.push_back("  (" + texts[i] + "," + texts[(i + 7) % kInputs].substr(1) + ") (" +
+                        std::to_string(i) + ",0) Label \"Pt " + std::to_string(i + 1) + "\",");
+    }
+    const TransformParameters p = ShiftAndRotation();
+    TMapPoint point;
+    RoundingText rounding("2");  // read once per file, as the file rewrite does
+    std::string out;
+    std::size_t i = 0;
+    for (auto _ : state) {
+        out.clear();
+        AppendRewrittenTabLine(out, lines[i++ % kInputs], rounding, point, p);
+        benchmark::DoNotOptimize(out.data());
+    }
+}
+BENCHMARK(BM_RewriteTabLine);
+
+// One keystroke: every field filled, both angles computed from the points.
+void BM_RecalculateOneKeystroke(benchmark::State& state) {
+    SetDecimalSeparator('.');
+    FieldTexts fields = InitialFieldTexts();
+    const char* texts[kFieldCount] = {"1000",      "2000",      "0",         "1500.25", "2600.75",
+                                      "0",         "7500000.5", "500000.25", "12.5",    "7500400.5",
+                                      "500300.75", "0",         "0",         "0"};
+    for (std::size_t f = 0; f < kFieldCount; ++f)
+        fields[f] = texts[f];
+    // The last digit typed into LX2 changes from keystroke to keystroke.
+    std::vector<std::string> typed;
+    for (int d = 0; d < 10; ++d)
+        typed.push_back("1500.2" + std::to_string(d));
+    TransformParameters params;
+    Displays displays;
+    std::size_t i = 0;
+    for (auto _ : state) {
+        fields[static_cast<std::size_t>(Field::LX2)] = typed[i++ % typed.size()];
+        Recalculate(fields, params, displays);
+        benchmark::DoNotOptimize(params.Rotation);
+        benchmark::DoNotOptimize(displays.LD[9].data());
+    }
+}
+BENCHMARK(BM_RecalculateOneKeystroke);
+
+}  // namespace
+
+BENCHMARK_MAIN();

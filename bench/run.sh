@@ -1,0 +1,279 @@
+#!/usr/bin/env bash
+# Builds a Release build in build-bench/, runs every benchmark and prints one table.
+#   bash bench/run.sh
+# The machine is shared and noisy, so every comparison is made side by side: each round runs all
+# contenders of a benchmark once, in turn, and a figure is the median over the rounds (a ratio is
+# the median of the per-round ratios). Settings, from the environment:
+#   BENCH_ROUNDS (5)  BENCH_LINES (1000000)  BENCH_FILES (10000)  BENCH_STARTS (10)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$PWD
+
+rounds=${BENCH_ROUNDS:-5}
+lines=${BENCH_LINES:-1000000}
+files=${BENCH_FILES:-10000}
+starts=${BENCH_STARTS:-10}
+
+scripts/install-deps.sh bench
+echo "building build-bench/ (Release) ..." >&2
+cmake -S . -B build-bench -G "Unix Makefiles" -DCMAKE_BUILD_TYPE=Release -DTABTRANSFORM_TESTS=OFF \
+    >/dev/null
+cmake --build build-bench -j2 >/dev/null
+
+build=$root/build-bench
+cli=$build/cli/tabtransform-cli
+maker=$build/bench/make_tab_files
+data=$build/bench-data
+work=$build/bench-work
+mkdir -p "$data" "$work"
+
+# The transformation of the file benchmarks: conditional station (1000, 2000) onto the reduced
+# station (7500000.5, 500000.25), turned by 12.345678901234 degrees from +X toward +Y, rounded to
+# 2 places.
+sx=1000 sy=2000 ex=7500000.5 ey=500000.25 turn=12.345678901234
+ours_args=(--from-station "$sx,$sy" --to-station "$ex,$ey" --rotation "$turn" --digits 2)
+
+# The same with awk: every control-point line rebuilt around the turned and shifted pair.
+awk_program='BEGIN { RS = "\r\n"; ORS = "\r\n"; r = R * atan2(0, -1) / 180; c = cos(r); s = sin(r) }
+/  \(/ { split($0, a, /[(,)]/); i = index($0, ") ("); x = a[2] - SX; y = a[3] - SY
+         printf "  (%.2f,%.2f) (%s\r\n", EX + x * c - y * s, EY + x * s + y * c, substr($0, i + 3)
+         next }
+{ print }'
+awk_vars=(-v "R=$turn" -v "SX=$sx" -v "SY=$sy" -v "EX=$ex" -v "EY=$ey")
+
+# The same with PROJ: a 2D Helmert turn about the origin (theta in arc seconds, positive
+# clockwise) and the translation that puts the station where it belongs.
+read -r tx ty theta < <(gawk "${awk_vars[@]}" 'BEGIN { r = R * atan2(0, -1) / 180
+    printf "%.10f %.10f %.10f\n", EX - (SX * cos(r) - SY * sin(r)), EY - (SX * sin(r) + SY * cos(r)), -R * 3600 }')
+cct_args=(-d 2 -z 0 -t 0 +proj=helmert "+x=$tx" "+y=$ty" "+theta=$theta")
+
+now_us() { echo "${EPOCHREALTIME/./}"; }
+
+# median VALUE... -> the middle value (mean of the two middle ones for an even count)
+median() {
+    printf '%s\n' "$@" | sort -g | gawk '{ v[NR] = $1 } END {
+        if (NR == 0) exit 1
+        if (NR % 2) print v[(NR + 1) / 2]; else print (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
+}
+
+# Results: one row per figure. row NAME VALUE UNIT [GOAL] [VERDICT]
+table=()
+row() { table+=("$1|$2|$3|${4:-}|${5:-}"); }
+
+# judge VALUE LIMIT -> "met" or "NOT met"
+judge() { gawk -v v="$1" -v l="$2" 'BEGIN { print (v <= l ? "met" : "NOT met") }'; }
+
+# Runs the contenders of one benchmark side by side. For each round and each contender:
+# prepare_<name> (untimed), sync, then run_<name> timed. Fills times_<name> (seconds).
+side_by_side() {
+    local name round t0 t1 seconds
+    for name in "$@"; do
+        eval "times_$name=()"
+    done
+    for ((round = 1; round <= rounds; round++)); do
+        for name in "$@"; do
+            "prepare_$name"
+            sync
+            t0=$(now_us)
+            "run_$name"
+            t1=$(now_us)
+            seconds=$(gawk -v d=$((t1 - t0)) 'BEGIN { printf "%.4f", d / 1e6 }')
+            eval "times_$name+=($seconds)"
+        done
+        echo "  round $round of $rounds done" >&2
+    done
+}
+
+# ratio_median A B -> median over the rounds of times_A[i] / times_B[i]
+ratio_median() {
+    local -n a="times_$1" b="times_$2"
+    local ratios=() i
+    for i in "${!a[@]}"; do
+        ratios+=("$(gawk -v x="${a[$i]}" -v y="${b[$i]}" 'BEGIN { printf "%.4f", x / y }')")
+    done
+    median "${ratios[@]}"
+}
+
+time_median() {
+    local -n t="times_$1"
+    median "${t[@]}"
+}
+
+# --- 1. One large file --------------------------------------------------------------------------
+if [ ! -s "$data/large-$lines.TAB" ]; then
+    echo "writing a .TAB file of $lines control points ..." >&2
+    "$maker" large "$data/large-$lines.TAB" "$data/large-$lines.xy" "$lines"
+fi
+large=$data/large-$lines.TAB
+large_xy=$data/large-$lines.xy
+
+prepare_ours() { rm -f "$work/large.TAB"; cp "$large" "$work/large.TAB"; }
+run_ours() { "$cli" "${ours_args[@]}" "$work/large.TAB" >/dev/null 2>&1; }
+prepare_gawk() { rm -f "$work/large.gawk"; }
+run_gawk() { gawk "${awk_vars[@]}" "$awk_program" "$large" >"$work/large.gawk"; }
+prepare_mawk() { rm -f "$work/large.mawk"; }
+run_mawk() { mawk "${awk_vars[@]}" "$awk_program" "$large" >"$work/large.mawk"; }
+prepare_cct() { rm -f "$work/large.cct"; }
+run_cct() { cct "${cct_args[@]}" "$large_xy" >"$work/large.cct"; }
+prepare_cat() { rm -f "$work/large.cat"; }
+run_cat() { cat "$large" >"$work/large.cat"; }
+
+contenders=(ours gawk cct cat)
+command -v mawk >/dev/null && contenders+=(mawk)
+echo "large file: ${contenders[*]}, $rounds rounds ..." >&2
+side_by_side "${contenders[@]}"
+
+# All three computed the same points: the pairs agree to the last rounded place.
+agreement=$(gawk -F'[(),]' 'FNR == 1 { f++ }
+    f == 1 && /  \(/ { ox[++n] = $2; oy[n] = $3; next }
+    f == 2 && /  \(/ { m++; d = ox[m] - $2; e = oy[m] - $3; check(d, e); next }
+    f == 3 { k++; d = ox[k] - $1; e = oy[k] - $2; check(d, e) }
+    function check(d, e) { d = d < 0 ? -d : d; e = e < 0 ? -e : e; if (d > worst) worst = d
+                           if (e > worst) worst = e }
+    END { printf "%d %d %d %.4f", n, m, k, worst }' \
+    "$work/large.TAB" "$work/large.gawk" FS=' ' "$work/large.cct")
+read -r n_ours n_awk n_cct worst <<<"$agreement"
+if [ "$n_ours" != "$lines" ] || [ "$n_awk" != "$lines" ] || [ "$n_cct" != "$lines" ] ||
+    [ "$(judge "$worst" 0.0101)" != met ]; then
+    echo "the contenders disagree: $agreement (points ours/awk/cct, largest difference)" >&2
+    exit 1
+fi
+
+peak_kb=$(/usr/bin/time -f %M "$cli" "${ours_args[@]}" "$work/large.TAB" 2>&1 >/dev/null | tail -1)
+small_lines=$((lines / 10))
+"$maker" large "$work/small.TAB" "$work/small.xy" "$small_lines"
+peak_small_kb=$(/usr/bin/time -f %M "$cli" "${ours_args[@]}" "$work/small.TAB" 2>&1 >/dev/null |
+    tail -1)
+rm -f "$work/small.TAB" "$work/small.xy"
+
+size_mb=$(gawk -v b="$(stat -c %s "$large")" 'BEGIN { printf "%.1f", b / 1e6 }')
+section_large="Large file: $lines control points ($size_mb MB), shift + rotation, rounding 2"
+row "$section_large" "" ""
+row "  tabtransform-cli (in place, fsync)" "$(time_median ours)" s
+row "  gawk one-liner" "$(time_median gawk)" s
+command -v mawk >/dev/null && row "  mawk one-liner" "$(time_median mawk)" s
+row "  cct +proj=helmert (x y lines)" "$(time_median cct)" s
+row "  cat FILE > OTHER" "$(time_median cat)" s
+r=$(ratio_median ours gawk)
+row "  ours / gawk" "$r" "" "<= 1.0 (stretch 0.5)" "$(judge "$r" 1.0), stretch $(judge "$r" 0.5)"
+if command -v mawk >/dev/null; then
+    r=$(ratio_median ours mawk)
+    row "  ours / mawk" "$r" "" "<= 1.0 (stretch 0.5)" "$(judge "$r" 1.0), stretch $(judge "$r" 0.5)"
+fi
+r=$(ratio_median ours cct)
+row "  ours / cct" "$r" "" "<= 0.3" "$(judge "$r" 0.3)"
+row "  ours / cat" "$(ratio_median ours cat)" ""
+mb=$(gawk -v k="$peak_kb" 'BEGIN { printf "%.1f", k / 1024 }')
+row "  peak resident memory, $lines lines" "$mb" MB "<= 32 MB" "$(judge "$mb" 32)"
+mb=$(gawk -v k="$peak_small_kb" 'BEGIN { printf "%.1f", k / 1024 }')
+row "  peak resident memory, $small_lines lines" "$mb" MB "<= 32 MB" "$(judge "$mb" 32)"
+row "  results agree (ours, awk, cct)" "$worst" "largest difference"
+rm -f "$work"/large.*
+
+# --- 2. Many small files ------------------------------------------------------------------------
+if [ ! -f "$data/many-$files/done" ]; then
+    echo "writing $files .TAB files of 4 control points ..." >&2
+    rm -rf "$data/many-$files"
+    mkdir -p "$data/many-$files"
+    "$maker" many "$data/many-$files" "$files" 4
+    touch "$data/many-$files/done"
+fi
+restore_many() { rm -rf "$work/many"; mkdir "$work/many"; cp "$data/many-$files"/*.TAB "$work/many/"; }
+prepare_many_ours() { restore_many; }
+run_many_ours() { "$cli" "${ours_args[@]}" "$work"/many/*.TAB >/dev/null 2>&1; }
+prepare_many_sed() { restore_many; }
+run_many_sed() { sed -i 's/Label/Label/' "$work"/many/*.TAB; }
+prepare_many_cat() { restore_many; rm -f "$work/many.cat"; }
+run_many_cat() { cat "$work"/many/*.TAB >"$work/many.cat"; }
+
+echo "many files: ours, sed -i, cat; $rounds rounds ..." >&2
+side_by_side many_ours many_sed many_cat
+restore_many
+"$cli" "${ours_args[@]}" "$work"/many/*.TAB >/dev/null 2>&1 || {
+    echo "tabtransform-cli failed on the many files" >&2
+    exit 1
+}
+rm -rf "$work/many" "$work/many.cat"
+
+row "Many files: $files files of 4 control points, one call" "" ""
+row "  tabtransform-cli (each file fsync'd)" "$(time_median many_ours)" s
+row "  sed -i (no fsync)" "$(time_median many_sed)" s
+row "  cat FILES > OTHER" "$(time_median many_cat)" s
+r=$(ratio_median many_ours many_sed)
+row "  ours / sed -i" "$r" "" "<= 2.0" "$(judge "$r" 2.0)"
+row "  ours / cat" "$(ratio_median many_ours many_cat)" ""
+
+# --- 3. Core operations -------------------------------------------------------------------------
+if [ -x "$build/bench/core_bench" ]; then
+    echo "core operations ..." >&2
+    "$build/bench/core_bench" --benchmark_repetitions="$rounds" \
+        --benchmark_report_aggregates_only=true --benchmark_format=csv \
+        >"$work/core.csv" 2>/dev/null
+    row "Core operations (Google Benchmark, median of $rounds repetitions, CPU time)" "" ""
+    while IFS=, read -r name ns; do
+        case $name in
+        *RecalculateOneKeystroke*)
+            us=$(gawk -v n="$ns" 'BEGIN { printf "%.3f", n / 1000 }')
+            row "  ${name#BM_}" "$us" "us" "<= 20 us" "$(judge "$us" 20)"
+            ;;
+        *) row "  ${name#BM_}" "$(gawk -v n="$ns" 'BEGIN { printf "%.1f", n }')" ns ;;
+        esac
+    done < <(gawk -F, '$1 ~ /_median"?$/ { gsub(/"/, "", $1); sub(/_median$/, "", $1)
+                                           print $1 "," $4 }' "$work/core.csv")
+    fast=$(gawk -F, '$1 ~ /BM_Digits18Fast_median/ { print $4 }' "$work/core.csv")
+    plain=$(gawk -F, '$1 ~ /BM_Digits18Printf_median/ { print $4 }' "$work/core.csv")
+    if [ -n "$fast" ] && [ -n "$plain" ]; then
+        row "  exact 18-digit figure, integer / printf" \
+            "$(gawk -v f="$fast" -v p="$plain" 'BEGIN { printf "%.3f", f / p }')" ""
+    fi
+else
+    row "Core operations: skipped, Google Benchmark (libbenchmark-dev) was not found" "" ""
+fi
+
+# --- 4. Start-up of the window program ----------------------------------------------------------
+app=$build/app/tabtransform
+if [ ! -x "$app" ]; then
+    row "Start-up: skipped, the window program (app/) is not part of this tree yet" "" ""
+elif [ ! -x "$build/bench/wait_for_window" ] || [ ! -x "$build/bench/empty_window" ]; then
+    row "Start-up: skipped, Xlib or Qt Widgets headers were not found" "" ""
+else
+    echo "start-up under Xvfb, $starts starts each ..." >&2
+    exec 3>"$work/display"
+    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+    xvfb=$!
+    exec 3>&-
+    for _ in $(seq 100); do
+        [ -s "$work/display" ] && break
+        sleep 0.1
+    done
+    export DISPLAY=":$(cat "$work/display")"
+    unset QT_QPA_PLATFORM
+    times_start_empty=()
+    times_start_ours=()
+    for ((i = 1; i <= starts; i++)); do
+        times_start_empty+=("$("$build/bench/wait_for_window" "$build/bench/empty_window")")
+        times_start_ours+=("$("$build/bench/wait_for_window" "$app")")
+    done
+    kill "$xvfb"
+    wait "$xvfb" 2>/dev/null || true
+    rounds_before=$rounds
+    row "Start-up: launch until the main window is mapped, Xvfb, median of $starts" "" ""
+    row "  tabtransform" "$(time_median start_ours)" s
+    row "  minimal Qt Widgets window" "$(time_median start_empty)" s
+    r=$(ratio_median start_ours start_empty)
+    row "  ours / minimal window" "$r" "" "<= 1.5" "$(judge "$r" 1.5)"
+    rounds=$rounds_before
+fi
+
+# --- The table ----------------------------------------------------------------------------------
+echo
+printf '%-62s %12s %-8s %-22s %s\n' "Benchmark" "Value" "Unit" "Goal" "Status"
+printf '%s\n' "$(printf '%.0s-' {1..120})"
+for line in "${table[@]}"; do
+    IFS='|' read -r name value unit goal verdict <<<"$line"
+    if [ -z "$value" ] && [ -z "$unit" ]; then
+        printf '%s\n' "$name"
+    else
+        printf '%-62s %12s %-8s %-22s %s\n' "$name" "$value" "$unit" "$goal" "$verdict"
+    fi
+done
