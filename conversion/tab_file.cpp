@@ -7,7 +7,6 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
-#include <memory>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -28,28 +27,15 @@ std::string Located(const std::string& message, const std::string& path, std::si
     return text + ")";
 }
 
+// The system's text for an error number; safe on any thread, unlike strerror.
+std::string ErrorText(int error) {
+    char buffer[256];
+    return ::strerror_r(error, buffer, sizeof buffer);  // the GNU form returns the text
+}
+
 // An I/O failure of the temporary file; it ends the rewrite of that file only.
 struct WriteError {
     int error;
-};
-
-// Closes a descriptor on every path out of a scope.
-class Descriptor {
-  public:
-    Descriptor(const FileOps& ops, int fd) : ops_(ops), fd_(fd) {}
-    ~Descriptor() { Close(); }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    int Get() const { return fd_; }
-    int Close() {
-        const int result = fd_ >= 0 ? ops_.close(fd_) : 0;
-        fd_ = -1;
-        return result;
-    }
-
-  private:
-    const FileOps& ops_;
-    int fd_;
 };
 
 // The file a rename must replace: the target of a symbolic link, so that the link stays.
@@ -140,57 +126,84 @@ RewriteStats RewriteTabText(const std::function<std::size_t(char*, std::size_t)>
     return stats;
 }
 
-FileResult ConvertTabFile(const std::string& path, std::string_view rounding, TMapPoint& point,
-                          const TransformParameters& params, const FileOps& ops) {
-    FileResult result;
-    result.path = path;
+StagedRewrite::StagedRewrite(const std::string& path, std::string_view rounding, TMapPoint& point,
+                             const TransformParameters& params, const FileOps& ops)
+    : ops_(ops) {
+    result_.path = path;
+    try {
+        Stage(rounding, point, params);
+    } catch (...) {
+        Release();
+        throw;
+    }
+}
 
-    Descriptor input(ops, ops.open(path.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK, 0));
-    if (input.Get() < 0) {
+StagedRewrite::~StagedRewrite() {
+    Release();
+}
+
+void StagedRewrite::Release() {
+    if (!temporary_.empty() && !placed_)
+        ops_.unlink(temporary_.c_str());
+    temporary_.clear();
+    if (output_ >= 0)
+        ops_.close(output_);
+    output_ = -1;
+    if (input_ >= 0)
+        ops_.close(input_);
+    input_ = -1;
+}
+
+const FileResult& StagedRewrite::Fail(int error) {
+    result_.outcome = FileOutcome::WriteFailed;
+    result_.reason = ErrorText(error);
+    final_ = true;
+    Release();
+    return result_;
+}
+
+void StagedRewrite::Stage(std::string_view rounding, TMapPoint& point,
+                          const TransformParameters& params) {
+    const std::string& path = result_.path;
+    input_ = ops_.open(path.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK, 0);
+    if (input_ < 0) {
         throw RunFailure("Cannot open file \"" + path + "\". " + std::strerror(errno), path, 0);
     }
-    struct stat original;
-    if (ops.fstat(input.Get(), &original) != 0 || !S_ISREG(original.st_mode)) {
-        result.outcome = FileOutcome::Skipped;
-        result.reason = "not a regular file";
-        return result;
+    if (ops_.fstat(input_, &original_) != 0 || !S_ISREG(original_.st_mode)) {
+        result_.outcome = FileOutcome::Skipped;
+        result_.reason = "not a regular file";
+        final_ = true;
+        Release();
+        return;
     }
     // Opened non-blocking so that nothing odd can hang the open; reading a regular file blocks.
-    ::fcntl(input.Get(), F_SETFL, ::fcntl(input.Get(), F_GETFL) & ~O_NONBLOCK);
+    ::fcntl(input_, F_SETFL, ::fcntl(input_, F_GETFL) & ~O_NONBLOCK);
 
-    if (!Writable(path, original)) {
-        result.outcome = FileOutcome::NotWritable;
-        result.reason = std::strerror(EACCES);
-        return result;
+    if (!Writable(path, original_)) {
+        result_.outcome = FileOutcome::NotWritable;
+        result_.reason = std::strerror(EACCES);
+        final_ = true;
+        Release();
+        return;
     }
 
-    const std::string target = ResolveTarget(path);
-    std::string temporary = DirectoryOf(target) + "/." + BaseOf(target) + ".tabtransform-XXXXXX";
+    target_ = ResolveTarget(path);
+    folder_ = DirectoryOf(target_);
+    std::string temporary = folder_ + "/." + BaseOf(target_) + ".tabtransform-XXXXXX";
     std::vector<char> pattern(temporary.begin(), temporary.end());
     pattern.push_back('\0');
-    Descriptor output(ops, ops.mkstemp(pattern.data()));
-    if (output.Get() < 0) {
-        result.outcome = FileOutcome::WriteFailed;
-        result.reason = std::strerror(errno);
-        return result;
+    output_ = ops_.mkstemp(pattern.data());
+    if (output_ < 0) {
+        Fail(errno);
+        return;
     }
-    temporary.assign(pattern.data());
-    bool placed = false;
-    struct Cleanup {
-        const FileOps& ops;
-        const std::string& name;
-        const bool& placed;
-        ~Cleanup() {
-            if (!placed)
-                ops.unlink(name.c_str());
-        }
-    } cleanup{ops, temporary, placed};
+    temporary_.assign(pattern.data());
 
     try {
         const RewriteStats stats = RewriteTabText(
             [&](char* buffer, std::size_t size) -> std::size_t {
                 for (;;) {
-                    const ssize_t got = ops.read(input.Get(), buffer, size);
+                    const ssize_t got = ops_.read(input_, buffer, size);
                     if (got >= 0)
                         return static_cast<std::size_t>(got);
                     if (errno != EINTR) {
@@ -199,50 +212,86 @@ FileResult ConvertTabFile(const std::string& path, std::string_view rounding, TM
                     }
                 }
             },
-            [&](std::string_view bytes) { WriteAll(ops, output.Get(), bytes); }, rounding, point,
-            params);
-        result.lines = stats.lines;
-        result.controlPoints = stats.controlPoints;
+            [&](std::string_view bytes) {
+                WriteAll(ops_, output_, bytes);
+                bytes_ += bytes.size();
+            },
+            rounding, point, params);
+        result_.lines = stats.lines;
+        result_.controlPoints = stats.controlPoints;
+        // Read whole: a run may hold many staged files, each with one descriptor only.
+        ops_.close(input_);
+        input_ = -1;
 
         // The owner may be beyond our reach; the permissions are not.
-        (void)ops.fchown(output.Get(), original.st_uid, original.st_gid);
-        if (ops.fchmod(output.Get(), original.st_mode & 07777) != 0)
+        (void)ops_.fchown(output_, original_.st_uid, original_.st_gid);
+        if (ops_.fchmod(output_, original_.st_mode & 07777) != 0)
             throw WriteError{errno};
-        if (ops.fsync(output.Get()) != 0)
-            throw WriteError{errno};
-        if (output.Close() != 0)
-            throw WriteError{errno};
-
-        // The file must still be the one that was read: one that was replaced or removed meanwhile
-        // is left to whoever changed it.
-        struct stat now;
-        if (ops.stat(target.c_str(), &now) != 0)
-            throw WriteError{errno};
-        if (now.st_dev != original.st_dev || now.st_ino != original.st_ino ||
-            now.st_size != original.st_size || now.st_mtim.tv_sec != original.st_mtim.tv_sec ||
-            now.st_mtim.tv_nsec != original.st_mtim.tv_nsec) {
-            throw WriteError{ESTALE};
-        }
-        input.Close();
-        if (ops.rename(temporary.c_str(), target.c_str()) != 0)
-            throw WriteError{errno};
-        placed = true;
     } catch (const RunFailure& failure) {
         if (failure.Path().empty())
             throw RunFailure(failure.Message(), path, failure.Line());
         throw;
     } catch (const WriteError& error) {
-        result.outcome = FileOutcome::WriteFailed;
-        result.reason = std::strerror(error.error);
-        return result;
+        Fail(error.error);
     }
+}
 
+void StagedRewrite::Flush() {
+    if (final_ || flushed_)
+        return;
+    flushed_ = true;
+    if (ops_.fsync(output_) != 0)
+        flushError_ = errno;
+}
+
+const FileResult& StagedRewrite::Place() {
+    if (final_)
+        return result_;
+    Flush();
+    if (flushError_ != 0)
+        return Fail(flushError_);
+    const int output = output_;
+    output_ = -1;
+    if (ops_.close(output) != 0)
+        return Fail(errno);
+
+    // The file must still be the one that was read: one that was replaced or removed meanwhile
+    // is left to whoever changed it.
+    struct stat now;
+    if (ops_.stat(target_.c_str(), &now) != 0)
+        return Fail(errno);
+    if (now.st_dev != original_.st_dev || now.st_ino != original_.st_ino ||
+        now.st_size != original_.st_size || now.st_mtim.tv_sec != original_.st_mtim.tv_sec ||
+        now.st_mtim.tv_nsec != original_.st_mtim.tv_nsec) {
+        return Fail(ESTALE);
+    }
+    if (ops_.rename(temporary_.c_str(), target_.c_str()) != 0)
+        return Fail(errno);
+    placed_ = true;
+    temporary_.clear();
+    final_ = true;
+    result_.outcome = FileOutcome::Rewritten;
+    return result_;
+}
+
+void SyncFolder(const std::string& folder, const FileOps& ops) {
+    const int fd = ops.open(folder.c_str(), O_RDONLY | O_DIRECTORY, 0);
+    if (fd < 0)
+        return;
+    (void)ops.fsync(fd);
+    ops.close(fd);
+}
+
+FileResult ConvertTabFile(const std::string& path, std::string_view rounding, TMapPoint& point,
+                          const TransformParameters& params, const FileOps& ops) {
+    StagedRewrite file(path, rounding, point, params, ops);
+    if (file.Final())
+        return file.Result();
+    file.Flush();
+    const FileResult result = file.Place();
     // The rename itself reaches the disk with its folder.
-    Descriptor folder(ops, ops.open(DirectoryOf(target).c_str(), O_RDONLY | O_DIRECTORY, 0));
-    if (folder.Get() >= 0)
-        (void)ops.fsync(folder.Get());
-
-    result.outcome = FileOutcome::Rewritten;
+    if (result.outcome == FileOutcome::Rewritten)
+        SyncFolder(file.Folder(), ops);
     return result;
 }
 
