@@ -1,8 +1,15 @@
 #include "conversion/conversion_run.h"
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <atomic>
+#include <deque>
+#include <memory>
+#include <system_error>
+#include <thread>
+#include <utility>
 
 namespace tabtransform {
 
@@ -32,6 +39,160 @@ bool HasTabExtension(std::string_view path) {
     return false;
 }
 
+namespace {
+
+// How many rewritten files are flushed together, and how many bytes at most: enough for the disk
+// to share its cache flushes among many files, little enough to keep the temporary files small.
+// One batch is flushed while the next one is rewritten, and every waiting file holds one
+// descriptor, so a low descriptor limit makes batches smaller.
+constexpr std::size_t kBatchFiles = 256;
+constexpr std::size_t kBatchBytes = std::size_t{16} << 20;
+constexpr std::size_t kFlushThreads = 64;
+
+std::size_t BatchFiles() {
+    struct rlimit limit;
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
+        return kBatchFiles;
+    const auto spare = static_cast<std::size_t>(limit.rlim_cur) / 4;
+    return std::clamp<std::size_t>(spare, 1, kBatchFiles);
+}
+
+// Flushes staged files on threads of its own, several side by side, while the caller goes on.
+// Where no thread can be had, Start does the work itself.
+class Flusher {
+  public:
+    ~Flusher() { Join(); }
+
+    void Start(std::vector<StagedRewrite*> files) {
+        Join();
+        files_ = std::move(files);
+        next_ = 0;
+        const std::size_t wanted = std::min(files_.size(), kFlushThreads);
+        for (std::size_t t = 0; t < wanted; ++t) {
+            try {
+                threads_.emplace_back([this] { Work(); });
+            } catch (const std::system_error&) {
+                break;
+            }
+        }
+        if (threads_.empty())
+            Work();
+    }
+
+    void Join() {
+        for (std::thread& thread : threads_)
+            thread.join();
+        threads_.clear();
+    }
+
+  private:
+    void Work() {
+        for (std::size_t k = next_++; k < files_.size(); k = next_++)
+            files_[k]->Flush();
+    }
+
+    std::vector<StagedRewrite*> files_;
+    std::atomic<std::size_t> next_{0};
+    std::vector<std::thread> threads_;
+};
+
+// The paths looked at but not yet reported, in order: their results, or their rewrites waiting to
+// be flushed and put in place. The first `flushing_` of them are the batch whose flush has begun;
+// the rest is the batch being filled.
+class Batches {
+  public:
+    Batches(RunReport& report, RunObserver* observer, const FileOps& ops)
+        : report_(report), observer_(observer), ops_(ops), files_(BatchFiles()) {}
+
+    void Add(std::size_t index, FileResult result) {
+        entries_.push_back({index, std::move(result), nullptr});
+    }
+    // Adds a staged rewrite; a full batch goes to the flusher once the one before it is done.
+    void Add(std::size_t index, std::unique_ptr<StagedRewrite> staged) {
+        bytes_ += staged->Bytes();
+        ++staged_;
+        entries_.push_back({index, {}, std::move(staged)});
+        if (staged_ >= files_ || bytes_ >= kBatchBytes) {
+            FinishFlushing();
+            StartFlushing();
+        }
+    }
+    // Whether a file waiting here is the one `info` describes: it must be in place before the
+    // same file is read again.
+    bool Holds(const struct stat& info) const {
+        return std::any_of(entries_.begin(), entries_.end(), [&](const Entry& e) {
+            return e.staged && e.staged->Identity().st_dev == info.st_dev &&
+                   e.staged->Identity().st_ino == info.st_ino;
+        });
+    }
+    // Puts every waiting file in place and reports every path.
+    void FinishAll() {
+        FinishFlushing();
+        StartFlushing();
+        FinishFlushing();
+    }
+
+  private:
+    struct Entry {
+        std::size_t index;
+        FileResult result;
+        std::unique_ptr<StagedRewrite> staged;
+    };
+
+    void StartFlushing() {
+        std::vector<StagedRewrite*> files;
+        for (const Entry& e : entries_) {
+            if (e.staged && !e.staged->Final())
+                files.push_back(e.staged.get());
+        }
+        flushing_ = entries_.size();
+        bytes_ = 0;
+        staged_ = 0;
+        if (!files.empty())
+            flusher_.Start(std::move(files));
+    }
+
+    // Waits for the batch in flush, puts its files in place in order, brings their folders to
+    // disk and reports its paths.
+    void FinishFlushing() {
+        flusher_.Join();
+        const auto end = entries_.begin() + static_cast<std::ptrdiff_t>(flushing_);
+        std::vector<std::string> folders;
+        for (auto e = entries_.begin(); e != end; ++e) {
+            if (!e->staged)
+                continue;
+            e->result = e->staged->Place();
+            if (e->result.outcome == FileOutcome::Rewritten &&
+                std::find(folders.begin(), folders.end(), e->staged->Folder()) == folders.end())
+                folders.push_back(e->staged->Folder());
+        }
+        for (const std::string& folder : folders)
+            SyncFolder(folder, ops_);
+        for (auto e = entries_.begin(); e != end; ++e) {
+            if (observer_)
+                observer_->FileStarting(e->index, e->result.path);
+            report_.files.push_back(std::move(e->result));
+            if (observer_)
+                observer_->FileFinished(report_.files.back());
+        }
+        entries_.erase(entries_.begin(), end);
+        flushing_ = 0;
+    }
+
+    RunReport& report_;
+    RunObserver* observer_;
+    const FileOps& ops_;
+    const std::size_t files_;
+    std::deque<Entry> entries_;
+    std::size_t flushing_ = 0;
+    std::size_t bytes_ = 0;
+    std::size_t staged_ = 0;
+    // Last, so that its threads are joined before the files they flush go away.
+    Flusher flusher_;
+};
+
+}  // namespace
+
 RunReport RunConversion(const std::vector<std::string>& paths, std::string_view rounding,
                         const TransformParameters& params, RunObserver* observer,
                         const FileOps& ops) {
@@ -40,25 +201,38 @@ RunReport RunConversion(const std::vector<std::string>& paths, std::string_view 
     if (observer)
         observer->Started(paths.size());
     TMapPoint point;
+    Batches batches(report, observer, ops);
     for (std::size_t i = 0; i < paths.size(); ++i) {
         const std::string& path = paths[i];
-        if (observer)
-            observer->FileStarting(i, path);
         struct stat info;
         FileResult result;
+        result.path = path;
         if (ops.stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
-            result.path = path;
             result.reason = "not an existing file";
         } else if (!HasTabExtension(path)) {
-            result.path = path;
             result.reason = "no .TAB in its name";
         } else {
-            result = ConvertTabFile(path, rounding, point, params, ops);
+            if (batches.Holds(info))
+                batches.FinishAll();
+            std::unique_ptr<StagedRewrite> staged;
+            try {
+                staged = std::make_unique<StagedRewrite>(path, rounding, point, params, ops);
+            } catch (...) {
+                // What came before stays done; the failing path is reported as begun.
+                batches.FinishAll();
+                if (observer)
+                    observer->FileStarting(i, path);
+                throw;
+            }
+            if (!staged->Final()) {
+                batches.Add(i, std::move(staged));
+                continue;
+            }
+            result = staged->Result();
         }
-        report.files.push_back(result);
-        if (observer)
-            observer->FileFinished(report.files.back());
+        batches.Add(i, std::move(result));
     }
+    batches.FinishAll();
     return report;
 }
 

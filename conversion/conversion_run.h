@@ -15,7 +15,10 @@ class RunObserver {
     virtual ~RunObserver() = default;
     // Before the first path: how many there are.
     virtual void Started(std::size_t /*count*/) {}
-    // Before path number `index` (from 0) is looked at, skipped ones included.
+    // Every path, skipped ones included, is reported in order: FileStarting of path number
+    // `index` (from 0), then its FileFinished. Files are brought to disk several at a time, so
+    // the reports of a few paths may come together, after the work on them. When a failure ends
+    // the run, FileStarting of the failing path is the last call.
     virtual void FileStarting(std::size_t /*index*/, const std::string& /*path*/) {}
     virtual void FileFinished(const FileResult& /*result*/) {}
 };
@@ -33,8 +36,10 @@ struct RunReport {
 bool HasTabExtension(std::string_view path);
 
 // Converts the chosen paths in order with one work record. A path that is not an existing regular
-// file, or without ".TAB", is skipped; the others go through ConvertTabFile. A RunFailure ends the
-// run: files before it stay converted, those after it are not touched.
+// file, or without ".TAB", is skipped; the others go through ConvertTabFile, in batches: the files
+// of a batch are rewritten one after the other, then flushed to disk and put in place side by
+// side, and reported in order. A file met again is put in place before it is read again. A
+// RunFailure ends the run: files before it stay converted, those after it are not touched.
 RunReport RunConversion(const std::vector<std::string>& paths, std::string_view rounding,
                         const TransformParameters& params, RunObserver* observer = nullptr,
                         const FileOps& ops = SystemFileOps());
