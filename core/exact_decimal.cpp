@@ -48,6 +48,36 @@ struct ExtendedPowers {
 };
 constexpr ExtendedPowers kPow10Extended;
 
+// "00" to "99".
+struct DigitPairs {
+    char text[200];
+    constexpr DigitPairs() : text() {
+        for (int k = 0; k < 100; ++k) {
+            text[2 * k] = static_cast<char>('0' + k / 10);
+            text[2 * k + 1] = static_cast<char>('0' + k % 10);
+        }
+    }
+};
+constexpr DigitPairs kDigitPairs;
+
+// n (below 10^18) as exactly 18 digits: two halves of nine, each written two digits at a time.
+void WriteDigits18(std::uint64_t n, char* out) {
+    const std::uint64_t high = n / 1000000000;
+    const std::uint32_t halves[2] = {static_cast<std::uint32_t>(high),
+                                     static_cast<std::uint32_t>(n - high * 1000000000)};
+    for (int h = 0; h < 2; ++h) {
+        std::uint32_t v = halves[h];
+        char* p = out + 9 * h + 9;
+        for (int pair = 0; pair < 4; ++pair) {
+            const std::uint32_t rest = v / 100;
+            p -= 2;
+            std::memcpy(p, kDigitPairs.text + 2 * (v - rest * 100), 2);
+            v = rest;
+        }
+        *--p = static_cast<char>('0' + v);
+    }
+}
+
 // floor(x * log10(2)), exact for |x| below 1600.
 constexpr int FloorLog10Pow2(int x) {
     return (x * 78913) >> 18;
@@ -103,11 +133,7 @@ bool ToDigits18Fast(Extended magnitude, Digits18& out) {
             ++figure;
         if (figure >= kPow10[18])
             continue;
-        std::uint64_t n = static_cast<std::uint64_t>(figure);
-        for (int i = 17; i >= 0; --i) {
-            out.digits[i] = static_cast<char>('0' + n % 10);
-            n /= 10;
-        }
+        WriteDigits18(static_cast<std::uint64_t>(figure), out.digits);
         out.exponent = 18 - scale;
         return true;
     }

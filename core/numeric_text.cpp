@@ -132,34 +132,52 @@ void AppendFormatGeneral(std::string& out, Extended value, char separator) {
     while (ndigits > 1 && d[ndigits - 1] == '0')
         --ndigits;
 
+    // The text is laid out in place and appended at once: at most a sign, 15 digits, a separator,
+    // three zeros and "0", or an exponent of four digits with its sign.
+    char text[32];
+    char* p = text;
     if (value < 0)
-        out += '-';
+        *p++ = '-';
     if (exponent >= -3 && exponent <= 15) {
         if (exponent >= 1) {
             for (int k = 0; k < exponent; ++k)
-                out += k < ndigits ? d[k] : '0';
+                *p++ = k < ndigits ? d[k] : '0';
             if (ndigits > exponent) {
-                out += separator;
-                out.append(d + exponent, d + ndigits);
+                *p++ = separator;
+                for (int k = exponent; k < ndigits; ++k)
+                    *p++ = d[k];
             }
         } else {
-            out += '0';
-            out += separator;
-            out.append(static_cast<std::size_t>(-exponent), '0');
-            out.append(d, d + ndigits);
+            *p++ = '0';
+            *p++ = separator;
+            for (int k = exponent; k < 0; ++k)
+                *p++ = '0';
+            for (int k = 0; k < ndigits; ++k)
+                *p++ = d[k];
         }
     } else {
-        out += d[0];
+        *p++ = d[0];
         if (ndigits > 1) {
-            out += separator;
-            out.append(d + 1, d + ndigits);
+            *p++ = separator;
+            for (int k = 1; k < ndigits; ++k)
+                *p++ = d[k];
         }
-        out += 'E';
-        const int shown = exponent - 1;
-        if (shown < 0)
-            out += '-';
-        out += std::to_string(shown < 0 ? -shown : shown);
+        *p++ = 'E';
+        int shown = exponent - 1;
+        if (shown < 0) {
+            *p++ = '-';
+            shown = -shown;
+        }
+        char reversed[8];
+        int count = 0;
+        do {
+            reversed[count++] = static_cast<char>('0' + shown % 10);
+            shown /= 10;
+        } while (shown > 0);
+        while (count > 0)
+            *p++ = reversed[--count];
     }
+    out.append(text, static_cast<std::size_t>(p - text));
 }
 
 std::string FormatGeneral(Extended value, char separator) {
