@@ -217,7 +217,7 @@ std::int32_t ParseDigits(std::string_view text) {
     return NarrowWhole(RoundToWhole(ParseFloatStrict(trimmed)));
 }
 
-double ParseCoordinate(std::string_view text, double fallback) {
+double ParseCoordinatePlain(std::string_view text, double fallback) {
     const char separator = DecimalSeparator();
     const std::string_view trimmed = TrimControl(text);
     std::string kept;
@@ -240,6 +240,56 @@ double ParseCoordinate(std::string_view text, double fallback) {
     if (kept.empty())
         return fallback;
     return StoreDouble(ParseFloatStrict(kept));
+}
+
+namespace {
+
+// A coordinate written the ordinary way: digits with at most one '.' or ',' and perhaps a '-' in
+// front. Filtering keeps such a text as it is, so its value is that of its digits at once. False
+// for any other text, and for more significant digits than the exact fast reading takes.
+bool ParseOrdinaryCoordinate(std::string_view text, double& value) {
+    std::size_t i = 0;
+    const bool negative = !text.empty() && text[0] == '-';
+    if (negative)
+        i = 1;
+    char digits[19];
+    int count = 0;
+    long long scale = 0;
+    bool separator = false;
+    bool anyDigit = false;
+    for (; i < text.size(); ++i) {
+        const char c = text[i];
+        if (IsDigit(c)) {
+            anyDigit = true;
+            if (separator)
+                --scale;
+            if (count == 0 && c == '0')
+                continue;  // leading zeros are no significant digits
+            if (count == static_cast<int>(sizeof digits))
+                return false;
+            digits[count++] = c;
+        } else if ((c == '.' || c == ',') && !separator) {
+            separator = true;
+        } else {
+            return false;
+        }
+    }
+    if (!anyDigit)
+        return false;
+    Extended magnitude = 0.0L;
+    if (count > 0 && !DecimalToExtendedFast(std::string_view(digits, count), scale, magnitude))
+        return false;
+    value = StoreDouble(negative ? -magnitude : magnitude);
+    return true;
+}
+
+}  // namespace
+
+double ParseCoordinate(std::string_view text, double fallback) {
+    double value;
+    if (ParseOrdinaryCoordinate(TrimControl(text), value))
+        return value;
+    return ParseCoordinatePlain(text, fallback);
 }
 
 double RoundToDigits(double value, std::int32_t digits) {

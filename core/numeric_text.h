@@ -49,6 +49,9 @@ std::int32_t ParseDigits(std::string_view text);
 //   "1,2,3" throws (two separators apart); a value beyond a double throws
 //   "Floating point overflow".
 double ParseCoordinate(std::string_view text, double fallback);
+// The same without the shortcut for ordinary texts (digits, one separator, a '-' in front); the
+// reference that shortcut is held to.
+double ParseCoordinatePlain(std::string_view text, double fallback);
 
 // Rounds the fraction part of a value to N decimal places; ties go to the even last digit, and
 // with N = 0 every exact half goes toward zero.

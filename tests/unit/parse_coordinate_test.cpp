@@ -1,0 +1,64 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <random>
+#include <string>
+
+#include "core/errors.h"
+#include "core/numeric_text.h"
+#include "separator_guard.h"
+
+using namespace tabtransform;
+
+namespace {
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr int kShare = 10;
+#else
+constexpr int kShare = 1;
+#endif
+
+// The value's bits, or the failure's message.
+template <typename Parse>
+std::string Outcome(Parse parse, const std::string& text) {
+    try {
+        const double value = parse(text, 42.0);
+        char bits[sizeof value];
+        std::memcpy(bits, &value, sizeof value);
+        return std::string(bits, sizeof bits);
+    } catch (const ConversionError& e) {
+        return std::string("failed: ") + e.what();
+    }
+}
+
+}  // namespace
+
+TEST(ParseCoordinate, SameAsWithoutTheShortcut) {
+    // Texts mostly ordinary and now and then not: any mix of digits, separators, signs, blanks,
+    // letters and bytes above 127, long runs of digits and zeros included.
+    std::mt19937_64 random(9);
+    const std::string ordinary = "0123456789000.,-";
+    const std::string any = "0123456789.,-+ eE\tx\x80\xff";
+    int failures = 0;
+    for (const char separator : {'.', ','}) {
+        SeparatorGuard guard(separator);
+        for (int i = 0; i < 400000 / kShare; ++i) {
+            const bool odd = random() % 8 == 0;
+            const std::string& alphabet = odd ? any : ordinary;
+            const int length = static_cast<int>(random() % (random() % 4 == 0 ? 30 : 14));
+            std::string text;
+            for (int k = 0; k < length; ++k)
+                text += alphabet[random() % alphabet.size()];
+            const std::string fast = Outcome(ParseCoordinate, text);
+            const std::string plain = Outcome(ParseCoordinatePlain, text);
+            if (fast != plain && ++failures <= 10)
+                ADD_FAILURE() << "\"" << text << "\" with '" << separator << "'";
+        }
+        for (const char* text : {"", "-", ".", "-.", ",5", "5,", "-0", "-0.000", "007.50",
+                                 "  12.5\t", "1234567890123456789", "12345678901234567890",
+                                 "0.0000000000000000000000000001", "-1,5", "1.2.3", "1..2"}) {
+            EXPECT_EQ(Outcome(ParseCoordinate, text), Outcome(ParseCoordinatePlain, text))
+                << "\"" << text << "\"";
+        }
+    }
+}
