@@ -4,7 +4,7 @@
 #   scripts/install-deps.sh build|test|bench
 set -euo pipefail
 
-build=(cmake make g++ pkg-config qt6-base-dev libgl-dev)
+build=(cmake make g++ pkg-config qt6-base-dev libgl-dev fonts-urw-base35)
 test=("${build[@]}" googletest libgtest-dev clang-14 libclang-rt-14-dev xvfb xauth x11-utils
       imagemagick dpkg-dev file)
 bench=("${build[@]}" libbenchmark-dev proj-bin gawk hyperfine xvfb xauth x11-utils time)
