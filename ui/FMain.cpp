@@ -12,6 +12,7 @@
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QTextEdit>
 #include <QToolButton>
 #include <QUrl>
@@ -97,14 +98,14 @@ QLabel* AddValue(QWidget* parent, const char* name, int left, int top, int width
     return label;
 }
 
-QToolButton* AddButton(QWidget* parent, const char* name, const QString& text, const QIcon& icon,
-                       int left, int top, int width, int height) {
-    auto* button = new QToolButton(parent);
+// A button with its picture and caption centred together; it never takes the focus.
+template <typename Button>
+Button* AddButton(QWidget* parent, const char* name, const QString& text, const QIcon& icon,
+                  int left, int top, int width, int height) {
+    auto* button = new Button(parent);
     button->setObjectName(QLatin1String(name));
     button->setText(text);
     button->setIcon(icon);
-    button->setToolButtonStyle(text.isEmpty() ? Qt::ToolButtonIconOnly
-                                              : Qt::ToolButtonTextBesideIcon);
     button->setFocusPolicy(Qt::NoFocus);
     button->setGeometry(left, top, width, height);
     return button;
@@ -307,7 +308,8 @@ void TMain::BuildLayout() {
     Bevel1->setLineWidth(1);
     Bevel1->setGeometry(165, 267, 81, 20);
     EdRound = AddField(this, "EdRound", 168, 270, 62);
-    SpeedButton8 = AddButton(this, "SpeedButton8", QString(), DropDownPicture(), 232, 268, 13, 18);
+    SpeedButton8 = AddButton<QToolButton>(this, "SpeedButton8", QString(), DropDownPicture(), 232,
+                                          268, 13, 18);
     SpeedButton8->setAutoRaise(true);
     SpeedButton8->setIconSize(QSize(7, 4));
 
@@ -320,10 +322,10 @@ void TMain::BuildLayout() {
     Panel1 = new QFrame(this);
     Panel1->setObjectName(QStringLiteral("Panel1"));
     Panel1->setFrameStyle(QFrame::NoFrame);
-    SpeedButton2 = AddButton(Panel1, "SpeedButton2", QStringLiteral("Преобразовать"),
-                             ConvertPicture(), 160, 6, 113, 25);
-    SpeedButton1 =
-        AddButton(Panel1, "SpeedButton1", QStringLiteral("Выход"), ExitPicture(), 328, 6, 113, 25);
+    SpeedButton2 = AddButton<QPushButton>(Panel1, "SpeedButton2", QStringLiteral("Преобразовать"),
+                                          ConvertPicture(), 160, 6, 113, 25);
+    SpeedButton1 = AddButton<QPushButton>(Panel1, "SpeedButton1", QStringLiteral("Выход"),
+                                          ExitPicture(), 328, 6, 113, 25);
 
     StatusBar1 = new TStatusBar(this);
     StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
@@ -381,9 +383,9 @@ void TMain::ConnectHandlers() {
     connect(N31, &QAction::triggered, this, [this] { RunHandler([this] { N31Click(); }); });
     connect(N41, &QAction::triggered, this, [this] { RunHandler([this] { N41Click(); }); });
     connect(N51, &QAction::triggered, this, [this] { RunHandler([this] { N51Click(); }); });
-    connect(SpeedButton2, &QToolButton::clicked, this,
+    connect(SpeedButton2, &QPushButton::clicked, this,
             [this] { RunHandler([this] { SpeedButton2Click(); }); });
-    connect(SpeedButton1, &QToolButton::clicked, this,
+    connect(SpeedButton1, &QPushButton::clicked, this,
             [this] { RunHandler([this] { SpeedButton1Click(); }); });
     connect(StatusBar1, &TStatusBar::MouseUp, this,
             [this](Qt::MouseButton button, Qt::KeyboardModifiers shift, QPoint point) {

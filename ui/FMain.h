@@ -19,6 +19,7 @@ class QLineEdit;
 class QMenu;
 class QPlainTextEdit;
 class QTextEdit;
+class QPushButton;
 class QToolButton;
 
 namespace tabtransform {
@@ -74,8 +75,8 @@ class TMain : public QWidget {
     QToolButton* SpeedButton8;
     QPlainTextEdit* Memo;
     QFrame* Panel1;
-    QToolButton* SpeedButton2;
-    QToolButton* SpeedButton1;
+    QPushButton* SpeedButton2;
+    QPushButton* SpeedButton1;
     TStatusBar* StatusBar1;
     QMenu* PSelectRound;
     QAction *N1, *N11, *N21, *N31, *N41, *N51;

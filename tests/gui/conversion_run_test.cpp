@@ -2,7 +2,6 @@
 #include <QFileDialog>
 #include <QProgressBar>
 #include <QTimer>
-#include <QToolButton>
 #include <filesystem>
 
 #include "../temp_dir.h"

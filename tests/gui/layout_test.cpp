@@ -151,7 +151,7 @@ TEST_F(WindowTest, WindowAndControlSettings) {
     }
     EXPECT_TRUE(Find<QLabel>("Label10")->wordWrap());
     for (const char* name : {"SpeedButton1", "SpeedButton2", "SpeedButton8"}) {
-        const auto* button = Find<QToolButton>(name);
+        const auto* button = Find<QAbstractButton>(name);
         EXPECT_EQ(button->focusPolicy(), Qt::NoFocus) << name;
         EXPECT_FALSE(button->icon().isNull()) << name;
     }

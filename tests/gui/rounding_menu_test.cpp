@@ -1,5 +1,4 @@
 #include <QMenu>
-#include <QToolButton>
 
 #include "window_fixture.h"
 
