@@ -15,5 +15,7 @@ int main(int argc, char** argv) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     ::testing::InitGoogleTest(&argc, argv);
     tabtransform::TApplication app(argc, argv);
+    // Tests close windows without any event loop to end.
+    app.setQuitOnLastWindowClosed(false);
     return RUN_ALL_TESTS();
 }
