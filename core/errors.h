@@ -33,4 +33,14 @@ inline constexpr const char* kOverflow = "Floating point overflow";
     throw ConversionError("'" + text + "' is not a valid floating point value");
 }
 
+// The text an error box shows: the message with a full stop appended when its last character has
+// a higher code than the full stop itself.
+//   "'x' is not a valid floating point value" -> "'x' is not a valid floating point value."
+//   "Cannot open file \"a\". (a)"             -> unchanged
+inline std::string WithFullStop(std::string message) {
+    if (!message.empty() && static_cast<unsigned char>(message.back()) > '.')
+        message += '.';
+    return message;
+}
+
 }  // namespace tabtransform

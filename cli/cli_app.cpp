@@ -1,0 +1,210 @@
+#include "cli/cli_app.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "cli/cli_options.h"
+#include "conversion/conversion_run.h"
+#include "core/decimal_separator.h"
+
+#ifndef TABTRANSFORM_VERSION
+#define TABTRANSFORM_VERSION "unknown"
+#endif
+
+namespace tabtransform {
+
+namespace {
+
+constexpr const char* kProgram = "tabtransform-cli";
+
+const char* OutcomeWord(const FileResult& r) {
+    switch (r.outcome) {
+        case FileOutcome::Rewritten:
+            return r.controlPoints > 0 ? "rewritten" : "no control points";
+        case FileOutcome::Skipped:
+            return "skipped";
+        case FileOutcome::NotWritable:
+            return "not writable";
+        case FileOutcome::WriteFailed:
+            return "write failed";
+    }
+    return "?";
+}
+
+std::string Describe(const FileResult& r) {
+    std::string line = std::string(OutcomeWord(r)) + ": " + r.path;
+    if (r.outcome == FileOutcome::Rewritten) {
+        line += " (" + std::to_string(r.controlPoints) + " control point" +
+                (r.controlPoints == 1 ? "" : "s") + ", " + std::to_string(r.lines) + " lines)";
+    } else if (!r.reason.empty()) {
+        line += " (" + r.reason + ")";
+    }
+    return line;
+}
+
+class Reporter : public RunObserver {
+  public:
+    Reporter(std::ostream& err, bool progress) : err_(err), progress_(progress) {}
+    void Started(std::size_t count) override { count_ = count; }
+    void FileStarting(std::size_t index, const std::string&) override {
+        done_ = index;
+        Draw();
+    }
+    void FileFinished(const FileResult& result) override {
+        Clear();
+        err_ << Describe(result) << '\n';
+        done_ += 1;
+        Draw();
+    }
+    void Finish() { Clear(); }
+
+  private:
+    void Draw() {
+        if (!progress_ || count_ == 0)
+            return;
+        constexpr std::size_t kWidth = 30;
+        const std::size_t filled = done_ * kWidth / count_;
+        err_ << "\r[" << std::string(filled, '#') << std::string(kWidth - filled, ' ') << "] "
+             << done_ << '/' << count_ << std::flush;
+        drawn_ = true;
+    }
+    void Clear() {
+        if (drawn_)
+            err_ << "\r\033[K" << std::flush;
+        drawn_ = false;
+    }
+
+    std::ostream& err_;
+    bool progress_;
+    bool drawn_ = false;
+    std::size_t count_ = 0;
+    std::size_t done_ = 0;
+};
+
+void PrintAngles(std::ostream& out, const Displays& d) {
+    out << "direction-conditional\t" << d.LD[0] << '\t' << d.LD[1] << '\t' << d.LD[2] << '\t'
+        << d.LD[3] << '\n';
+    out << "direction-reduced\t" << d.ED1 << '\t' << d.LD[4] << '\t' << d.LD[5] << '\t' << d.LD[6]
+        << '\n';
+    out << "rotation\t" << d.ED2 << '\t' << d.LD[7] << '\t' << d.LD[8] << '\t' << d.LD[9] << '\n';
+}
+
+// --dry-run: the bytes a rewrite would write, with the same choice of paths; nothing is changed.
+int DryRun(const CliOptions& options, const TransformParameters& params, std::ostream& out,
+           std::ostream& err) {
+    bool allGood = true;
+    TMapPoint point;
+    for (const std::string& path : options.files) {
+        struct stat info;
+        if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode) || !HasTabExtension(path)) {
+            err << "skipped: " << path << '\n';
+            allGood = false;
+            continue;
+        }
+        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) {
+            throw RunFailure("Cannot open file \"" + path + "\". " + std::strerror(errno), path, 0);
+        }
+        RewriteStats stats;
+        try {
+            stats = RewriteTabText(
+                [&](char* buffer, std::size_t size) -> std::size_t {
+                    ssize_t got;
+                    do {
+                        got = ::read(fd, buffer, size);
+                    } while (got < 0 && errno == EINTR);
+                    if (got < 0) {
+                        throw RunFailure(
+                            "Cannot open file \"" + path + "\". " + std::strerror(errno), path, 0);
+                    }
+                    return static_cast<std::size_t>(got);
+                },
+                [&](std::string_view bytes) {
+                    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+                },
+                options.digits, point, params);
+        } catch (const RunFailure& failure) {
+            ::close(fd);
+            if (failure.Path().empty())
+                throw RunFailure(failure.Message(), path, failure.Line());
+            throw;
+        }
+        ::close(fd);
+        FileResult shown;
+        shown.path = path;
+        shown.outcome = FileOutcome::Rewritten;
+        shown.lines = stats.lines;
+        shown.controlPoints = stats.controlPoints;
+        err << Describe(shown) << " [dry run]\n";
+        allGood = allGood && stats.controlPoints > 0;
+    }
+    out.flush();
+    return allGood ? 0 : 1;
+}
+
+}  // namespace
+
+int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
+           bool progress) {
+    CliOptions options;
+    try {
+        options = ParseArguments(args);
+    } catch (const UsageError& e) {
+        err << kProgram << ": " << e.what() << "\nTry '" << kProgram << " --help'.\n";
+        return 2;
+    }
+    if (options.help) {
+        out << UsageText();
+        return 0;
+    }
+    if (options.version) {
+        out << kProgram << ' ' << TABTRANSFORM_VERSION << '\n';
+        return 0;
+    }
+    if (options.files.empty() && !options.angles) {
+        err << kProgram << ": no FILE given\nTry '" << kProgram << " --help'.\n";
+        return 2;
+    }
+
+    // Parameters are typed with '.', whatever the locale says.
+    SetDecimalSeparator('.');
+    TransformParameters params;
+    Displays displays;
+    displays.ED1 = options.fields[static_cast<std::size_t>(Field::ED1)];
+    displays.ED2 = options.fields[static_cast<std::size_t>(Field::ED2)];
+    try {
+        Recalculate(options.fields, params, displays);
+    } catch (const ConversionError& e) {
+        err << kProgram << ": " << WithFullStop(e.what()) << '\n';
+        return 2;
+    }
+    if (options.angles)
+        PrintAngles(out, displays);
+    if (options.files.empty())
+        return 0;
+
+    try {
+        if (options.dryRun)
+            return DryRun(options, params, out, err);
+        Reporter reporter(err, progress);
+        RunReport report;
+        try {
+            report = RunConversion(options.files, options.digits, params, &reporter);
+        } catch (...) {
+            reporter.Finish();
+            throw;
+        }
+        reporter.Finish();
+        return report.Complete() ? 0 : 1;
+    } catch (const RunFailure& failure) {
+        out.flush();
+        err << kProgram << ": " << WithFullStop(failure.what()) << '\n';
+        return 1;
+    }
+}
+
+}  // namespace tabtransform

@@ -1,0 +1,140 @@
+#include "cli/cli_options.h"
+
+#include <array>
+#include <string_view>
+
+namespace tabtransform {
+
+namespace {
+
+struct PointOption {
+    const char* name;
+    Field x, y, z;
+};
+
+constexpr std::array<PointOption, 4> kPoints = {{
+    {"--from-station", Field::LX1, Field::LY1, Field::LZ1},
+    {"--from-sight", Field::LX2, Field::LY2, Field::LZ2},
+    {"--to-station", Field::EX1, Field::EY1, Field::EZ1},
+    {"--to-sight", Field::EX2, Field::EY2, Field::EZ2},
+}};
+
+std::string& At(CliOptions& options, Field field) {
+    return options.fields[static_cast<std::size_t>(field)];
+}
+
+void SetPoint(CliOptions& options, const PointOption& point, const std::string& value) {
+    std::vector<std::string> parts;
+    std::size_t start = 0;
+    for (;;) {
+        const auto comma = value.find(',', start);
+        parts.push_back(value.substr(start, comma - start));
+        if (comma == std::string::npos)
+            break;
+        start = comma + 1;
+    }
+    if (parts.size() < 2 || parts.size() > 3) {
+        throw UsageError(std::string(point.name) + " takes X,Y or X,Y,Z, not '" + value + "'");
+    }
+    At(options, point.x) = parts[0];
+    At(options, point.y) = parts[1];
+    At(options, point.z) = parts.size() == 3 ? parts[2] : "0";
+}
+
+}  // namespace
+
+CliOptions ParseArguments(const std::vector<std::string>& args) {
+    CliOptions options;
+    bool optionsEnded = false;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        if (optionsEnded || arg.size() < 2 || arg[0] != '-' || arg == "-") {
+            options.files.push_back(arg);
+            continue;
+        }
+        if (arg == "--") {
+            optionsEnded = true;
+            continue;
+        }
+        std::string name = arg;
+        std::string value;
+        bool hasValue = false;
+        if (const auto eq = arg.find('='); eq != std::string::npos && arg.rfind("--", 0) == 0) {
+            name = arg.substr(0, eq);
+            value = arg.substr(eq + 1);
+            hasValue = true;
+        }
+        auto takeValue = [&]() -> const std::string& {
+            if (!hasValue) {
+                if (i + 1 >= args.size())
+                    throw UsageError(name + " needs a value");
+                value = args[++i];
+                hasValue = true;
+            }
+            return value;
+        };
+        auto noValue = [&]() {
+            if (hasValue)
+                throw UsageError(name + " takes no value");
+        };
+
+        bool known = false;
+        for (const auto& point : kPoints) {
+            if (name == point.name) {
+                SetPoint(options, point, takeValue());
+                known = true;
+            }
+        }
+        if (known)
+            continue;
+        if (name == "--direction") {
+            At(options, Field::ED1) = takeValue();
+        } else if (name == "--rotation") {
+            At(options, Field::ED2) = takeValue();
+        } else if (name == "--digits") {
+            options.digits = takeValue();
+        } else if (name == "--dry-run") {
+            noValue();
+            options.dryRun = true;
+        } else if (name == "--angles") {
+            noValue();
+            options.angles = true;
+        } else if (name == "--help" || name == "-h") {
+            noValue();
+            options.help = true;
+        } else if (name == "--version") {
+            noValue();
+            options.version = true;
+        } else {
+            throw UsageError("unknown option " + name);
+        }
+    }
+    return options;
+}
+
+std::string UsageText() {
+    return R"(Usage: tabtransform-cli [OPTIONS] FILE...
+Shifts and rotates the control points of MapInfo raster table files (.TAB) in place.
+
+  --from-station X,Y[,Z]   conditional station point   (fields LX1, LY1, LZ1)   default 0,0,0
+  --from-sight X,Y[,Z]     conditional sighting point  (LX2, LY2, LZ2)          default 0,0,0
+  --to-station X,Y[,Z]     reduced station point       (EX1, EY1, EZ1)          default 0,0,0
+  --to-sight X,Y[,Z]       reduced sighting point      (EX2, EY2, EZ2)          default 0,0,0
+  --direction DEG          reduced directional angle   (ED1)                     default 0
+  --rotation DEG           rotation angle              (ED2)                     default 0
+  --digits TEXT            the rounding text           (EdRound)                 default 0
+  --dry-run                write each rewritten file to standard output; change no file
+  --angles                 print the three angle rows, then convert the files (if any)
+  --help, --version
+
+Numbers use '.' as the decimal separator. A reduced station coordinate of 0 means "not given":
+that axis is not shifted. The rotation is computed from the two pairs when the reduced sighting
+point has X or Y above 0; else from --direction; else --rotation is used.
+
+Exit status: 0 when every file was rewritten with at least one control point (or --angles
+alone); 1 when any file was skipped, not writable, not written, had no control point, or the
+run ended on a failure; 2 for a usage error or a rejected parameter.
+)";
+}
+
+}  // namespace tabtransform

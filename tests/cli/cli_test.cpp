@@ -1,0 +1,163 @@
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "cli/cli_app.h"
+#include "cli/cli_options.h"
+#include "temp_dir.h"
+
+using namespace tabtransform;
+
+namespace {
+
+struct Outcome {
+    int status;
+    std::string out, err;
+};
+
+Outcome RunTool(std::vector<std::string> args) {
+    std::ostringstream out, err;
+    const int status = RunCli(args, out, err, false);
+    return {status, out.str(), err.str()};
+}
+
+const std::string kTab =
+    "!table\n"
+    "  File \"x.tif\"\n"
+    "  (400000,1200000) (0,4000) Label \"Pt 1\",\n"
+    "  (500000,1300000) (4000,0) Label \"Pt 2\"\n";
+
+}  // namespace
+
+TEST(CliOptions, PointsGoIntoTheirFields) {
+    const CliOptions o = ParseArguments({"--from-station", "1,2", "--to-station=-5.5,3,7",
+                                         "--from-sight", "-1e3,.5", "--digits=2", "--direction",
+                                         "-30", "--rotation=15", "a.tab", "--", "--angles"});
+    const auto f = [&](Field field) { return o.fields[static_cast<std::size_t>(field)]; };
+    EXPECT_EQ(f(Field::LX1), "1");
+    EXPECT_EQ(f(Field::LY1), "2");
+    EXPECT_EQ(f(Field::LZ1), "0");
+    EXPECT_EQ(f(Field::EX1), "-5.5");
+    EXPECT_EQ(f(Field::EY1), "3");
+    EXPECT_EQ(f(Field::EZ1), "7");
+    EXPECT_EQ(f(Field::LX2), "-1e3");
+    EXPECT_EQ(f(Field::LY2), ".5");
+    EXPECT_EQ(f(Field::ED1), "-30");
+    EXPECT_EQ(f(Field::ED2), "15");
+    EXPECT_EQ(f(Field::EX2), "0");
+    EXPECT_EQ(o.digits, "2");
+    EXPECT_FALSE(o.angles);
+    EXPECT_EQ(o.files, (std::vector<std::string>{"a.tab", "--angles"}));
+}
+
+TEST(Cli, UsageErrorsAndRejectedParameters) {
+    const struct {
+        std::vector<std::string> args;
+        std::string message;
+    } cases[] = {
+        {{}, "no FILE given"},
+        {{"--bogus", "a.tab"}, "unknown option --bogus"},
+        {{"--from-station", "1", "a.tab"}, "--from-station takes X,Y or X,Y,Z"},
+        {{"--to-sight", "1,2,3,4", "a.tab"}, "--to-sight takes X,Y or X,Y,Z"},
+        {{"a.tab", "--digits"}, "--digits needs a value"},
+        {{"--angles=1"}, "--angles takes no value"},
+        {{"--from-sight", "1,x", "--angles"}, "'x' is not a valid floating point value."},
+        {{"--from-station", "1,2,5", "--from-sight", "3", "--angles"}, "X,Y or X,Y,Z"},
+        {{"--from-station", ",2", "--angles"}, "'' is not a valid floating point value."},
+        {{"--rotation", "1,5", "--angles"}, "'1,5' is not a valid floating point value."},
+        {{"--to-station", "1e400,0", "--angles"}, "Floating point overflow."},
+    };
+    for (const auto& c : cases) {
+        const Outcome o = RunTool(c.args);
+        EXPECT_EQ(o.status, 2) << c.message;
+        EXPECT_NE(o.err.find(c.message), std::string::npos) << o.err;
+        EXPECT_EQ(o.out, "");
+    }
+}
+
+TEST(Cli, AnglesPrintTheThreeRows) {
+    const Outcome o = RunTool(
+        {"--angles", "--from-sight", "3,4", "--to-station", "10,10", "--to-sight", "10,20"});
+    EXPECT_EQ(o.status, 0);
+    EXPECT_EQ(o.out,
+              "direction-conditional\t53.13\t53\t7\t48.37\n"
+              "direction-reduced\t90\t89\t59\t59.79\n"
+              "rotation\t36.87\t36\t52\t11.43\n");
+    EXPECT_EQ(RunTool({"--angles", "--rotation", "-0.5"}).out,
+              "direction-conditional\t0\t0\t0\t0\ndirection-reduced\t0\t0\t0\t0\n"
+              "rotation\t-0.5\t0\t-30\t0\n");
+}
+
+TEST(Cli, ConvertsFilesAndReportsEachOne) {
+    TempDir dir;
+    const auto a = dir.Write("a.tab", kTab);
+    const auto b = dir.Write("b.TAB", "!table\n");
+    const auto txt = dir.Write("c.txt", kTab);
+    const Outcome o =
+        RunTool({"--from-station", "400000,1200000", "--to-station", "1000,2000", "--rotation",
+                 "90", "--digits", "1", a, b, txt, (dir.Path() / "gone.tab").string()});
+    EXPECT_EQ(o.status, 1);
+    EXPECT_EQ(TempDir::Read(a),
+              "!table\r\n  File \"x.tif\"\r\n  (1000,2000) (0,4000) Label \"Pt 1\",\r\n"
+              "  (-99000,102000) (4000,0) Label \"Pt 2\"\r\n");
+    EXPECT_EQ(TempDir::Read(txt), kTab);
+    EXPECT_EQ(o.err, "rewritten: " + a + " (2 control points, 4 lines)\n" +
+                         "no control points: " + b + " (0 control points, 1 lines)\n" +
+                         "skipped: " + txt + " (no .TAB in its name)\n" + "skipped: " +
+                         (dir.Path() / "gone.tab").string() + " (not an existing file)\n");
+
+    // Everything rewritten, each with control points: success.
+    EXPECT_EQ(RunTool({a}).status, 0);
+}
+
+TEST(Cli, DryRunWritesTheBytesAndChangesNothing) {
+    TempDir dir;
+    const auto a = dir.Write("a.tab", kTab);
+    const Outcome o = RunTool({"--dry-run", "--to-station", "1,1", a, a});
+    EXPECT_EQ(o.status, 0);
+    const std::string once =
+        "!table\r\n  File \"x.tif\"\r\n  (400001,1200001) (0,4000) Label \"Pt 1\",\r\n"
+        "  (500001,1300001) (4000,0) Label \"Pt 2\"\r\n";
+    EXPECT_EQ(o.out, once + once);
+    EXPECT_EQ(TempDir::Read(a), kTab);
+}
+
+TEST(Cli, AFailureEndsTheRunAndNamesWhere) {
+    TempDir dir;
+    const auto a = dir.Write("a.tab", kTab);
+    const auto bad = dir.Write("bad.tab", "!table\n  (1,2.3.4) (0,0)\n");
+    const auto c = dir.Write("c.tab", kTab);
+    const Outcome o = RunTool({"--to-station", "1,1", a, bad, c});
+    EXPECT_EQ(o.status, 1);
+    EXPECT_NE(o.err.find("'2.3.4' is not a valid floating point value (" + bad + ", line 2)"),
+              std::string::npos)
+        << o.err;
+    EXPECT_NE(TempDir::Read(a), kTab);
+    EXPECT_EQ(TempDir::Read(c), kTab);
+
+    const Outcome digits = RunTool({"--digits", "abc", a});
+    EXPECT_EQ(digits.status, 1);
+    EXPECT_NE(digits.err.find("'abc' is not a valid floating point value (" + a + ", line 3)"),
+              std::string::npos)
+        << digits.err;
+}
+
+TEST(Cli, TheProgramItself) {
+    TempDir dir;
+    const auto a = dir.Write("a b'c.tab", kTab);
+    const std::string command = std::string(CLI_BINARY) + " --to-station 5,5 '" +
+                                dir.Path().string() + "/a b'\\''c.tab' 2>&1";
+    FILE* pipe = ::popen(command.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    char buffer[512] = {};
+    const std::size_t got = std::fread(buffer, 1, sizeof buffer - 1, pipe);
+    const int status = ::pclose(pipe);
+    EXPECT_EQ(WEXITSTATUS(status), 0) << std::string(buffer, got);
+    EXPECT_EQ(std::string(buffer, got), "rewritten: " + a + " (2 control points, 4 lines)\n");
+    EXPECT_NE(TempDir::Read(a), kTab);
+}
