@@ -11,36 +11,37 @@ for tool in Xvfb xwininfo xdpyinfo import identify; do
   command -v "$tool" >/dev/null || { echo "$tool is missing: scripts/install-deps.sh test" >&2; exit 1; }
 done
 
-display=""
-for n in $(seq 90 150); do
-  if [ ! -e "/tmp/.X$n-lock" ] && [ ! -e "/tmp/.X11-unix/X$n" ]; then display=":$n"; break; fi
-done
-[ -n "$display" ] || { echo "no free X display number" >&2; exit 1; }
-
 xvfb_pid=""
 app_pid=""
+fdfile=$(mktemp)
 cleanup() {
   for pid in $app_pid $xvfb_pid; do
     kill "$pid" 2>/dev/null || true
     wait "$pid" 2>/dev/null || true
   done
+  rm -f "$fdfile"
 }
 trap cleanup EXIT
 
-Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp -dpi 96 >/dev/null 2>&1 &
+# The server picks a free display number itself, so parallel runs never collide.
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -dpi 96 3>"$fdfile" >/dev/null 2>&1 &
 xvfb_pid=$!
-for _ in $(seq 100); do
-  xdpyinfo -display "$display" >/dev/null 2>&1 && break
-  kill -0 "$xvfb_pid" 2>/dev/null || { echo "Xvfb did not start on $display" >&2; exit 1; }
+display=""
+for _ in $(seq 600); do
+  [ -s "$fdfile" ] && display=":$(head -n1 "$fdfile")" &&
+    xdpyinfo -display "$display" >/dev/null 2>&1 && break
+  display=""
+  kill -0 "$xvfb_pid" 2>/dev/null || { echo "Xvfb did not start" >&2; exit 1; }
   sleep 0.1
 done
+[ -n "$display" ] || { echo "Xvfb did not answer" >&2; exit 1; }
 
 DISPLAY=$display QT_QPA_PLATFORM=xcb "$program" >/dev/null 2>&1 &
 app_pid=$!
 
 # The main window is the one mapped top-level window with the client size 601 x 373.
 window=""
-for _ in $(seq 100); do
+for _ in $(seq 600); do
   window=$(xwininfo -display "$display" -root -children 2>/dev/null |
            awk '/ 601x373\+/ {print $1; exit}')
   [ -n "$window" ] && break
