@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QCoreApplication>
+#include <QDropEvent>
 #include <QEvent>
 #include <QFile>
 #include <QFileDialog>
@@ -26,6 +27,7 @@
 #include "ui/application.h"
 #include "ui/closing_message.h"
 #include "ui/decimal_point.h"
+#include "ui/dropped_files.h"
 #include "ui/marks_label.h"
 #include "ui/pictures.h"
 #include "ui/status_bar.h"
@@ -377,6 +379,12 @@ void TMain::ConnectHandlers() {
                 [this] { RunHandler([this] { LX1Change(); }); });
 
     SpeedButton8->installEventFilter(this);
+    // The text fields take drops of their own; files dropped on them are the window's.
+    setAcceptDrops(true);
+    for (QWidget* child : findChildren<QWidget*>()) {
+        if (child->acceptDrops())
+            child->installEventFilter(this);
+    }
     connect(N1, &QAction::triggered, this, [this] { RunHandler([this] { N1Click(); }); });
     connect(N11, &QAction::triggered, this, [this] { RunHandler([this] { N11Click(); }); });
     connect(N21, &QAction::triggered, this, [this] { RunHandler([this] { N21Click(); }); });
@@ -486,7 +494,10 @@ QStringList TMain::ChooseTabFiles() {
 }
 
 void TMain::SpeedButton2Click() {
-    const QStringList chosen = chooseFiles_();
+    ConvertFiles(chooseFiles_());
+}
+
+void TMain::ConvertFiles(const QStringList& chosen) {
     if (chosen.isEmpty())
         return;
 
@@ -552,7 +563,50 @@ void TMain::changeEvent(QEvent* event) {
 bool TMain::eventFilter(QObject* watched, QEvent* event) {
     if (watched == SpeedButton8 && event->type() == QEvent::MouseButtonRelease)
         RunHandler([this] { SpeedButton8MouseUp(); });
+    if (watched != this && TakeFileDrag(event))
+        return true;
     return QWidget::eventFilter(watched, event);
+}
+
+bool TMain::TakeFileDrag(QEvent* event) {
+    switch (event->type()) {
+        case QEvent::DragEnter:
+        case QEvent::DragMove: {
+            auto* drag = static_cast<QDragMoveEvent*>(event);
+            if (DroppedLocalFiles(drag->mimeData()).isEmpty())
+                return false;
+            drag->setDropAction(Qt::CopyAction);
+            drag->accept();
+            return true;
+        }
+        case QEvent::Drop: {
+            auto* drop = static_cast<QDropEvent*>(event);
+            const QStringList paths = DroppedLocalFiles(drop->mimeData());
+            if (paths.isEmpty())
+                return false;
+            drop->setDropAction(Qt::CopyAction);
+            drop->accept();
+            RunHandler([&] { ConvertFiles(paths); });
+            return true;
+        }
+        default:
+            return false;
+    }
+}
+
+void TMain::dragEnterEvent(QDragEnterEvent* event) {
+    if (!TakeFileDrag(event))
+        event->ignore();
+}
+
+void TMain::dragMoveEvent(QDragMoveEvent* event) {
+    if (!TakeFileDrag(event))
+        event->ignore();
+}
+
+void TMain::dropEvent(QDropEvent* event) {
+    if (!TakeFileDrag(event))
+        event->ignore();
 }
 
 }  // namespace tabtransform

@@ -58,6 +58,9 @@ class TMain : public QWidget {
     void N41Click();
     void N51Click();
     void SpeedButton2Click();
+    // The conversion run over paths already chosen, as the convert button runs it after the file
+    // dialog; dropping files on the window runs it too.
+    void ConvertFiles(const QStringList& chosen);
     void SpeedButton1Click();
     void StatusBar1MouseUp(Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y);
     void ComposeMail(const QString& address, const QString& subject, const QString& name);
@@ -86,6 +89,9 @@ class TMain : public QWidget {
     void resizeEvent(QResizeEvent* event) override;
     void changeEvent(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
   private:
     void BuildLayout();
@@ -93,6 +99,9 @@ class TMain : public QWidget {
     void BuildFileDialog();
     void ConnectHandlers();
     QStringList ChooseTabFiles();
+    // Files dragged onto any part of the window, the entry fields included, go to the run;
+    // returns whether the event was such a drag.
+    bool TakeFileDrag(QEvent* event);
     void TakeRoundingHint(const QAction* item);
     MessageSink& Messages();
 

@@ -1,7 +1,10 @@
 #include <QDir>
+#include <QDropEvent>
 #include <QFileDialog>
+#include <QMimeData>
 #include <QProgressBar>
 #include <QTimer>
+#include <QUrl>
 #include <filesystem>
 
 #include "../temp_dir.h"
@@ -195,4 +198,61 @@ TEST_F(ConversionRun, FilesChosenInTheDialogAreConverted) {
     EXPECT_EQ(TempDir::Read(b), kShifted);
     ASSERT_EQ(sink_->boxes.size(), 1u);
     EXPECT_EQ(sink_->boxes[0].text, "Операция преобразования успешно выполнена для 2 фйлов");
+}
+
+namespace {
+
+// Drags `urls` onto `target` at its centre and drops them there; returns whether the drag was
+// accepted on entering.
+bool DropOn(QWidget* target, const QList<QUrl>& urls) {
+    QMimeData data;
+    data.setUrls(urls);
+    const QPointF at = QPointF(target->rect().center());
+    QDragEnterEvent enter(at.toPoint(), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &enter);
+    if (!enter.isAccepted())
+        return false;
+    QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &drop);
+    return drop.isAccepted();
+}
+
+QUrl FileUrl(const std::string& path) {
+    return QUrl::fromLocalFile(QString::fromStdString(path));
+}
+
+}  // namespace
+
+TEST_F(ConversionRun, FilesDroppedOnTheWindowRunAsIfChosen) {
+    const std::string a = dir.Write("a.tab", kTab);
+    const std::string plan = dir.Write("plan.txt", kTab);
+    const std::string b = dir.Write("b.TAB", kTab);
+    main_->SetFileChooser([] {
+        ADD_FAILURE() << "a drop asks for no files";
+        return QStringList();
+    });
+    // On the window itself and on an entry field, which would otherwise take the text.
+    EXPECT_TRUE(DropOn(main_.get(), {FileUrl(a), FileUrl(plan)}));
+    EXPECT_TRUE(DropOn(Field("LX1"), {FileUrl(b)}));
+
+    EXPECT_EQ(TempDir::Read(a), kShifted);
+    EXPECT_EQ(TempDir::Read(plan), kTab);
+    EXPECT_EQ(TempDir::Read(b), kShifted);
+    EXPECT_EQ(Field("LX1")->text(), "100");
+    EXPECT_EQ(gauge, (std::vector<QString>{"0%", "50%", "100%", "0%", "100%"}));
+    ASSERT_EQ(sink_->boxes.size(), 2u);
+    EXPECT_TRUE(sink_->boxes[0].text.startsWith(
+        "Операция преобразования успешно выполнена для 1 фйлов\n\nНе преобразованы:\n" +
+        QString::fromStdString(plan)));
+    EXPECT_EQ(sink_->boxes[1].text, "Операция преобразования успешно выполнена для 1 фйлов");
+    EXPECT_FALSE(greed_->isVisible());
+}
+
+TEST_F(ConversionRun, DropsOfAnythingButLocalFilesAreIgnored) {
+    const std::string a = dir.Write("a.tab", kTab);
+    EXPECT_FALSE(DropOn(main_.get(), {QUrl("https://example.org/a.tab")}));
+    EXPECT_FALSE(DropOn(main_.get(), {}));
+    EXPECT_EQ(TempDir::Read(a), kTab);
+    EXPECT_TRUE(sink_->boxes.empty());
+    EXPECT_TRUE(gauge.empty());
 }
