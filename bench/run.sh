@@ -91,12 +91,12 @@ ratio_median() {
     for i in "${!a[@]}"; do
         ratios+=("$(gawk -v x="${a[$i]}" -v y="${b[$i]}" 'BEGIN { printf "%.4f", x / y }')")
     done
-    median "${ratios[@]}"
+    printf '%.2f\n' "$(median "${ratios[@]}")"
 }
 
 time_median() {
     local -n t="times_$1"
-    median "${t[@]}"
+    printf '%.3f\n' "$(median "${t[@]}")"
 }
 
 # --- 1. One large file --------------------------------------------------------------------------
@@ -248,21 +248,25 @@ else
     done
     export DISPLAY=":$(cat "$work/display")"
     unset QT_QPA_PLATFORM
+    XDG_RUNTIME_DIR=$(mktemp -d)
+    export XDG_RUNTIME_DIR
     times_start_empty=()
     times_start_ours=()
+    # One start of each first, untimed, so that both find their libraries in the page cache.
+    "$build/bench/wait_for_window" "$build/bench/empty_window" >/dev/null
+    "$build/bench/wait_for_window" "$app" >/dev/null
     for ((i = 1; i <= starts; i++)); do
         times_start_empty+=("$("$build/bench/wait_for_window" "$build/bench/empty_window")")
         times_start_ours+=("$("$build/bench/wait_for_window" "$app")")
     done
     kill "$xvfb"
     wait "$xvfb" 2>/dev/null || true
-    rounds_before=$rounds
+    rm -rf "$XDG_RUNTIME_DIR"
     row "Start-up: launch until the main window is mapped, Xvfb, median of $starts" "" ""
     row "  tabtransform" "$(time_median start_ours)" s
     row "  minimal Qt Widgets window" "$(time_median start_empty)" s
     r=$(ratio_median start_ours start_empty)
     row "  ours / minimal window" "$r" "" "<= 1.5" "$(judge "$r" 1.5)"
-    rounds=$rounds_before
 fi
 
 # --- The table ----------------------------------------------------------------------------------
