@@ -74,6 +74,14 @@ std::string BaseOf(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+constexpr char kSuffix[] = ".tabtransform-XXXXXX";
+
+// The original name in the temporary one, cut short where the two would not fit into one name.
+std::string TemporaryStem(const std::string& base) {
+    const std::size_t room = NAME_MAX - 1 - (sizeof kSuffix - 1);
+    return base.size() > room ? base.substr(0, room) : base;
+}
+
 bool Writable(const std::string& path, const struct stat& info) {
     // The read-only attribute of the original platform is the absence of every write bit; root
     // passes access(), so the bits are checked as well.
@@ -164,7 +172,7 @@ FileResult ConvertTabFile(const std::string& path, std::string_view rounding, TM
     }
 
     const std::string target = ResolveTarget(path);
-    std::string temporary = DirectoryOf(target) + "/." + BaseOf(target) + ".tabtransform-XXXXXX";
+    std::string temporary = DirectoryOf(target) + "/." + TemporaryStem(BaseOf(target)) + kSuffix;
     std::vector<char> pattern(temporary.begin(), temporary.end());
     pattern.push_back('\0');
     Descriptor output(ops, ops.mkstemp(pattern.data()));

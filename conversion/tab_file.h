@@ -58,7 +58,8 @@ struct FileResult {
 };
 
 // Rewrites one file in place and all at once: the new text goes to a temporary file beside it
-// (".NAME.tabtransform-XXXXXX"), is flushed to disk, takes the original's permissions and owner,
+// (".NAME.tabtransform-XXXXXX", NAME cut short when the whole would be too long for a file name),
+// is flushed to disk, takes the original's permissions and owner,
 // and is renamed over the original (over the target of a symbolic link, which stays a link).
 // Until that rename the original is untouched; on any failure the temporary file is removed.
 // Throws RunFailure when the file cannot be read ("Cannot open file "%s". %s") or a line cannot
