@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -20,6 +21,7 @@ namespace tabtransform {
 namespace {
 
 constexpr std::size_t kChunk = 1 << 16;
+constexpr const char* kTextTooLong = "Text exceeds memo capacity";
 
 std::string Located(const std::string& message, const std::string& path, std::size_t line) {
     std::string text = message + " (" + path;
@@ -117,33 +119,39 @@ RewriteStats RewriteTabText(const std::function<std::size_t(char*, std::size_t)>
                             std::string_view rounding, TMapPoint& point,
                             const TransformParameters& params) {
     RewriteStats stats;
-    std::string out;
-    out.reserve(kChunk * 2);
-    auto rewrite = [&](std::string_view line) {
-        ++stats.lines;
-        try {
-            if (AppendRewrittenTabLine(out, line, rounding, point, params))
-                ++stats.controlPoints;
-        } catch (const ConversionError& e) {
-            throw RunFailure(e.what(), "", stats.lines);
+    try {
+        std::string out;
+        out.reserve(kChunk * 2);
+        auto rewrite = [&](std::string_view line) {
+            ++stats.lines;
+            try {
+                if (AppendRewrittenTabLine(out, line, rounding, point, params))
+                    ++stats.controlPoints;
+            } catch (const ConversionError& e) {
+                throw RunFailure(e.what(), "", stats.lines);
+            }
+            out += "\r\n";
+            if (out.size() >= kChunk) {
+                write(out);
+                out.clear();
+            }
+        };
+        LineSplitter splitter;
+        std::vector<char> buffer(kChunk);
+        for (;;) {
+            const std::size_t got = read(buffer.data(), buffer.size());
+            if (got == 0)
+                break;
+            splitter.Feed(std::string_view(buffer.data(), got), rewrite);
         }
-        out += "\r\n";
-        if (out.size() >= kChunk) {
+        splitter.Finish(rewrite);
+        if (!out.empty())
             write(out);
-            out.clear();
-        }
-    };
-    LineSplitter splitter;
-    std::vector<char> buffer(kChunk);
-    for (;;) {
-        const std::size_t got = read(buffer.data(), buffer.size());
-        if (got == 0)
-            break;
-        splitter.Feed(std::string_view(buffer.data(), got), rewrite);
+    } catch (const std::bad_alloc&) {
+        // A line is held whole; one that memory cannot hold ends the run like a text too long for
+        // the line buffer. The buffers are released by now.
+        throw RunFailure(kTextTooLong, "", 0);
     }
-    splitter.Finish(rewrite);
-    if (!out.empty())
-        write(out);
     return stats;
 }
 

@@ -42,3 +42,24 @@ TEST(HostileInput, ALongRunOfSeparatorsInACoordinate) {
     ASSERT_TRUE(ended.Exited(0)) << "timed out " << ended.timedOut << ", signal " << ended.signal;
     EXPECT_EQ(TempDir::Read(path), "  (1.5,2) (0,0) L\r\n");
 }
+
+TEST(HostileInput, ALineTooLongForMemoryEndsTheRunWithAMessage) {
+    if (FAULT_SANITIZED)
+        GTEST_SKIP() << "the sanitizers need more address space than the limit leaves";
+    TempDir dir;
+    const std::string line = "  (1,2) (0,0) " + std::string(32 << 20, 'L') + "\n";
+    const std::string huge = dir.Write("huge.tab", line);
+    const std::string next = dir.Write("next.tab", sample::kTab);
+    const std::string output = (dir.Path() / "output").string();
+    const Ended ended =
+        RunProgram({CLI_BINARY, "--to-station", "1,1", huge, next}, output, kHang, [] {
+            const struct rlimit limit = {32 << 20, 32 << 20};
+            ::setrlimit(RLIMIT_AS, &limit);
+        });
+    EXPECT_TRUE(ended.Exited(1)) << "signal " << ended.signal;
+    EXPECT_EQ(TempDir::Read(output),
+              "tabtransform-cli: Text exceeds memo capacity (" + huge + ")\n");
+    EXPECT_TRUE(TempDir::Read(huge) == line) << "the file was changed";
+    EXPECT_EQ(TempDir::Read(next), sample::kTab);
+    EXPECT_EQ(dir.CountEntries(), 3u);
+}
