@@ -46,9 +46,12 @@ RunReport RunConversion(const std::vector<std::string>& paths, std::string_view 
             observer->FileStarting(i, path);
         struct stat info;
         FileResult result;
-        if (ops.stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
+        if (ops.stat(path.c_str(), &info) != 0) {
             result.path = path;
             result.reason = "not an existing file";
+        } else if (!S_ISREG(info.st_mode)) {
+            result.path = path;
+            result.reason = "not a regular file";
         } else if (!HasTabExtension(path)) {
             result.path = path;
             result.reason = "no .TAB in its name";

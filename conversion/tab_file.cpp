@@ -33,6 +33,7 @@ std::string Located(const std::string& message, const std::string& path, std::si
 // An I/O failure of the temporary file; it ends the rewrite of that file only.
 struct WriteError {
     int error;
+    const char* why = nullptr;  // said instead of the system's text for `error`
 };
 
 // Closes a descriptor on every path out of a scope.
@@ -236,7 +237,7 @@ FileResult ConvertTabFile(const std::string& path, std::string_view rounding, TM
         if (now.st_dev != original.st_dev || now.st_ino != original.st_ino ||
             now.st_size != original.st_size || now.st_mtim.tv_sec != original.st_mtim.tv_sec ||
             now.st_mtim.tv_nsec != original.st_mtim.tv_nsec) {
-            throw WriteError{ESTALE};
+            throw WriteError{ESTALE, "changed by another program meanwhile"};
         }
         input.Close();
         if (ops.rename(temporary.c_str(), target.c_str()) != 0)
@@ -248,7 +249,7 @@ FileResult ConvertTabFile(const std::string& path, std::string_view rounding, TM
         throw;
     } catch (const WriteError& error) {
         result.outcome = FileOutcome::WriteFailed;
-        result.reason = std::strerror(error.error);
+        result.reason = error.why != nullptr ? error.why : std::strerror(error.error);
         return result;
     }
 

@@ -237,10 +237,10 @@ INSTANTIATE_TEST_SUITE_P(
                       Fault{"fsync", EIO, Meddle::None, "Input/output error"},
                       Fault{"close", EIO, Meddle::None, "Input/output error"},
                       Fault{"rename", EBUSY, Meddle::None, "Device or resource busy"},
-                      Fault{"", 0, Meddle::Replace, "Stale file handle"},
+                      Fault{"", 0, Meddle::Replace, "changed by another program meanwhile"},
                       Fault{"", 0, Meddle::Delete, "No such file or directory"},
-                      Fault{"", 0, Meddle::Append, "Stale file handle"},
-                      Fault{"", 0, Meddle::RewriteInPlace, "Stale file handle"}),
+                      Fault{"", 0, Meddle::Append, "changed by another program meanwhile"},
+                      Fault{"", 0, Meddle::RewriteInPlace, "changed by another program meanwhile"}),
     FaultName);
 
 // A file that cannot be read to its end ends the run: what came before stays converted, the file
