@@ -55,6 +55,9 @@ RunReport RunConversion(const std::vector<std::string>& paths, std::string_view 
         } else if (!HasTabExtension(path)) {
             result.path = path;
             result.reason = "no .TAB in its name";
+        } else if (IsLeftoverTemporary(path)) {
+            result.path = path;
+            result.reason = "temporary file of an interrupted rewrite";
         } else {
             result = ConvertTabFile(path, rounding, point, params, ops);
         }

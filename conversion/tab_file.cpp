@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -108,6 +109,21 @@ void WriteAll(const FileOps& ops, int fd, std::string_view bytes) {
 }
 
 }  // namespace
+
+bool IsLeftoverTemporary(std::string_view path) {
+    const std::string_view base = path.substr(path.rfind('/') + 1);
+    const std::string_view suffix(kSuffix);
+    const std::string_view mark = suffix.substr(0, suffix.find('X'));
+    const std::size_t random = suffix.size() - mark.size();
+    if (base.size() < 2 + suffix.size() || base.front() != '.')
+        return false;
+    const std::string_view tail = base.substr(base.size() - suffix.size());
+    auto alphanumeric = [](char c) {
+        return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+    };
+    return tail.substr(0, mark.size()) == mark &&
+           std::all_of(tail.end() - random, tail.end(), alphanumeric);
+}
 
 RunFailure::RunFailure(std::string message, std::string path, std::size_t line)
     : ConversionError(Located(message, path, line)),

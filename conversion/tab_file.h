@@ -58,6 +58,11 @@ struct FileResult {
     std::size_t controlPoints = 0;  // control-point lines rewritten
 };
 
+// Whether a path names a temporary file that a rewrite left behind when it was killed
+// (".NAME.tabtransform-XXXXXX", six letters or digits at the end): part of a new text, never a
+// table of its own, though its name holds ".TAB".
+bool IsLeftoverTemporary(std::string_view path);
+
 // Rewrites one file in place and all at once: the new text goes to a temporary file beside it
 // (".NAME.tabtransform-XXXXXX", NAME cut short when the whole would be too long for a file name),
 // is flushed to disk, takes the original's permissions and owner,
