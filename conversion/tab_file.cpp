@@ -86,12 +86,13 @@ std::string TemporaryStem(const std::string& base) {
     return base.size() > room ? base.substr(0, room) : base;
 }
 
-bool Writable(const std::string& path, const struct stat& info) {
+// 0 when the file may be written, else why not.
+int WriteDenied(const std::string& path, const struct stat& info) {
     // The read-only attribute of the original platform is the absence of every write bit; root
     // passes access(), so the bits are checked as well.
     if ((info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0)
-        return false;
-    return ::access(path.c_str(), W_OK) == 0;
+        return EACCES;
+    return ::access(path.c_str(), W_OK) == 0 ? 0 : errno;
 }
 
 void WriteAll(const FileOps& ops, int fd, std::string_view bytes) {
@@ -190,9 +191,9 @@ FileResult ConvertTabFile(const std::string& path, std::string_view rounding, TM
     // Opened non-blocking so that nothing odd can hang the open; reading a regular file blocks.
     ::fcntl(input.Get(), F_SETFL, ::fcntl(input.Get(), F_GETFL) & ~O_NONBLOCK);
 
-    if (!Writable(path, original)) {
+    if (const int denied = WriteDenied(path, original); denied != 0) {
         result.outcome = FileOutcome::NotWritable;
-        result.reason = std::strerror(EACCES);
+        result.reason = std::strerror(denied);
         return result;
     }
 

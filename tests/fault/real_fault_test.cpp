@@ -53,6 +53,9 @@ class SmallFileSystem {
 
     bool Mounted() const { return mounted_; }
     std::string Error() const { return std::strerror(error_); }
+    bool MakeReadOnly() {
+        return ::mount(nullptr, folder_.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, "size=64k") == 0;
+    }
 
   private:
     fs::path folder_;
@@ -159,4 +162,20 @@ TEST(RealFault, AFolderOrAFileTheUserMayNotWrite) {
     EXPECT_EQ(TempDir::Read(own), sample::Rewritten(sample::kTab));
     EXPECT_EQ(Entries(locked), 1u);
     EXPECT_EQ(Entries(open), 2u);
+}
+
+TEST(RealFault, AReadOnlyFileSystem) {
+    TempDir dir;
+    const fs::path small = dir.Path() / "small";
+    SmallFileSystem space(small);
+    if (!space.Mounted())
+        GTEST_SKIP() << "no file system could be mounted here: " << space.Error();
+    const std::string table = (small / "a.tab").string();
+    Put(table, sample::kTab);
+    ASSERT_TRUE(space.MakeReadOnly()) << std::strerror(errno);
+
+    const CliRun run = RunCli(dir, {table});
+    EXPECT_TRUE(run.ended.Exited(1));
+    EXPECT_EQ(run.output, "not writable: " + table + " (Read-only file system)\n");
+    EXPECT_EQ(TempDir::Read(table), sample::kTab);
 }
