@@ -22,6 +22,7 @@
 #include "conversion/conversion_run.h"
 #include "process.h"
 #include "sample.h"
+#include "scratch.h"
 #include "temp_dir.h"
 
 using namespace tabtransform;
@@ -32,15 +33,6 @@ namespace {
 constexpr int kTrials = FAULT_CRASH_TRIALS;
 constexpr std::size_t kSmallFiles = 200;
 constexpr std::size_t kBigBytes = 20 << 20;
-
-// A kill does not care about the file system, but flushing to disk does: in memory a whole run is
-// short enough to be killed a few hundred times.
-fs::path ScratchBase() {
-    std::error_code ignored;
-    if (fs::is_directory("/dev/shm", ignored) && ::access("/dev/shm", W_OK | X_OK) == 0)
-        return "/dev/shm";
-    return fs::temp_directory_path();
-}
 
 struct Table {
     std::string path;
@@ -136,6 +128,8 @@ const Table* LeftoverOf(const std::string& name, const std::vector<Table>& table
 }  // namespace
 
 TEST(Crash, EveryFileIsItsOldOrItsNewTextAfterAKill) {
+    // A kill does not care about the file system, but flushing to disk does: in memory a whole
+    // run is short enough to be killed a few hundred times.
     TempDir dir(ScratchBase());
     std::mt19937 random(20240611);
 
