@@ -15,6 +15,7 @@
 #include <fstream>
 #include <map>
 #include <random>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -151,25 +152,30 @@ TEST(Crash, EveryFileIsItsOldOrItsNewTextAfterAKill) {
     }
     const std::string& big = tables[kSmallFiles / 2].path;
 
-    // Two whole runs: the new texts, and how long a run takes.
-    double span = 0;
-    for (int pass = 0; pass < 2; ++pass) {
+    // Three whole runs: the new texts, and how long a run takes (the median, as the machine may be
+    // busy with other work now and then).
+    std::vector<double> spans;
+    for (int pass = 0; pass < 3; ++pass) {
         const auto start = std::chrono::steady_clock::now();
         ASSERT_TRUE(RunProgram(args).Exited(0));
-        span += Seconds(std::chrono::steady_clock::now() - start) / 2;
+        spans.push_back(Seconds(std::chrono::steady_clock::now() - start));
         for (Table& t : tables) {
-            t.after = TempDir::Read(t.path);
+            t.after = ReadAll(t.path);
             ASSERT_NE(t.after, t.before) << t.path;
             WriteFile(t.path, t.before);
         }
     }
+    std::sort(spans.begin(), spans.end());
+    const double span = spans[1];
 
-    // Kill moments spread evenly over the run: one at random in each of kTrials equal slices.
+    // Kill moments spread evenly over the run and a little past its end, as a run may take longer
+    // than measured: one at random in each of kTrials equal slices.
     int trials = 0, untouched = 0, partway = 0, finished = 0, bigCaught = 0;
-    std::map<std::string, std::string> leftovers;  // of small files, kept for the runs after them
+    std::map<std::string, std::string> leftovers;  // kept for the runs after them
+    std::string bigLeftover;
     for (int trial = 0; trial < kTrials && !HasFailure(); ++trial, ++trials) {
         const double delay =
-            span * (trial + std::uniform_real_distribution<double>(0, 1)(random)) / kTrials;
+            1.1 * span * (trial + std::uniform_real_distribution<double>(0, 1)(random)) / kTrials;
         const auto start = std::chrono::steady_clock::now();
         const pid_t pid = StartProgram(args);
         std::this_thread::sleep_until(start + std::chrono::duration<double>(delay));
@@ -199,20 +205,30 @@ TEST(Crash, EveryFileIsItsOldOrItsNewTextAfterAKill) {
         (rewritten == 0 ? untouched : rewritten == tables.size() ? finished : partway) += 1;
 
         // Nothing else in the folder but what a kill leaves: the temporary file of one table.
-        for (const auto& entry : fs::directory_iterator(dir.Path())) {
-            const std::string name = entry.path().filename().string();
-            if (std::any_of(tables.begin(), tables.end(),
-                            [&](const Table& t) { return t.path == entry.path().string(); }))
+        const std::vector<fs::path> entries(fs::directory_iterator(dir.Path()), {});
+        std::set<std::string> known;
+        for (const auto& [path, text] : leftovers)
+            known.insert(path);
+        for (const fs::path& entry : entries) {
+            const std::string path = entry.string();
+            if (known.count(path) ||
+                std::any_of(tables.begin(), tables.end(), [&](auto& t) { return t.path == path; }))
                 continue;
-            const Table* of = LeftoverOf(name, tables);
+            const Table* of = LeftoverOf(entry.filename().string(), tables);
             if (of == nullptr) {
-                ADD_FAILURE() << when << ": unexpected " << name;
-            } else if (of->path == big) {
-                ++bigCaught;
-                fs::remove(entry.path());
-            } else if (!leftovers.count(entry.path().string())) {
-                leftovers[entry.path().string()] = TempDir::Read(entry.path().string());
+                ADD_FAILURE() << when << ": unexpected " << path;
+                continue;
             }
+            if (of->path == big) {
+                // Of the large file only the latest leftover is kept.
+                ++bigCaught;
+                if (!bigLeftover.empty()) {
+                    fs::remove(bigLeftover);
+                    leftovers.erase(bigLeftover);
+                }
+                bigLeftover = path;
+            }
+            leftovers[path] = ReadAll(path);
         }
 
         for (const Table& t : tables) {
@@ -224,7 +240,7 @@ TEST(Crash, EveryFileIsItsOldOrItsNewTextAfterAKill) {
     std::printf(
         "%d kills over a run of %.3f s: %d before the first rename, %d partway, %d after the last; "
         "%d inside "
-        "the large file; %zu leftovers of small files\n",
+        "the large file; %zu leftovers kept\n",
         trials, span, untouched, partway, finished, bigCaught, leftovers.size());
     // Kills that all missed the run would prove nothing.
     EXPECT_GE(partway, kTrials / 4);
