@@ -1,19 +1,23 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building, running or testing needs, and only those that are
 # missing: when everything is there it returns at once and prints nothing.
-#   scripts/install-deps.sh build|test|bench
+#   scripts/install-deps.sh build|test|bench|package
 set -euo pipefail
 
-build=(cmake make g++ pkg-config qt6-base-dev libgl-dev)
-test=("${build[@]}" googletest libgtest-dev clang-14 libclang-rt-14-dev xvfb xauth x11-utils
-      imagemagick dpkg-dev file)
+build=(cmake make g++ pkg-config qt6-base-dev libgl-dev librsvg2-bin
+       fonts-urw-base35)
+# dpkg-shlibdeps (dpkg-dev) and file compute the Debian package's dependencies.
+package=("${build[@]}" dpkg-dev file)
+test=("${package[@]}" googletest libgtest-dev clang-14 libclang-rt-14-dev xvfb xauth x11-utils
+      imagemagick desktop-file-utils man-db)
 bench=("${build[@]}" libbenchmark-dev proj-bin gawk hyperfine xvfb xauth x11-utils time)
 
 case "${1:-build}" in
   build) wanted=("${build[@]}") ;;
   test) wanted=("${test[@]}") ;;
   bench) wanted=("${bench[@]}") ;;
-  *) echo "usage: $0 build|test|bench" >&2; exit 2 ;;
+  package) wanted=("${package[@]}") ;;
+  *) echo "usage: $0 build|test|bench|package" >&2; exit 2 ;;
 esac
 
 missing=()

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "conversion/conversion_run.h"
+#include "shift_fixture.h"
 #include "temp_dir.h"
 
 using namespace tabtransform;
@@ -24,15 +25,6 @@ const std::string kTab =
     "  (100,200) (0,0) Label \"Pt 1\",\r\n"
     "  (150.25,250.75)  (4000,0) Label \"Pt 2\"\r\n"
     "  Units \"m\"\r\n";
-
-TransformParameters Shift() {
-    TransformParameters p;
-    p.X1 = 100;
-    p.Y1 = 200;
-    p.EX1 = 1100;
-    p.EY1 = 2200;
-    return p;
-}
 
 FileResult Convert(const std::string& path, const char* rounding = "1",
                    const FileOps& ops = SystemFileOps()) {

@@ -6,19 +6,11 @@
 
 #include "core/errors.h"
 #include "separator_guard.h"
+#include "shift_fixture.h"
 
 using namespace tabtransform;
 
 namespace {
-
-TransformParameters Shift() {
-    TransformParameters p;
-    p.X1 = 100;
-    p.Y1 = 200;
-    p.EX1 = 1100;
-    p.EY1 = 2200;
-    return p;
-}
 
 struct LineCase {
     bool identity;

@@ -1,0 +1,18 @@
+#include "ui/FGreed.h"
+#include "ui/FMain.h"
+#include "ui/application.h"
+#include "ui/command_line.h"
+
+int main(int argc, char** argv) {
+    // The program has no component objects of its own to register or unregister.
+    if (tabtransform::HasRegistrationSwitch(argc, argv))
+        return 0;
+
+    tabtransform::TApplication app(argc, argv);
+    tabtransform::TMain mainWindow;
+    tabtransform::TGreed greed(&mainWindow);
+    mainWindow.SetProgressWindow(&greed);
+    mainWindow.show();
+    app.exec();
+    return 0;
+}

@@ -1,0 +1,57 @@
+#!/usr/bin/env bash
+# Takes a picture of the main window as it comes up on a virtual X display of its own.
+#   scripts/screenshot.sh [PROGRAM] [OUTPUT.png]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+program=${1:-build/app/tabtransform}
+output=${2:-build/screenshots/main-window.png}
+mkdir -p "$(dirname "$output")"
+
+for tool in Xvfb xwininfo xdpyinfo import identify; do
+  command -v "$tool" >/dev/null || { echo "$tool is missing: scripts/install-deps.sh test" >&2; exit 1; }
+done
+
+xvfb_pid=""
+app_pid=""
+fdfile=$(mktemp)
+cleanup() {
+  for pid in $app_pid $xvfb_pid; do
+    kill "$pid" 2>/dev/null || true
+    wait "$pid" 2>/dev/null || true
+  done
+  rm -f "$fdfile"
+}
+trap cleanup EXIT
+
+# The server picks a free display number itself, so parallel runs never collide.
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -dpi 96 3>"$fdfile" >/dev/null 2>&1 &
+xvfb_pid=$!
+display=""
+for _ in $(seq 600); do
+  [ -s "$fdfile" ] && display=":$(head -n1 "$fdfile")" &&
+    xdpyinfo -display "$display" >/dev/null 2>&1 && break
+  display=""
+  kill -0 "$xvfb_pid" 2>/dev/null || { echo "Xvfb did not start" >&2; exit 1; }
+  sleep 0.1
+done
+[ -n "$display" ] || { echo "Xvfb did not answer" >&2; exit 1; }
+
+DISPLAY=$display QT_QPA_PLATFORM=xcb "$program" >/dev/null 2>&1 &
+app_pid=$!
+
+# The main window is the one mapped top-level window with the client size 601 x 373.
+window=""
+for _ in $(seq 600); do
+  window=$(xwininfo -display "$display" -root -children 2>/dev/null |
+           awk '/ 601x373\+/ {print $1; exit}')
+  [ -n "$window" ] && break
+  kill -0 "$app_pid" 2>/dev/null || { echo "$program ended before its window came up" >&2; exit 1; }
+  sleep 0.1
+done
+[ -n "$window" ] || { echo "the main window did not come up" >&2; exit 1; }
+sleep 1  # the first paint
+
+import -display "$display" -window "$window" "$output"
+size=$(identify -format '%wx%h' "$output")
+[ "$size" = 601x373 ] || { echo "picture of $size, expected 601x373" >&2; exit 1; }
+echo "$output"

@@ -1,0 +1,77 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "core/transform.h"
+
+namespace fuzz {
+
+// How the line and text targets read their input, so that seeds stay readable:
+//   byte 0      bits 0-2: the transformation, one of Transformation() below; bit 3: the
+//               user's decimal separator (1: ','). So '0'..'7' pick the transformations in
+//               order with '.', and '8' '9' ':' ';' '<' '=' '>' '?' the same with ','
+//   rounding    the text of the rounding field, up to the first '|' within the next 16 bytes
+//               (without one the rounding text is empty and nothing is taken)
+//   the rest    for the text target a chunk plan up to the next '|' within 32 bytes, then the
+//               text; for the line target the line
+struct Header {
+    char separator = '.';
+    tabtransform::TransformParameters params;
+    std::string_view rounding;
+    std::string_view rest;
+};
+
+inline tabtransform::TransformParameters Transformation(unsigned index) {
+    tabtransform::TransformParameters p;
+    switch (index % 8) {
+        case 0:  // nothing given: the rounding alone
+            break;
+        case 1:  // a plain shift by +1000, +2000
+            p.X1 = 100, p.Y1 = 200, p.EX1 = 1100, p.EY1 = 2200;
+            break;
+        case 2:  // a survey frame carried onto a map sheet and turned
+            p.X1 = 400000, p.Y1 = 1200000, p.EX1 = 7519.5, p.EY1 = 1522.3, p.Rotation = 37.5;
+            break;
+        case 3:  // a quarter turn about the station, no reduced station given
+            p.X1 = 100, p.Y1 = 200, p.Rotation = 90;
+            break;
+        case 4:  // an odd turn far from the origin
+            p.X1 = 2700672.51, p.Y1 = 6297924.87, p.EX1 = 1e6, p.EY1 = 2e6;
+            p.Rotation = -123.456789;
+            break;
+        case 5:  // only X is shifted
+            p.X1 = -3, p.EX1 = 5;
+            break;
+        case 6:  // a shift near the top of the double range
+            p.X1 = -1e300, p.EX1 = 1e300, p.Y1 = 1e-300, p.EY1 = -1e-300;
+            break;
+        case 7:  // a turn by next to nothing
+            p.Rotation = 1e-12;
+            break;
+    }
+    return p;
+}
+
+inline std::string_view TakeUntilBar(std::string_view& text, std::size_t within) {
+    const std::size_t bar = text.substr(0, within + 1).find('|');
+    if (bar == std::string_view::npos)
+        return {};
+    const std::string_view taken = text.substr(0, bar);
+    text.remove_prefix(bar + 1);
+    return taken;
+}
+
+inline Header ReadHeader(const std::uint8_t* data, std::size_t size) {
+    Header header;
+    if (size == 0)
+        return header;
+    header.separator = (data[0] & 8) ? ',' : '.';
+    header.params = Transformation(data[0] & 7);
+    header.rest = std::string_view(reinterpret_cast<const char*>(data) + 1, size - 1);
+    header.rounding = TakeUntilBar(header.rest, 16);
+    return header;
+}
+
+}  // namespace fuzz

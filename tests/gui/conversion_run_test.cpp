@@ -1,0 +1,258 @@
+#include <QDir>
+#include <QDropEvent>
+#include <QFileDialog>
+#include <QMimeData>
+#include <QProgressBar>
+#include <QTimer>
+#include <QUrl>
+#include <filesystem>
+
+#include "../temp_dir.h"
+#include "window_fixture.h"
+
+using namespace tabtransform;
+
+namespace {
+
+const std::string kTab =
+    "!table\n"
+    "Definition Table\r\n"
+    "  (150,250) (1,1) Label \"P1\",\r"
+    "  (7519.6,1522.3) (0,0) Label \"P2\"\r\n";
+const std::string kShifted =
+    "!table\r\n"
+    "Definition Table\r\n"
+    "  (1150,2250) (1,1) Label \"P1\",\r\n"
+    "  (8520,3522) (0,0) Label \"P2\"\r\n";
+
+// A run from the convert button with the paths a user would have picked.
+class ConversionRun : public WindowTest {
+  protected:
+    void SetUp() override {
+        WindowTest::SetUp();
+        // Station (100, 200) carried onto (1100, 2200) without rotation.
+        TypeAll({{"LX1", "100"}, {"LY1", "200"}, {"EX1", "1100"}, {"EY1", "2200"}});
+        greed_->PBar->installEventFilter(&painted);
+    }
+
+    // Records what the files gauge shows each time it is drawn, once for each change.
+    struct PaintRecorder : QObject {
+        std::vector<QString> shown;
+        bool eventFilter(QObject* watched, QEvent* event) override {
+            if (event->type() == QEvent::Paint) {
+                const QString text = static_cast<QProgressBar*>(watched)->text();
+                if (shown.empty() || shown.back() != text)
+                    shown.push_back(text);
+            }
+            return false;
+        }
+    };
+
+    void Choose(std::vector<std::string> paths) {
+        main_->SetFileChooser([paths] {
+            QStringList list;
+            for (const std::string& path : paths)
+                list << QString::fromStdString(path);
+            return list;
+        });
+    }
+    void Convert() const { QTest::mouseClick(Find("SpeedButton2"), Qt::LeftButton); }
+
+    TempDir dir;
+    PaintRecorder painted;
+    std::vector<QString>& gauge = painted.shown;
+};
+
+}  // namespace
+
+TEST_F(ConversionRun, ThreeFilesWithASkippedOne) {
+    const std::string a = dir.Write("A.TAB", kTab);
+    const std::string plan = dir.Write("plan.txt", kTab);
+    const std::string c = dir.Write("c.Tab", kTab);
+    Choose({a, plan, c});
+    Convert();
+
+    EXPECT_EQ(greed_->PBar->maximum(), 3);
+    EXPECT_EQ(gauge, (std::vector<QString>{"0%", "33%", "66%", "100%"}));
+    EXPECT_EQ(TempDir::Read(a), kShifted);
+    EXPECT_EQ(TempDir::Read(plan), kTab);
+    EXPECT_EQ(TempDir::Read(c), kShifted);
+    ASSERT_EQ(sink_->boxes.size(), 1u);
+    EXPECT_FALSE(sink_->boxes[0].error);
+    EXPECT_EQ(sink_->boxes[0].text,
+              QStringLiteral("Операция преобразования успешно выполнена для 2 фйлов\n\n"
+                             "Не преобразованы:\n") +
+                  QString::fromStdString(plan) +
+                  QStringLiteral(" — пропущен: не существующий файл .TAB"));
+    EXPECT_FALSE(greed_->isVisible());
+}
+
+TEST_F(ConversionRun, OneFileAndTheRoundingFromTheField) {
+    const std::string a = dir.Write("a.tab", "  (150.26,250.74) (1,1)\n");
+    Type("EdRound", "1");
+    Choose({a});
+    Convert();
+    EXPECT_EQ(TempDir::Read(a), "  (1150.3,2250.7) (1,1)\r\n");
+    EXPECT_EQ(gauge, (std::vector<QString>{"0%", "100%"}));
+    ASSERT_EQ(sink_->boxes.size(), 1u);
+    EXPECT_EQ(sink_->boxes[0].text, "Операция преобразования успешно выполнена для 1 фйлов");
+}
+
+TEST_F(ConversionRun, NamesFilesWithoutControlPointsAndFilesLeftAlone) {
+    const std::string empty = dir.Write("empty.tab", "");
+    const std::string text = dir.Write("text.TAB", "a\nb");
+    const std::string folder = (dir.Path() / "folder.TAB").string();
+    std::filesystem::create_directory(folder);
+    const std::string missing = (dir.Path() / "missing.TAB").string();
+    Choose({empty, text, folder, missing});
+    Convert();
+
+    EXPECT_EQ(TempDir::Read(empty), "");
+    EXPECT_EQ(TempDir::Read(text), "a\r\nb\r\n");
+    ASSERT_EQ(sink_->boxes.size(), 1u);
+    const QString skipped = QStringLiteral(" — пропущен: не существующий файл .TAB");
+    EXPECT_EQ(sink_->boxes[0].text,
+              QStringLiteral("Операция преобразования успешно выполнена для 2 фйлов\n\n"
+                             "Не преобразованы:\n") +
+                  QString::fromStdString(folder) + skipped + "\n" +
+                  QString::fromStdString(missing) + skipped +
+                  QStringLiteral("\n\nНе найдено ни одной строки с контрольной точкой:\n") +
+                  QString::fromStdString(empty) + "\n" + QString::fromStdString(text));
+}
+
+TEST_F(ConversionRun, AReadOnlyFileIsLeftAsItWasAndNamed) {
+    const std::string locked = dir.Write("locked.tab", kTab);
+    std::filesystem::permissions(
+        locked, std::filesystem::perms::owner_read | std::filesystem::perms::group_read);
+    Choose({locked});
+    Convert();
+    EXPECT_EQ(TempDir::Read(locked), kTab);
+    ASSERT_EQ(sink_->boxes.size(), 1u);
+    EXPECT_TRUE(sink_->boxes[0].text.startsWith(
+        "Операция преобразования успешно выполнена для 0 фйлов\n\nНе преобразованы:\n" +
+        QString::fromStdString(locked) + " — нет права на запись"))
+        << sink_->boxes[0].text.toStdString();
+}
+
+TEST_F(ConversionRun, AFailureEndsTheRunInTheErrorBoxAndLeavesTheGaugeUp) {
+    const std::string first = dir.Write("1.tab", kTab);
+    const std::string second = dir.Write("2.tab", kTab);
+    Type("EdRound", "abc");
+    Choose({first, second});
+    Convert();
+
+    EXPECT_EQ(TempDir::Read(first), kTab);
+    EXPECT_EQ(TempDir::Read(second), kTab);
+    ASSERT_EQ(sink_->boxes.size(), 1u);
+    EXPECT_TRUE(sink_->boxes[0].error);
+    EXPECT_EQ(sink_->boxes[0].text, "'abc' is not a valid floating point value (" +
+                                        QString::fromStdString(first) + ", line 3)");
+    EXPECT_TRUE(greed_->isVisible());
+    EXPECT_EQ(gauge, (std::vector<QString>{"0%", "50%"}));
+
+    // The next run finds the progress window up and does not reset it before its first file.
+    gauge.clear();
+    Type("EdRound", "0");
+    Choose({second});
+    Convert();
+    ASSERT_FALSE(gauge.empty());
+    EXPECT_EQ(gauge.back(), "100%");
+    EXPECT_EQ(std::count(gauge.begin(), gauge.end(), "0%"), 0);
+    EXPECT_EQ(TempDir::Read(second), kShifted);
+    EXPECT_FALSE(greed_->isVisible());
+}
+
+TEST_F(ConversionRun, CancellingTheDialogChangesNothing) {
+    const std::string a = dir.Write("a.tab", kTab);
+    QFileDialog* dialog = Find<QFileDialog>("OpenTabFiles");
+    bool seen = false;
+    QTimer::singleShot(0, [&] {
+        seen = dialog->isVisible();
+        EXPECT_EQ(dialog->windowTitle(), "Выбор растрового изображения");
+        EXPECT_EQ(dialog->nameFilters(), QStringList{"Mapinfo tab (*.tab)"});
+        EXPECT_EQ(dialog->fileMode(), QFileDialog::ExistingFiles);
+        EXPECT_EQ(dialog->acceptMode(), QFileDialog::AcceptOpen);
+        EXPECT_TRUE(dialog->testOption(QFileDialog::DontUseNativeDialog));
+        EXPECT_EQ(dialog->directory().absolutePath(), QDir::current().absolutePath());
+        dialog->reject();
+    });
+    Convert();
+    EXPECT_TRUE(seen);
+    EXPECT_EQ(TempDir::Read(a), kTab);
+    EXPECT_TRUE(sink_->boxes.empty());
+    EXPECT_TRUE(gauge.empty());
+    EXPECT_FALSE(greed_->isVisible());
+}
+
+TEST_F(ConversionRun, FilesChosenInTheDialogAreConverted) {
+    const std::string a = dir.Write("a.tab", kTab);
+    const std::string b = dir.Write("b.TAB", kTab);
+    QFileDialog* dialog = Find<QFileDialog>("OpenTabFiles");
+    QTimer::singleShot(0, [&] {
+        dialog->setDirectory(QString::fromStdString(dir.Path().string()));
+        dialog->selectFile("\"a.tab\" \"b.TAB\"");
+        QMetaObject::invokeMethod(dialog, "accept");
+    });
+    Convert();
+    EXPECT_EQ(TempDir::Read(a), kShifted);
+    EXPECT_EQ(TempDir::Read(b), kShifted);
+    ASSERT_EQ(sink_->boxes.size(), 1u);
+    EXPECT_EQ(sink_->boxes[0].text, "Операция преобразования успешно выполнена для 2 фйлов");
+}
+
+namespace {
+
+// Drags `urls` onto `target` at its centre and drops them there; returns whether the drag was
+// accepted on entering.
+bool DropOn(QWidget* target, const QList<QUrl>& urls) {
+    QMimeData data;
+    data.setUrls(urls);
+    const QPointF at = QPointF(target->rect().center());
+    QDragEnterEvent enter(at.toPoint(), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &enter);
+    if (!enter.isAccepted())
+        return false;
+    QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &drop);
+    return drop.isAccepted();
+}
+
+QUrl FileUrl(const std::string& path) {
+    return QUrl::fromLocalFile(QString::fromStdString(path));
+}
+
+}  // namespace
+
+TEST_F(ConversionRun, FilesDroppedOnTheWindowRunAsIfChosen) {
+    const std::string a = dir.Write("a.tab", kTab);
+    const std::string plan = dir.Write("plan.txt", kTab);
+    const std::string b = dir.Write("b.TAB", kTab);
+    main_->SetFileChooser([] {
+        ADD_FAILURE() << "a drop asks for no files";
+        return QStringList();
+    });
+    // On the window itself and on an entry field, which would otherwise take the text.
+    EXPECT_TRUE(DropOn(main_.get(), {FileUrl(a), FileUrl(plan)}));
+    EXPECT_TRUE(DropOn(Field("LX1"), {FileUrl(b)}));
+
+    EXPECT_EQ(TempDir::Read(a), kShifted);
+    EXPECT_EQ(TempDir::Read(plan), kTab);
+    EXPECT_EQ(TempDir::Read(b), kShifted);
+    EXPECT_EQ(Field("LX1")->text(), "100");
+    EXPECT_EQ(gauge, (std::vector<QString>{"0%", "50%", "100%", "0%", "100%"}));
+    ASSERT_EQ(sink_->boxes.size(), 2u);
+    EXPECT_TRUE(sink_->boxes[0].text.startsWith(
+        "Операция преобразования успешно выполнена для 1 фйлов\n\nНе преобразованы:\n" +
+        QString::fromStdString(plan)));
+    EXPECT_EQ(sink_->boxes[1].text, "Операция преобразования успешно выполнена для 1 фйлов");
+    EXPECT_FALSE(greed_->isVisible());
+}
+
+TEST_F(ConversionRun, DropsOfAnythingButLocalFilesAreIgnored) {
+    const std::string a = dir.Write("a.tab", kTab);
+    EXPECT_FALSE(DropOn(main_.get(), {QUrl("https://example.org/a.tab")}));
+    EXPECT_FALSE(DropOn(main_.get(), {}));
+    EXPECT_EQ(TempDir::Read(a), kTab);
+    EXPECT_TRUE(sink_->boxes.empty());
+    EXPECT_TRUE(gauge.empty());
+}

@@ -1,0 +1,51 @@
+#include "ui/closing_message.h"
+
+#include <QFile>
+#include <QStringList>
+
+namespace tabtransform {
+
+namespace {
+
+QString WhyNotRewritten(const FileResult& file) {
+    QString why;
+    switch (file.outcome) {
+        case FileOutcome::Skipped:
+            return QStringLiteral("пропущен: не существующий файл .TAB");
+        case FileOutcome::NotWritable:
+            why = QStringLiteral("нет права на запись");
+            break;
+        case FileOutcome::WriteFailed:
+            why = QStringLiteral("не удалось записать");
+            break;
+        case FileOutcome::Rewritten:
+            break;
+    }
+    if (!file.reason.empty())
+        why += QStringLiteral(": ") + QString::fromLocal8Bit(file.reason);
+    return why;
+}
+
+}  // namespace
+
+QString ClosingMessage(const RunReport& report) {
+    QString text = QStringLiteral("Операция преобразования успешно выполнена для ") +
+                   QString::number(report.Rewritten()) + QStringLiteral(" фйлов");
+
+    QStringList left, empty;
+    for (const FileResult& file : report.files) {
+        const QString path = QFile::decodeName(QByteArray::fromStdString(file.path));
+        if (file.outcome != FileOutcome::Rewritten)
+            left << path + QStringLiteral(" — ") + WhyNotRewritten(file);
+        else if (file.controlPoints == 0)
+            empty << path;
+    }
+    if (!left.isEmpty())
+        text += QStringLiteral("\n\nНе преобразованы:\n") + left.join(QLatin1Char('\n'));
+    if (!empty.isEmpty())
+        text += QStringLiteral("\n\nНе найдено ни одной строки с контрольной точкой:\n") +
+                empty.join(QLatin1Char('\n'));
+    return text;
+}
+
+}  // namespace tabtransform
