@@ -100,7 +100,8 @@ int DryRun(const CliOptions& options, const TransformParameters& params, std::os
     TMapPoint point;
     for (const std::string& path : options.files) {
         struct stat info;
-        if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode) || !HasTabExtension(path)) {
+        if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode) || !HasTabExtension(path) ||
+            IsLeftoverTemporary(path)) {
             err << "skipped: " << path << '\n';
             allGood = false;
             continue;

@@ -207,10 +207,14 @@ RunReport RunConversion(const std::vector<std::string>& paths, std::string_view 
         struct stat info;
         FileResult result;
         result.path = path;
-        if (ops.stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
+        if (ops.stat(path.c_str(), &info) != 0) {
             result.reason = "not an existing file";
+        } else if (!S_ISREG(info.st_mode)) {
+            result.reason = "not a regular file";
         } else if (!HasTabExtension(path)) {
             result.reason = "no .TAB in its name";
+        } else if (IsLeftoverTemporary(path)) {
+            result.reason = "temporary file of an interrupted rewrite";
         } else {
             if (batches.Holds(info))
                 batches.FinishAll();

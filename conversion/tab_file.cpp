@@ -3,10 +3,12 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -19,6 +21,7 @@ namespace tabtransform {
 namespace {
 
 constexpr std::size_t kChunk = 1 << 16;
+constexpr const char* kTextTooLong = "Text exceeds memo capacity";
 
 std::string Located(const std::string& message, const std::string& path, std::size_t line) {
     std::string text = message + " (" + path;
@@ -36,6 +39,7 @@ std::string ErrorText(int error) {
 // An I/O failure of the temporary file; it ends the rewrite of that file only.
 struct WriteError {
     int error;
+    const char* why = nullptr;  // said instead of the system's text for `error`
 };
 
 // The file a rename must replace: the target of a symbolic link, so that the link stays.
@@ -60,12 +64,21 @@ std::string BaseOf(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-bool Writable(const std::string& path, const struct stat& info) {
+constexpr char kSuffix[] = ".tabtransform-XXXXXX";
+
+// The original name in the temporary one, cut short where the two would not fit into one name.
+std::string TemporaryStem(const std::string& base) {
+    const std::size_t room = NAME_MAX - 1 - (sizeof kSuffix - 1);
+    return base.size() > room ? base.substr(0, room) : base;
+}
+
+// 0 when the file may be written, else why not.
+int WriteDenied(const std::string& path, const struct stat& info) {
     // The read-only attribute of the original platform is the absence of every write bit; root
     // passes access(), so the bits are checked as well.
     if ((info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0)
-        return false;
-    return ::access(path.c_str(), W_OK) == 0;
+        return EACCES;
+    return ::access(path.c_str(), W_OK) == 0 ? 0 : errno;
 }
 
 void WriteAll(const FileOps& ops, int fd, std::string_view bytes) {
@@ -84,6 +97,21 @@ void WriteAll(const FileOps& ops, int fd, std::string_view bytes) {
 
 }  // namespace
 
+bool IsLeftoverTemporary(std::string_view path) {
+    const std::string_view base = path.substr(path.rfind('/') + 1);
+    const std::string_view suffix(kSuffix);
+    const std::string_view mark = suffix.substr(0, suffix.find('X'));
+    const std::size_t random = suffix.size() - mark.size();
+    if (base.size() < 2 + suffix.size() || base.front() != '.')
+        return false;
+    const std::string_view tail = base.substr(base.size() - suffix.size());
+    auto alphanumeric = [](char c) {
+        return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+    };
+    return tail.substr(0, mark.size()) == mark &&
+           std::all_of(tail.end() - random, tail.end(), alphanumeric);
+}
+
 RunFailure::RunFailure(std::string message, std::string path, std::size_t line)
     : ConversionError(Located(message, path, line)),
       message_(std::move(message)),
@@ -95,34 +123,40 @@ RewriteStats RewriteTabText(const std::function<std::size_t(char*, std::size_t)>
                             std::string_view rounding, TMapPoint& point,
                             const TransformParameters& params) {
     RewriteStats stats;
-    RoundingText roundingText(rounding);
-    std::string out;
-    out.reserve(kChunk * 2);
-    auto rewrite = [&](std::string_view line) {
-        ++stats.lines;
-        try {
-            if (AppendRewrittenTabLine(out, line, roundingText, point, params))
-                ++stats.controlPoints;
-        } catch (const ConversionError& e) {
-            throw RunFailure(e.what(), "", stats.lines);
+    try {
+        RoundingText roundingText(rounding);
+        std::string out;
+        out.reserve(kChunk * 2);
+        auto rewrite = [&](std::string_view line) {
+            ++stats.lines;
+            try {
+                if (AppendRewrittenTabLine(out, line, roundingText, point, params))
+                    ++stats.controlPoints;
+            } catch (const ConversionError& e) {
+                throw RunFailure(e.what(), "", stats.lines);
+            }
+            out += "\r\n";
+            if (out.size() >= kChunk) {
+                write(out);
+                out.clear();
+            }
+        };
+        LineSplitter splitter;
+        std::vector<char> buffer(kChunk);
+        for (;;) {
+            const std::size_t got = read(buffer.data(), buffer.size());
+            if (got == 0)
+                break;
+            splitter.Feed(std::string_view(buffer.data(), got), rewrite);
         }
-        out += "\r\n";
-        if (out.size() >= kChunk) {
+        splitter.Finish(rewrite);
+        if (!out.empty())
             write(out);
-            out.clear();
-        }
-    };
-    LineSplitter splitter;
-    std::vector<char> buffer(kChunk);
-    for (;;) {
-        const std::size_t got = read(buffer.data(), buffer.size());
-        if (got == 0)
-            break;
-        splitter.Feed(std::string_view(buffer.data(), got), rewrite);
+    } catch (const std::bad_alloc&) {
+        // A line is held whole; one that memory cannot hold ends the run like a text too long for
+        // the line buffer. The buffers are released by now.
+        throw RunFailure(kTextTooLong, "", 0);
     }
-    splitter.Finish(rewrite);
-    if (!out.empty())
-        write(out);
     return stats;
 }
 
@@ -154,9 +188,9 @@ void StagedRewrite::Release() {
     input_ = -1;
 }
 
-const FileResult& StagedRewrite::Fail(int error) {
+const FileResult& StagedRewrite::Fail(int error, const char* why) {
     result_.outcome = FileOutcome::WriteFailed;
-    result_.reason = ErrorText(error);
+    result_.reason = why != nullptr ? why : ErrorText(error);
     final_ = true;
     Release();
     return result_;
@@ -179,9 +213,9 @@ void StagedRewrite::Stage(std::string_view rounding, TMapPoint& point,
     // Opened non-blocking so that nothing odd can hang the open; reading a regular file blocks.
     ::fcntl(input_, F_SETFL, ::fcntl(input_, F_GETFL) & ~O_NONBLOCK);
 
-    if (!Writable(path, original_)) {
+    if (const int denied = WriteDenied(path, original_); denied != 0) {
         result_.outcome = FileOutcome::NotWritable;
-        result_.reason = std::strerror(EACCES);
+        result_.reason = std::strerror(denied);
         final_ = true;
         Release();
         return;
@@ -189,7 +223,7 @@ void StagedRewrite::Stage(std::string_view rounding, TMapPoint& point,
 
     target_ = ResolveTarget(path);
     folder_ = DirectoryOf(target_);
-    std::string temporary = folder_ + "/." + BaseOf(target_) + ".tabtransform-XXXXXX";
+    std::string temporary = folder_ + "/." + TemporaryStem(BaseOf(target_)) + kSuffix;
     std::vector<char> pattern(temporary.begin(), temporary.end());
     pattern.push_back('\0');
     output_ = ops_.mkstemp(pattern.data());
@@ -232,7 +266,7 @@ void StagedRewrite::Stage(std::string_view rounding, TMapPoint& point,
             throw RunFailure(failure.Message(), path, failure.Line());
         throw;
     } catch (const WriteError& error) {
-        Fail(error.error);
+        Fail(error.error, error.why);
     }
 }
 
@@ -263,7 +297,7 @@ const FileResult& StagedRewrite::Place() {
     if (now.st_dev != original_.st_dev || now.st_ino != original_.st_ino ||
         now.st_size != original_.st_size || now.st_mtim.tv_sec != original_.st_mtim.tv_sec ||
         now.st_mtim.tv_nsec != original_.st_mtim.tv_nsec) {
-        return Fail(ESTALE);
+        return Fail(ESTALE, "changed by another program meanwhile");
     }
     if (ops_.rename(temporary_.c_str(), target_.c_str()) != 0)
         return Fail(errno);

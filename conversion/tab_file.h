@@ -38,7 +38,8 @@ struct RewriteStats {
 // Rewrites a whole text, chunk by chunk: `read` fills a buffer and returns how many bytes it gave
 // (0 at the end); `write` takes the rewritten bytes, every line followed by CR LF. Memory stays
 // bounded by the longest line. A failure of RewriteTabLine throws RunFailure with an empty path
-// and the line number; failures of `read` and `write` pass through as they are.
+// and the line number, a line too long for memory "Text exceeds memo capacity"; failures of
+// `read` and `write` pass through as they are.
 RewriteStats RewriteTabText(const std::function<std::size_t(char*, std::size_t)>& read,
                             const std::function<void(std::string_view)>& write,
                             std::string_view rounding, TMapPoint& point,
@@ -59,12 +60,18 @@ struct FileResult {
     std::size_t controlPoints = 0;  // control-point lines rewritten
 };
 
+// Whether a path names a temporary file that a rewrite left behind when it was killed
+// (".NAME.tabtransform-XXXXXX", six letters or digits at the end): part of a new text, never a
+// table of its own, though its name holds ".TAB".
+bool IsLeftoverTemporary(std::string_view path);
+
 // Rewrites one file in place and all at once: the new text goes to a temporary file beside it
-// (".NAME.tabtransform-XXXXXX"), is flushed to disk, takes the original's permissions and owner,
+// (".NAME.tabtransform-XXXXXX", NAME cut short when the whole would be too long for a file name),
+// is flushed to disk, takes the original's permissions and owner,
 // and is renamed over the original (over the target of a symbolic link, which stays a link).
 // Until that rename the original is untouched; on any failure the temporary file is removed.
-// Throws RunFailure when the file cannot be read ("Cannot open file "%s". %s") or a line cannot
-// be rewritten; write failures are reported in the result instead.
+// Throws RunFailure when the file cannot be read ("Cannot open file "%s". %s"), a line cannot be
+// rewritten or does not fit in memory; write failures are reported in the result instead.
 FileResult ConvertTabFile(const std::string& path, std::string_view rounding, TMapPoint& point,
                           const TransformParameters& params, const FileOps& ops = SystemFileOps());
 
@@ -101,7 +108,8 @@ class StagedRewrite {
 
   private:
     void Stage(std::string_view rounding, TMapPoint& point, const TransformParameters& params);
-    const FileResult& Fail(int error);
+    // WriteFailed with `why`, or the system's text for `error` when there is no `why`.
+    const FileResult& Fail(int error, const char* why = nullptr);
     void Release();
 
     const FileOps& ops_;

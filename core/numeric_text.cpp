@@ -231,9 +231,28 @@ double ParseCoordinatePlain(std::string_view text, double fallback) {
             kept.push_back(c);
         }
     }
-    // Each pass deletes the first separator of the text, wherever it stands.
-    while (kept.find(std::string{separator, separator}) != std::string::npos) {
-        kept.erase(kept.find(separator), 1);
+    // While two separators stand side by side, the first separator of the text goes, wherever it
+    // stands. Only separators go, so two of them come to stand side by side only if they already
+    // did: the passes end once the first of the last such pair is gone. Done in one sweep, since a
+    // coordinate can be as long as a line.
+    std::size_t doomed = 0;
+    for (std::size_t i = 0, seen = 0; i < kept.size(); ++i) {
+        if (kept[i] != separator)
+            continue;
+        ++seen;
+        if (i + 1 < kept.size() && kept[i + 1] == separator)
+            doomed = seen;
+    }
+    if (doomed > 0) {
+        std::string rest;
+        rest.reserve(kept.size() - doomed);
+        for (const char c : kept) {
+            if (c == separator && doomed > 0)
+                --doomed;
+            else
+                rest.push_back(c);
+        }
+        kept.swap(rest);
     }
     if (kept == "-")
         kept = "-0";

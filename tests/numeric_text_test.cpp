@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 #include <string>
+#include <vector>
 
 #include "separator_guard.h"
 
@@ -197,6 +198,39 @@ TEST(ParseCoordinate, TolerantReading) {
     }
     SeparatorGuard dot('.');
     EXPECT_EQ(FailureOf([] { ParseCoordinate("1,2,3", 0.0); }), NotAFloat("1.2.3"));
+}
+
+TEST(ParseCoordinate, SeparatorRunsAsIfDeletedOneAtATime) {
+    // The reading deletes the first separator while two stand side by side; every text of digits
+    // and separators up to eight long must come out as that loop, run literally, leaves it.
+    SeparatorGuard dot('.');
+    auto slowly = [](std::string text) {
+        for (char& c : text)
+            c = c == ',' ? '.' : c;
+        while (text.find("..") != std::string::npos)
+            text.erase(text.find('.'), 1);
+        return text;
+    };
+    std::vector<std::string> texts = {""};
+    for (std::size_t length = 1, from = 0; length <= 8; ++length) {
+        const std::size_t to = texts.size();
+        for (std::size_t i = from; i < to; ++i) {
+            for (const char c : {'1', '.', ','})
+                texts.push_back(texts[i] + c);
+        }
+        from = to;
+    }
+    for (const std::string& text : texts) {
+        const std::string kept = slowly(text);
+        double expected = -1;
+        const std::string failure =
+            FailureOf([&] { expected = kept.empty() ? -1 : StoreDouble(ParseFloatStrict(kept)); });
+        double got = -2;
+        EXPECT_EQ(FailureOf([&] { got = ParseCoordinate(text, -1); }), failure) << text;
+        if (failure.empty()) {
+            EXPECT_EQ(got, expected) << text;
+        }
+    }
 }
 
 TEST(RoundToDigits, FractionRoundedOnADecimalGrid) {

@@ -150,6 +150,16 @@ TEST(ConvertTabFile, AFileThatCannotBeReadEndsTheRun) {
     }
 }
 
+TEST(ConvertTabFile, ANameOfFullLengthIsRewritten) {
+    // The temporary file beside it cannot take the whole name and a suffix as well.
+    TempDir dir;
+    const auto path = dir.Write(std::string(251, 'n') + ".TAB", kTab);
+    const FileResult result = Convert(path);
+    EXPECT_EQ(result.outcome, FileOutcome::Rewritten) << result.reason;
+    EXPECT_NE(TempDir::Read(path), kTab);
+    EXPECT_EQ(dir.CountEntries(), 1u);
+}
+
 TEST(ConvertTabFile, ReadOnlyFilesAreLeftAloneEvenForRoot) {
     TempDir dir;
     const auto path = dir.Write("ro.TAB", kTab);

@@ -8,8 +8,9 @@
 // A folder of its own for one test, removed with everything in it.
 class TempDir {
   public:
-    TempDir() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "tabtransform-XXXXXX");
+    TempDir() : TempDir(std::filesystem::temp_directory_path()) {}
+    explicit TempDir(const std::filesystem::path& base) {
+        std::string pattern = (base / "tabtransform-XXXXXX");
         path_ = ::mkdtemp(pattern.data());
     }
     ~TempDir() {

@@ -1,0 +1,203 @@
+// What a rewritten file keeps of the old one and what it does not, and when it is on disk.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "conversion/conversion_run.h"
+#include "process.h"
+#include "sample.h"
+#include "temp_dir.h"
+
+using namespace tabtransform;
+namespace fs = std::filesystem;
+
+namespace {
+
+FileResult Convert(const std::string& path) {
+    TMapPoint point;
+    return ConvertTabFile(path, sample::kDigits, point, sample::Parameters());
+}
+
+struct stat StatOf(const std::string& path) {
+    struct stat info {};
+    ::lstat(path.c_str(), &info);
+    return info;
+}
+
+}  // namespace
+
+TEST(Guarantee, PermissionBitsAndOwnerAreKept) {
+    const struct {
+        mode_t mode;
+        uid_t owner;
+        gid_t group;
+    } cases[] = {
+        {0600, 0, 0},        {0640, 1234, 5678}, {0664, 65534, 65534}, {0755, 0, 100},
+        {02775, 1000, 1000}, {04755, 0, 0},      {01666, 4321, 4321},  {0200, 0, 0},
+    };
+    for (const auto& c : cases) {
+        TempDir dir;
+        const std::string path = dir.Write("a.tab", sample::kTab);
+        ASSERT_EQ(::chown(path.c_str(), c.owner, c.group), 0);
+        ASSERT_EQ(::chmod(path.c_str(), c.mode), 0);
+        EXPECT_EQ(Convert(path).outcome, FileOutcome::Rewritten) << std::oct << c.mode;
+        const struct stat after = StatOf(path);
+        EXPECT_EQ(after.st_mode & 07777, c.mode) << std::oct << c.mode;
+        EXPECT_EQ(after.st_uid, c.owner) << std::oct << c.mode;
+        EXPECT_EQ(after.st_gid, c.group) << std::oct << c.mode;
+        EXPECT_EQ(TempDir::Read(path), sample::Rewritten(sample::kTab));
+    }
+}
+
+TEST(Guarantee, AnOwnerTheUserMayNotGiveAwayBecomesTheUser) {
+    // nobody may write root's group-writable file, but may not hand the new one to root.
+    const struct passwd* nobody = ::getpwnam("nobody");
+    ASSERT_NE(nobody, nullptr);
+    TempDir dir;
+    fs::permissions(dir.Path(), fs::perms::all);
+    const std::string path = dir.Write("a.tab", sample::kTab);
+    ASSERT_EQ(::chown(path.c_str(), 0, nobody->pw_gid), 0);
+    ASSERT_EQ(::chmod(path.c_str(), 0664), 0);
+    const Ended ended = RunProgram({"/usr/bin/setpriv", "--reuid=nobody", "--regid=nogroup",
+                                    "--clear-groups", CLI_BINARY, "--to-station", "1,1", path});
+    EXPECT_TRUE(ended.Exited(0));
+    const struct stat after = StatOf(path);
+    EXPECT_EQ(after.st_uid, nobody->pw_uid);
+    EXPECT_EQ(after.st_gid, nobody->pw_gid);
+    EXPECT_EQ(after.st_mode & 07777, 0664u);
+    EXPECT_NE(TempDir::Read(path), sample::kTab);
+}
+
+TEST(Guarantee, AHardLinkedFileGetsANewInodeAndTheOtherNamesKeepTheOldText) {
+    TempDir dir;
+    const std::string path = dir.Write("a.tab", sample::kTab);
+    const std::string other = (dir.Path() / "same-file.tab").string();
+    fs::create_hard_link(path, other);
+    const ino_t before = StatOf(path).st_ino;
+    EXPECT_EQ(Convert(path).outcome, FileOutcome::Rewritten);
+    EXPECT_NE(StatOf(path).st_ino, before);
+    EXPECT_EQ(StatOf(other).st_ino, before);
+    EXPECT_EQ(StatOf(path).st_nlink, 1u);
+    EXPECT_EQ(StatOf(other).st_nlink, 1u);
+    EXPECT_EQ(TempDir::Read(path), sample::Rewritten(sample::kTab));
+    EXPECT_EQ(TempDir::Read(other), sample::kTab);
+}
+
+TEST(Guarantee, LinksStayLinksAndTheFileTheyEndAtIsRewrittenInItsOwnFolder) {
+    // A chain of two links through three folders.
+    TempDir dir;
+    for (const char* folder : {"maps", "links", "data"})
+        fs::create_directory(dir.Path() / folder);
+    const std::string real = dir.Write("data/real.tab", sample::kTab);
+    fs::create_symlink("../data/real.tab", dir.Path() / "links/middle.tab");
+    fs::create_symlink("../links/middle.tab", dir.Path() / "maps/first.TAB");
+    EXPECT_EQ(Convert((dir.Path() / "maps/first.TAB").string()).outcome, FileOutcome::Rewritten);
+    EXPECT_EQ(fs::read_symlink(dir.Path() / "maps/first.TAB"), "../links/middle.tab");
+    EXPECT_EQ(fs::read_symlink(dir.Path() / "links/middle.tab"), "../data/real.tab");
+    EXPECT_EQ(TempDir::Read(real), sample::Rewritten(sample::kTab));
+    for (const char* folder : {"maps", "links", "data"}) {
+        EXPECT_EQ(
+            std::distance(fs::directory_iterator(dir.Path() / folder), fs::directory_iterator()), 1)
+            << folder;
+    }
+}
+
+TEST(Guarantee, TimestampsExtendedAttributesAndAclsAreNotKept) {
+    TempDir dir;
+    const std::string path = dir.Write("a.tab", sample::kTab);
+    const struct timespec old[2] = {{978307200, 0}, {978307200, 0}};  // 2001-01-01
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), old, 0), 0);
+    // An access list granting nobody reading: the user, group and other entries of 0644, a named
+    // user and the mask, in the kernel's layout.
+    struct Entry {
+        std::uint16_t tag, perm;
+        std::uint32_t id;
+    };
+    const std::uint32_t version = 2;
+    const Entry entries[] = {
+        {0x01, 6, ~0u}, {0x02, 4, 65534}, {0x04, 4, ~0u}, {0x10, 4, ~0u}, {0x20, 4, ~0u}};
+    std::string acl(reinterpret_cast<const char*>(&version), sizeof version);
+    acl.append(reinterpret_cast<const char*>(entries), sizeof entries);
+    const bool haveXattr = ::setxattr(path.c_str(), "user.origin", "survey", 6, 0) == 0;
+    const bool haveAcl =
+        ::setxattr(path.c_str(), "system.posix_acl_access", acl.data(), acl.size(), 0) == 0;
+
+    EXPECT_EQ(Convert(path).outcome, FileOutcome::Rewritten);
+    EXPECT_GT(StatOf(path).st_mtim.tv_sec, old[1].tv_sec);
+    if (haveXattr) {
+        EXPECT_EQ(::getxattr(path.c_str(), "user.origin", nullptr, 0), -1);
+        EXPECT_EQ(errno, ENODATA);
+    }
+    if (haveAcl) {
+        EXPECT_EQ(::getxattr(path.c_str(), "system.posix_acl_access", nullptr, 0), -1);
+        EXPECT_EQ(errno, ENODATA);
+    }
+    if (!haveXattr || !haveAcl)
+        GTEST_SKIP() << "the file system here takes no extended attributes or no access lists";
+}
+
+namespace {
+
+// The calls of one rewrite that matter for what reaches the disk, in order.
+std::vector<std::string> g_trace;
+int g_temporary = -1;
+int g_folder = -1;
+
+struct Tracer : RunObserver {
+    void FileFinished(const FileResult&) override { g_trace.push_back("reported"); }
+};
+
+}  // namespace
+
+TEST(Guarantee, TheNewTextIsOnDiskBeforeItReplacesTheOldAndTheReplacementBeforeTheReport) {
+    TempDir dir;
+    const std::string path = dir.Write("a.tab", sample::kTab);
+    FileOps ops = SystemFileOps();
+    ops.mkstemp = [](char* pattern) {
+        g_temporary = SystemFileOps().mkstemp(pattern);
+        return g_temporary;
+    };
+    ops.open = [](const char* name, int flags, mode_t mode) {
+        const int fd = SystemFileOps().open(name, flags, mode);
+        if (flags & O_DIRECTORY) {
+            g_folder = fd;
+            g_trace.push_back(std::string("open folder ") + name);
+        }
+        return fd;
+    };
+    ops.write = [](int fd, const void* bytes, std::size_t size) {
+        if (fd == g_temporary && (g_trace.empty() || g_trace.back() != "write"))
+            g_trace.push_back("write");
+        return ::write(fd, bytes, size);
+    };
+    ops.fsync = [](int fd) {
+        g_trace.push_back(fd == g_temporary ? "fsync file" : fd == g_folder ? "fsync folder" : "?");
+        return ::fsync(fd);
+    };
+    ops.close = [](int fd) {
+        if (fd == g_temporary)
+            g_trace.push_back("close file");
+        return ::close(fd);
+    };
+    ops.rename = [](const char* from, const char* to) {
+        g_trace.push_back("rename");
+        return ::rename(from, to);
+    };
+    g_trace.clear();
+    Tracer tracer;
+    const RunReport report = RunConversion({path}, "0", sample::Parameters(), &tracer, ops);
+    EXPECT_EQ(report.Rewritten(), 1u);
+    EXPECT_EQ(g_trace, (std::vector<std::string>{"write", "fsync file", "close file", "rename",
+                                                 "open folder " + dir.Path().string(),
+                                                 "fsync folder", "reported"}));
+}

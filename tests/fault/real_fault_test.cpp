@@ -1,0 +1,181 @@
+// Write faults that the system itself raises, met by the command-line program: a full file system,
+// a file size limit, a folder or a file the user may not write. Each hits one file, which stays as
+// it was, is reported for its path, and the run goes on.
+#include <gtest/gtest.h>
+#include <pwd.h>
+#include <signal.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "process.h"
+#include "sample.h"
+#include "temp_dir.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A table of about 40 KB: too large to be written a second time where only 64 KB fit.
+std::string LargeTable() {
+    std::string text = sample::kTab;
+    while (text.size() < 40 * 1024)
+        text += "  (400100.25,1200200.75) (0,0) Label \"Pt\",\n";
+    return text;
+}
+
+void Put(const std::string& path, const std::string& text) {
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+// A memory file system of 64 KB mounted on a folder for as long as this lives.
+class SmallFileSystem {
+  public:
+    explicit SmallFileSystem(const fs::path& folder) : folder_(folder) {
+        fs::create_directory(folder_);
+        mounted_ = ::mount("tmpfs", folder_.c_str(), "tmpfs", 0, "size=64k") == 0;
+        error_ = errno;
+    }
+    ~SmallFileSystem() {
+        if (mounted_)
+            ::umount2(folder_.c_str(), MNT_DETACH);
+    }
+    SmallFileSystem(const SmallFileSystem&) = delete;
+    SmallFileSystem& operator=(const SmallFileSystem&) = delete;
+
+    bool Mounted() const { return mounted_; }
+    std::string Error() const { return std::strerror(error_); }
+    bool MakeReadOnly() {
+        return ::mount(nullptr, folder_.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, "size=64k") == 0;
+    }
+
+  private:
+    fs::path folder_;
+    bool mounted_ = false;
+    int error_ = 0;
+};
+
+struct CliRun {
+    Ended ended;
+    std::string output;  // standard output and error
+};
+
+CliRun RunCli(const TempDir& dir, const std::vector<std::string>& files,
+              const std::vector<std::string>& before = {},
+              const std::function<void()>& setup = {}) {
+    std::vector<std::string> args = before;
+    for (const char* arg :
+         {CLI_BINARY, "--from-station", sample::kFromStation, "--to-station", sample::kToStation,
+          "--rotation", sample::kRotation, "--digits", sample::kDigits})
+        args.emplace_back(arg);
+    args.insert(args.end(), files.begin(), files.end());
+    const std::string output = (dir.Path() / "output").string();
+    CliRun run{RunProgram(args, output, 120, setup), ""};
+    run.output = TempDir::Read(output);
+    return run;
+}
+
+std::size_t Entries(const fs::path& folder) {
+    return static_cast<std::size_t>(
+        std::distance(fs::directory_iterator(folder), fs::directory_iterator()));
+}
+
+}  // namespace
+
+TEST(RealFault, AFullFileSystem) {
+    TempDir dir;
+    const fs::path small = dir.Path() / "small";
+    SmallFileSystem space(small);
+    if (!space.Mounted())
+        GTEST_SKIP() << "no file system of 64 KB could be mounted here: " << space.Error();
+    const std::string large = (small / "large.tab").string();
+    const std::string fits = (small / "fits.tab").string();
+    Put(large, LargeTable());
+    Put(fits, sample::kTab);
+
+    const CliRun run = RunCli(dir, {large, fits});
+    EXPECT_TRUE(run.ended.Exited(1));
+    EXPECT_EQ(run.output, "write failed: " + large + " (No space left on device)\n" +
+                              "rewritten: " + fits + " (2 control points, 7 lines)\n");
+    EXPECT_EQ(TempDir::Read(large), LargeTable());
+    EXPECT_EQ(TempDir::Read(fits), sample::Rewritten(sample::kTab));
+    EXPECT_EQ(Entries(small), 2u);
+}
+
+TEST(RealFault, AFileSizeLimit) {
+    TempDir dir;
+    const std::string large = dir.Write("large.tab", LargeTable());
+    const std::string fits = dir.Write("fits.tab", sample::kTab);
+    // Beyond the limit a write fails with EFBIG once the signal that would end the program is
+    // ignored, as a shell may leave it.
+    const CliRun run = RunCli(dir, {large, fits}, {}, [] {
+        ::signal(SIGXFSZ, SIG_IGN);
+        const struct rlimit limit = {16 * 1024, 16 * 1024};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    });
+    EXPECT_TRUE(run.ended.Exited(1));
+    EXPECT_EQ(run.output, "write failed: " + large + " (File too large)\n" + "rewritten: " + fits +
+                              " (2 control points, 7 lines)\n");
+    EXPECT_EQ(TempDir::Read(large), LargeTable());
+    EXPECT_EQ(TempDir::Read(fits), sample::Rewritten(sample::kTab));
+    EXPECT_EQ(dir.CountEntries(), 3u);
+}
+
+TEST(RealFault, AFolderOrAFileTheUserMayNotWrite) {
+    // Root may write anywhere, so the program runs as nobody.
+    const struct passwd* nobody = ::getpwnam("nobody");
+    ASSERT_NE(nobody, nullptr);
+    TempDir dir;
+    fs::permissions(dir.Path(), fs::perms::owner_all | fs::perms::group_read |
+                                    fs::perms::group_exec | fs::perms::others_read |
+                                    fs::perms::others_exec);
+    const fs::path locked = dir.Path() / "locked";  // root's: nobody may not add a file
+    const fs::path open = dir.Path() / "open";      // nobody's own
+    fs::create_directory(locked);
+    fs::create_directory(open);
+    ASSERT_EQ(::chown(open.c_str(), nobody->pw_uid, nobody->pw_gid), 0);
+    const std::string inLocked = (locked / "a.tab").string();
+    const std::string notOwn = (open / "b.tab").string();
+    const std::string own = (open / "c.tab").string();
+    for (const std::string& path : {inLocked, notOwn, own})
+        Put(path, sample::kTab);
+    ASSERT_EQ(::chown(inLocked.c_str(), nobody->pw_uid, nobody->pw_gid), 0);
+    ASSERT_EQ(::chown(own.c_str(), nobody->pw_uid, nobody->pw_gid), 0);
+
+    const CliRun run =
+        RunCli(dir, {inLocked, notOwn, own},
+               {"/usr/bin/setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups"});
+    EXPECT_TRUE(run.ended.Exited(1)) << run.output;
+    EXPECT_EQ(run.output, "write failed: " + inLocked + " (Permission denied)\n" +
+                              "not writable: " + notOwn + " (Permission denied)\n" +
+                              "rewritten: " + own + " (2 control points, 7 lines)\n");
+    EXPECT_EQ(TempDir::Read(inLocked), sample::kTab);
+    EXPECT_EQ(TempDir::Read(notOwn), sample::kTab);
+    EXPECT_EQ(TempDir::Read(own), sample::Rewritten(sample::kTab));
+    EXPECT_EQ(Entries(locked), 1u);
+    EXPECT_EQ(Entries(open), 2u);
+}
+
+TEST(RealFault, AReadOnlyFileSystem) {
+    TempDir dir;
+    const fs::path small = dir.Path() / "small";
+    SmallFileSystem space(small);
+    if (!space.Mounted())
+        GTEST_SKIP() << "no file system could be mounted here: " << space.Error();
+    const std::string table = (small / "a.tab").string();
+    Put(table, sample::kTab);
+    ASSERT_TRUE(space.MakeReadOnly()) << std::strerror(errno);
+
+    const CliRun run = RunCli(dir, {table});
+    EXPECT_TRUE(run.ended.Exited(1));
+    EXPECT_EQ(run.output, "not writable: " + table + " (Read-only file system)\n");
+    EXPECT_EQ(TempDir::Read(table), sample::kTab);
+}

@@ -1,0 +1,267 @@
+// Faults while a run writes: each hits the second of three files only, which must stay as it was
+// (or as another program left it), be reported for its path, and not stop the run.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "conversion/conversion_run.h"
+#include "sample.h"
+#include "temp_dir.h"
+
+using namespace tabtransform;
+namespace fs = std::filesystem;
+
+namespace {
+
+// What another program does to the file while it is being rewritten, just before the new text is
+// flushed.
+enum class Meddle { None, Replace, Delete, Append, RewriteInPlace };
+
+// The fault of one case. The seam is a table of plain functions, so they find the fault here.
+struct Fault {
+    const char* call;  // which call fails for the victim ("" for none)
+    int error;
+    Meddle meddle = Meddle::None;
+    const char* reason;  // what the report says about the victim
+};
+
+struct Armed {
+    Fault fault{};
+    std::string victim;   // path of the file that the fault hits
+    int victimIn = -1;    // its descriptor for reading
+    int victimOut = -1;   // the descriptor of its temporary file
+    std::size_t written;  // bytes written to the temporary file so far
+} g_armed;
+
+bool Hits(const char* call) {
+    return std::strcmp(g_armed.fault.call, call) == 0;
+}
+
+bool IsVictimTemporary(const char* path) {
+    const std::string base = fs::path(g_armed.victim).filename().string();
+    return std::string(path).find("/." + base + ".tabtransform-") != std::string::npos;
+}
+
+void MeddleWithVictim() {
+    const std::string& victim = g_armed.victim;
+    switch (g_armed.fault.meddle) {
+        case Meddle::None:
+            break;
+        case Meddle::Replace: {
+            std::ofstream(victim + ".new", std::ios::binary) << "another program's text\n";
+            fs::rename(victim + ".new", victim);
+            break;
+        }
+        case Meddle::Delete:
+            fs::remove(victim);
+            break;
+        case Meddle::Append:
+            std::ofstream(victim, std::ios::binary | std::ios::app) << "  (1,2) (3,4) added\n";
+            break;
+        case Meddle::RewriteInPlace: {
+            // Same size, same inode: only the modification time tells.
+            const int fd = ::open(victim.c_str(), O_WRONLY);
+            (void)!::pwrite(fd, "#", 1, 0);
+            ::close(fd);
+            break;
+        }
+    }
+}
+
+FileOps ArmedOps() {
+    FileOps ops = SystemFileOps();
+    ops.open = [](const char* path, int flags, mode_t mode) {
+        const int fd = SystemFileOps().open(path, flags, mode);
+        if (fd >= 0 && path == g_armed.victim)
+            g_armed.victimIn = fd;
+        return fd;
+    };
+    ops.read = [](int fd, void* buffer, std::size_t size) -> ssize_t {
+        if (fd == g_armed.victimIn && Hits("read"))
+            return errno = g_armed.fault.error, -1;
+        return ::read(fd, buffer, size);
+    };
+    ops.mkstemp = [](char* pattern) {
+        if (IsVictimTemporary(pattern) && Hits("mkstemp"))
+            return errno = g_armed.fault.error, -1;
+        const int fd = SystemFileOps().mkstemp(pattern);
+        if (IsVictimTemporary(pattern)) {
+            g_armed.victimOut = fd;
+            g_armed.written = 0;
+        }
+        return fd;
+    };
+    ops.write = [](int fd, const void* buffer, std::size_t size) -> ssize_t {
+        if (fd != g_armed.victimOut)
+            return ::write(fd, buffer, size);
+        if (Hits("write"))
+            return errno = g_armed.fault.error, -1;
+        if (Hits("short write")) {
+            // A file system that is filling up: a few bytes at a time, then nothing more.
+            if (g_armed.written >= 40)
+                return errno = g_armed.fault.error, -1;
+            size = std::min<std::size_t>(size, 7);
+        }
+        const ssize_t done = ::write(fd, buffer, size);
+        if (done > 0)
+            g_armed.written += static_cast<std::size_t>(done);
+        return done;
+    };
+    ops.fsync = [](int fd) {
+        if (fd == g_armed.victimOut) {
+            MeddleWithVictim();
+            if (Hits("fsync"))
+                return errno = g_armed.fault.error, -1;
+        }
+        return ::fsync(fd);
+    };
+    ops.fchmod = [](int fd, mode_t mode) {
+        if (fd == g_armed.victimOut && Hits("fchmod"))
+            return errno = g_armed.fault.error, -1;
+        return ::fchmod(fd, mode);
+    };
+    ops.close = [](int fd) {
+        const int result = ::close(fd);
+        // The number may come back for another file.
+        if (fd == g_armed.victimIn)
+            g_armed.victimIn = -1;
+        if (fd == g_armed.victimOut) {
+            g_armed.victimOut = -1;
+            // As with a delayed write error: the descriptor is gone all the same.
+            if (Hits("close"))
+                return errno = g_armed.fault.error, -1;
+        }
+        return result;
+    };
+    ops.rename = [](const char* from, const char* to) {
+        if (IsVictimTemporary(from) && Hits("rename"))
+            return errno = g_armed.fault.error, -1;
+        return ::rename(from, to);
+    };
+    return ops;
+}
+
+class RunFault : public ::testing::TestWithParam<Fault> {
+  protected:
+    void SetUp() override {
+        for (const char* name : {"a.tab", "b.tab", "c.tab"})
+            paths_.push_back(dir_.Write(name, sample::kTab));
+        g_armed = Armed{};
+        g_armed.fault = GetParam();
+        g_armed.victim = paths_[1];
+        // Older than any change made now, however coarse the clock of the file system.
+        fs::last_write_time(paths_[1], fs::last_write_time(paths_[1]) - std::chrono::hours(1));
+    }
+
+    TempDir dir_;
+    std::vector<std::string> paths_;
+};
+
+std::string Text(const std::string& path) {
+    return fs::exists(path) ? TempDir::Read(path) : "<missing>";
+}
+
+void PrintTo(const Fault& fault, std::ostream* out) {
+    *out << '"' << fault.call << "\" " << fault.error << " meddle "
+         << static_cast<int>(fault.meddle);
+}
+
+std::string FaultName(const ::testing::TestParamInfo<Fault>& info) {
+    static const char* const kMeddles[] = {"", "Replaced", "Deleted", "Appended",
+                                           "RewrittenInPlace"};
+    std::string name = info.param.meddle == Meddle::None
+                           ? std::string(info.param.call) + "_" + strerrorname_np(info.param.error)
+                           : kMeddles[static_cast<int>(info.param.meddle)];
+    for (char& c : name) {
+        if (!std::isalnum(static_cast<unsigned char>(c)))
+            c = '_';
+    }
+    return name;
+}
+
+}  // namespace
+
+TEST_P(RunFault, HitsOnlyItsFileAndTheRunGoesOn) {
+    const Fault& fault = GetParam();
+    const RunReport report =
+        RunConversion(paths_, sample::kDigits, sample::Parameters(), nullptr, ArmedOps());
+    ASSERT_EQ(report.files.size(), 3u);
+
+    for (std::size_t i : {0, 2}) {
+        EXPECT_EQ(report.files[i].outcome, FileOutcome::Rewritten) << paths_[i];
+        EXPECT_EQ(TempDir::Read(paths_[i]), sample::Rewritten(sample::kTab)) << paths_[i];
+    }
+    const FileResult& hit = report.files[1];
+    EXPECT_EQ(hit.path, paths_[1]);
+    EXPECT_EQ(hit.outcome, FileOutcome::WriteFailed);
+    EXPECT_EQ(hit.reason, fault.reason);
+
+    // The victim holds what it held before, or what the other program left there.
+    const std::string expected = [&]() -> std::string {
+        switch (fault.meddle) {
+            case Meddle::None:
+                return sample::kTab;
+            case Meddle::Replace:
+                return "another program's text\n";
+            case Meddle::Delete:
+                return "<missing>";
+            case Meddle::Append:
+                return sample::kTab + "  (1,2) (3,4) added\n";
+            case Meddle::RewriteInPlace:
+                return "#" + sample::kTab.substr(1);
+        }
+        return "";
+    }();
+    EXPECT_EQ(Text(paths_[1]), expected);
+    EXPECT_EQ(dir_.CountEntries(), fault.meddle == Meddle::Delete ? 2u : 3u)
+        << "a temporary file was left behind";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    WriteFaults, RunFault,
+    ::testing::Values(Fault{"mkstemp", EACCES, Meddle::None, "Permission denied"},
+                      Fault{"write", ENOSPC, Meddle::None, "No space left on device"},
+                      Fault{"short write", ENOSPC, Meddle::None, "No space left on device"},
+                      Fault{"write", EDQUOT, Meddle::None, "Disk quota exceeded"},
+                      Fault{"fchmod", EROFS, Meddle::None, "Read-only file system"},
+                      Fault{"fsync", EIO, Meddle::None, "Input/output error"},
+                      Fault{"close", EIO, Meddle::None, "Input/output error"},
+                      Fault{"rename", EBUSY, Meddle::None, "Device or resource busy"},
+                      Fault{"", 0, Meddle::Replace, "changed by another program meanwhile"},
+                      Fault{"", 0, Meddle::Delete, "No such file or directory"},
+                      Fault{"", 0, Meddle::Append, "changed by another program meanwhile"},
+                      Fault{"", 0, Meddle::RewriteInPlace, "changed by another program meanwhile"}),
+    FaultName);
+
+// A file that cannot be read to its end ends the run: what came before stays converted, the file
+// and those after it stay as they were, and no temporary file is left.
+TEST(RunFault, AReadFailureEndsTheRun) {
+    TempDir dir;
+    const std::vector<std::string> paths = {dir.Write("a.tab", sample::kTab),
+                                            dir.Write("b.tab", sample::kTab),
+                                            dir.Write("c.tab", sample::kTab)};
+    g_armed = Armed{};
+    g_armed.fault = Fault{"read", EIO, Meddle::None, ""};
+    g_armed.victim = paths[1];
+    try {
+        RunConversion(paths, sample::kDigits, sample::Parameters(), nullptr, ArmedOps());
+        FAIL() << "the run went on past a file it could not read";
+    } catch (const RunFailure& failure) {
+        EXPECT_EQ(failure.Path(), paths[1]);
+        EXPECT_EQ(failure.Message(), "Cannot open file \"" + paths[1] + "\". Input/output error");
+    }
+    EXPECT_EQ(TempDir::Read(paths[0]), sample::Rewritten(sample::kTab));
+    EXPECT_EQ(TempDir::Read(paths[1]), sample::kTab);
+    EXPECT_EQ(TempDir::Read(paths[2]), sample::kTab);
+    EXPECT_EQ(dir.CountEntries(), 3u);
+}
