@@ -41,10 +41,10 @@ bool HasTabExtension(std::string_view path) {
 
 namespace {
 
-// How many rewritten files are flushed together, and how many bytes at most: enough for the disk
-// to share its cache flushes among many files, little enough to keep the temporary files small.
-// One batch is flushed while the next one is rewritten, and every waiting file holds one
-// descriptor, so a low descriptor limit makes batches smaller.
+// How many rewritten files are brought to disk together at most, and how many bytes: enough for
+// the disk to share its cache flushes among many files, little enough to keep the temporary files
+// few and small. One batch is brought to disk while the next one is rewritten, and every waiting
+// file holds one descriptor, so a low descriptor limit makes batches smaller.
 constexpr std::size_t kBatchFiles = 256;
 constexpr std::size_t kBatchBytes = std::size_t{16} << 20;
 constexpr std::size_t kFlushThreads = 64;
@@ -57,64 +57,99 @@ std::size_t BatchFiles() {
     return std::clamp<std::size_t>(spare, 1, kBatchFiles);
 }
 
-// Flushes staged files on threads of its own, several side by side, while the caller goes on.
+// fsync of every staged file, several at a time. Where no thread can be had, the calling thread
+// does the rest alone.
+void FlushSideBySide(const std::vector<StagedRewrite*>& files) {
+    std::atomic<std::size_t> next{0};
+    auto work = [&] {
+        for (std::size_t k = next++; k < files.size(); k = next++)
+            files[k]->Flush();
+    };
+    std::vector<std::thread> helpers;
+    const std::size_t wanted = std::min(files.size(), kFlushThreads);
+    for (std::size_t t = 1; t < wanted; ++t) {
+        try {
+            helpers.emplace_back(work);
+        } catch (const std::system_error&) {
+            break;
+        }
+    }
+    work();
+    for (std::thread& helper : helpers)
+        helper.join();
+}
+
+// Brings one batch of staged files to its place on a thread of its own, while the caller goes on
+// rewriting: flushes the files side by side, renames them in order, then flushes their folders.
 // Where no thread can be had, Start does the work itself.
-class Flusher {
+class Committer {
   public:
-    ~Flusher() { Join(); }
+    explicit Committer(const FileOps& ops) : ops_(ops) {}
+    ~Committer() { Join(); }
 
     void Start(std::vector<StagedRewrite*> files) {
         Join();
         files_ = std::move(files);
-        next_ = 0;
-        const std::size_t wanted = std::min(files_.size(), kFlushThreads);
-        for (std::size_t t = 0; t < wanted; ++t) {
-            try {
-                threads_.emplace_back([this] { Work(); });
-            } catch (const std::system_error&) {
-                break;
-            }
+        if (files_.empty())
+            return;
+        done_ = false;
+        try {
+            thread_ = std::thread([this] { Commit(); });
+        } catch (const std::system_error&) {
+            Commit();
         }
-        if (threads_.empty())
-            Work();
     }
 
     void Join() {
-        for (std::thread& thread : threads_)
-            thread.join();
-        threads_.clear();
+        if (thread_.joinable())
+            thread_.join();
     }
+
+    // Whether the batch of the last Start is in place.
+    bool Idle() const { return done_; }
 
   private:
-    void Work() {
-        for (std::size_t k = next_++; k < files_.size(); k = next_++)
-            files_[k]->Flush();
+    void Commit() {
+        FlushSideBySide(files_);
+        std::vector<std::string> folders;
+        for (StagedRewrite* file : files_) {
+            if (file->Place().outcome == FileOutcome::Rewritten &&
+                std::find(folders.begin(), folders.end(), file->Folder()) == folders.end())
+                folders.push_back(file->Folder());
+        }
+        // The renames reach the disk with their folders.
+        for (const std::string& folder : folders)
+            SyncFolder(folder, ops_);
+        done_ = true;
     }
 
+    const FileOps& ops_;
     std::vector<StagedRewrite*> files_;
-    std::atomic<std::size_t> next_{0};
-    std::vector<std::thread> threads_;
+    std::atomic<bool> done_{true};
+    std::thread thread_;
 };
 
-// The paths looked at but not yet reported, in order: their results, or their rewrites waiting to
-// be flushed and put in place. The first `flushing_` of them are the batch whose flush has begun;
-// the rest is the batch being filled.
+// The paths looked at but not yet reported, in order: their results, or their rewrites on the way
+// to their place. The first `committing_` of them are the batch the committer has; the rest is
+// the batch being filled.
 class Batches {
   public:
     Batches(RunReport& report, RunObserver* observer, const FileOps& ops)
-        : report_(report), observer_(observer), ops_(ops), files_(BatchFiles()) {}
+        : report_(report), observer_(observer), files_(BatchFiles()), committer_(ops) {}
 
     void Add(std::size_t index, FileResult result) {
         entries_.push_back({index, std::move(result), nullptr});
     }
-    // Adds a staged rewrite; a full batch goes to the flusher once the one before it is done.
+    // Adds a staged rewrite. The files rewritten so far go to the committer as soon as it is
+    // free, and a full batch waits for it: on a slow disk batches grow, on a fast one files reach
+    // their place nearly one by one, soon after they are rewritten.
     void Add(std::size_t index, std::unique_ptr<StagedRewrite> staged) {
         bytes_ += staged->Bytes();
         ++staged_;
         entries_.push_back({index, {}, std::move(staged)});
-        if (staged_ >= files_ || bytes_ >= kBatchBytes) {
-            FinishFlushing();
-            StartFlushing();
+        if (committer_.Idle() || staged_ >= files_ || bytes_ >= kBatchBytes) {
+            FinishCommitting();
+            StartCommitting();
         }
     }
     // Whether a file waiting here is the one `info` describes: it must be in place before the
@@ -127,9 +162,9 @@ class Batches {
     }
     // Puts every waiting file in place and reports every path.
     void FinishAll() {
-        FinishFlushing();
-        StartFlushing();
-        FinishFlushing();
+        FinishCommitting();
+        StartCommitting();
+        FinishCommitting();
     }
 
   private:
@@ -139,36 +174,25 @@ class Batches {
         std::unique_ptr<StagedRewrite> staged;
     };
 
-    void StartFlushing() {
+    void StartCommitting() {
         std::vector<StagedRewrite*> files;
         for (const Entry& e : entries_) {
-            if (e.staged && !e.staged->Final())
+            if (e.staged)
                 files.push_back(e.staged.get());
         }
-        flushing_ = entries_.size();
+        committing_ = entries_.size();
         bytes_ = 0;
         staged_ = 0;
-        if (!files.empty())
-            flusher_.Start(std::move(files));
+        committer_.Start(std::move(files));
     }
 
-    // Waits for the batch in flush, puts its files in place in order, brings their folders to
-    // disk and reports its paths.
-    void FinishFlushing() {
-        flusher_.Join();
-        const auto end = entries_.begin() + static_cast<std::ptrdiff_t>(flushing_);
-        std::vector<std::string> folders;
+    // Waits for the committer and reports the paths of its batch.
+    void FinishCommitting() {
+        committer_.Join();
+        const auto end = entries_.begin() + static_cast<std::ptrdiff_t>(committing_);
         for (auto e = entries_.begin(); e != end; ++e) {
-            if (!e->staged)
-                continue;
-            e->result = e->staged->Place();
-            if (e->result.outcome == FileOutcome::Rewritten &&
-                std::find(folders.begin(), folders.end(), e->staged->Folder()) == folders.end())
-                folders.push_back(e->staged->Folder());
-        }
-        for (const std::string& folder : folders)
-            SyncFolder(folder, ops_);
-        for (auto e = entries_.begin(); e != end; ++e) {
+            if (e->staged)
+                e->result = e->staged->Result();
             if (observer_)
                 observer_->FileStarting(e->index, e->result.path);
             report_.files.push_back(std::move(e->result));
@@ -176,19 +200,18 @@ class Batches {
                 observer_->FileFinished(report_.files.back());
         }
         entries_.erase(entries_.begin(), end);
-        flushing_ = 0;
+        committing_ = 0;
     }
 
     RunReport& report_;
     RunObserver* observer_;
-    const FileOps& ops_;
     const std::size_t files_;
     std::deque<Entry> entries_;
-    std::size_t flushing_ = 0;
+    std::size_t committing_ = 0;
     std::size_t bytes_ = 0;
     std::size_t staged_ = 0;
-    // Last, so that its threads are joined before the files they flush go away.
-    Flusher flusher_;
+    // Last, so that its thread is joined before the files it works on go away.
+    Committer committer_;
 };
 
 }  // namespace

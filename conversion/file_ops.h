@@ -8,7 +8,9 @@
 namespace tabtransform {
 
 // The system calls a file rewrite makes, gathered so that tests can make any of them fail.
-// Each follows the POSIX call of the same name: -1 and errno on failure.
+// Each follows the POSIX call of the same name: -1 and errno on failure. A run makes them from
+// more than one thread at a time: fsync, close, stat, rename and unlink of the files it brings to
+// disk come from threads of its own.
 struct FileOps {
     int (*open)(const char* path, int flags, mode_t mode);
     ssize_t (*read)(int fd, void* buffer, std::size_t size);
