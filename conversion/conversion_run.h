@@ -37,10 +37,11 @@ bool HasTabExtension(std::string_view path);
 
 // Converts the chosen paths in order with one work record. A path that is not an existing regular
 // file, or without ".TAB", or a temporary file left by an interrupted rewrite, is skipped; the
-// others go through ConvertTabFile, in batches: the files of a batch are rewritten one after the
-// other, then flushed to disk and put in place side by side, and reported in order. A file met
-// again is put in place before it is read again. A RunFailure ends the run: files before it stay
-// converted, those after it are not touched.
+// others go through ConvertTabFile, in batches: while the files of one batch are flushed to disk
+// side by side and put in place in order on threads of the run's own, the next files are
+// rewritten. Paths are reported in order. A file met again is put in place before it is read
+// again. A RunFailure ends the run: files before it stay converted, those after it are not
+// touched.
 RunReport RunConversion(const std::vector<std::string>& paths, std::string_view rounding,
                         const TransformParameters& params, RunObserver* observer = nullptr,
                         const FileOps& ops = SystemFileOps());
