@@ -232,12 +232,16 @@ RunReport RunConversion(const std::vector<std::string>& paths, std::string_view 
         result.path = path;
         if (ops.stat(path.c_str(), &info) != 0) {
             result.reason = "not an existing file";
+            result.skip = SkipReason::Missing;
         } else if (!S_ISREG(info.st_mode)) {
             result.reason = "not a regular file";
+            result.skip = SkipReason::NotRegular;
         } else if (!HasTabExtension(path)) {
             result.reason = "no .TAB in its name";
+            result.skip = SkipReason::NoTabExtension;
         } else if (IsLeftoverTemporary(path)) {
             result.reason = "temporary file of an interrupted rewrite";
+            result.skip = SkipReason::Leftover;
         } else {
             if (batches.Holds(info))
                 batches.FinishAll();

@@ -206,6 +206,7 @@ void StagedRewrite::Stage(std::string_view rounding, TMapPoint& point,
     if (ops_.fstat(input_, &original_) != 0 || !S_ISREG(original_.st_mode)) {
         result_.outcome = FileOutcome::Skipped;
         result_.reason = "not a regular file";
+        result_.skip = SkipReason::NotRegular;
         final_ = true;
         Release();
         return;

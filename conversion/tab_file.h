@@ -52,10 +52,20 @@ enum class FileOutcome {
     WriteFailed,  // the new text could not be written or put in place: left as it was
 };
 
+// Why a path was skipped, for readers that word it themselves.
+enum class SkipReason {
+    None,
+    Missing,         // no such file
+    NotRegular,      // a folder, a pipe, a device
+    NoTabExtension,  // no ".TAB" in its upper-case path
+    Leftover,        // the temporary file of an interrupted rewrite
+};
+
 struct FileResult {
     std::string path;  // as chosen
     FileOutcome outcome = FileOutcome::Skipped;
-    std::string reason;  // the system's reason, for NotWritable and WriteFailed
+    std::string reason;  // in words: the system's reason, or why it was skipped
+    SkipReason skip = SkipReason::None;
     std::size_t lines = 0;
     std::size_t controlPoints = 0;  // control-point lines rewritten
 };

@@ -11,7 +11,18 @@ QString WhyNotRewritten(const FileResult& file) {
     QString why;
     switch (file.outcome) {
         case FileOutcome::Skipped:
-            return QStringLiteral("пропущен: не существующий файл .TAB");
+            switch (file.skip) {
+                case SkipReason::NoTabExtension:
+                    return QStringLiteral("пропущен: в имени нет .TAB");
+                case SkipReason::NotRegular:
+                    return QStringLiteral("пропущен: не обычный файл");
+                case SkipReason::Leftover:
+                    return QStringLiteral("пропущен: временный файл прерванного преобразования");
+                case SkipReason::Missing:
+                case SkipReason::None:
+                    break;
+            }
+            return QStringLiteral("пропущен: файл не существует");
         case FileOutcome::NotWritable:
             why = QStringLiteral("нет права на запись");
             break;

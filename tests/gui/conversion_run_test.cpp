@@ -82,8 +82,7 @@ TEST_F(ConversionRun, ThreeFilesWithASkippedOne) {
     EXPECT_EQ(sink_->boxes[0].text,
               QStringLiteral("Операция преобразования успешно выполнена для 2 фйлов\n\n"
                              "Не преобразованы:\n") +
-                  QString::fromStdString(plan) +
-                  QStringLiteral(" — пропущен: не существующий файл .TAB"));
+                  QString::fromStdString(plan) + QStringLiteral(" — пропущен: в имени нет .TAB"));
     EXPECT_FALSE(greed_->isVisible());
 }
 
@@ -110,12 +109,13 @@ TEST_F(ConversionRun, NamesFilesWithoutControlPointsAndFilesLeftAlone) {
     EXPECT_EQ(TempDir::Read(empty), "");
     EXPECT_EQ(TempDir::Read(text), "a\r\nb\r\n");
     ASSERT_EQ(sink_->boxes.size(), 1u);
-    const QString skipped = QStringLiteral(" — пропущен: не существующий файл .TAB");
+    const QString notAFile = QStringLiteral(" — пропущен: не обычный файл");
+    const QString missingFile = QStringLiteral(" — пропущен: файл не существует");
     EXPECT_EQ(sink_->boxes[0].text,
               QStringLiteral("Операция преобразования успешно выполнена для 2 фйлов\n\n"
                              "Не преобразованы:\n") +
-                  QString::fromStdString(folder) + skipped + "\n" +
-                  QString::fromStdString(missing) + skipped +
+                  QString::fromStdString(folder) + notAFile + "\n" +
+                  QString::fromStdString(missing) + missingFile +
                   QStringLiteral("\n\nНе найдено ни одной строки с контрольной точкой:\n") +
                   QString::fromStdString(empty) + "\n" + QString::fromStdString(text));
 }
