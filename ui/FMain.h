@@ -83,7 +83,7 @@ class TMain : public QWidget {
     TStatusBar* StatusBar1;
     QMenu* PSelectRound;
     QAction *N1, *N11, *N21, *N31, *N41, *N51;
-    QFileDialog* OpenTabFiles;
+    QFileDialog* OpenTabFiles = nullptr;  // made when the run first asks for files
 
   protected:
     void resizeEvent(QResizeEvent* event) override;

@@ -164,9 +164,9 @@ TEST_F(ConversionRun, AFailureEndsTheRunInTheErrorBoxAndLeavesTheGaugeUp) {
 
 TEST_F(ConversionRun, CancellingTheDialogChangesNothing) {
     const std::string a = dir.Write("a.tab", kTab);
-    QFileDialog* dialog = Find<QFileDialog>("OpenTabFiles");
     bool seen = false;
     QTimer::singleShot(0, [&] {
+        QFileDialog* dialog = Find<QFileDialog>("OpenTabFiles");
         seen = dialog->isVisible();
         EXPECT_EQ(dialog->windowTitle(), "Выбор растрового изображения");
         EXPECT_EQ(dialog->nameFilters(), QStringList{"Mapinfo tab (*.tab)"});
@@ -187,8 +187,8 @@ TEST_F(ConversionRun, CancellingTheDialogChangesNothing) {
 TEST_F(ConversionRun, FilesChosenInTheDialogAreConverted) {
     const std::string a = dir.Write("a.tab", kTab);
     const std::string b = dir.Write("b.TAB", kTab);
-    QFileDialog* dialog = Find<QFileDialog>("OpenTabFiles");
     QTimer::singleShot(0, [&] {
+        QFileDialog* dialog = Find<QFileDialog>("OpenTabFiles");
         dialog->setDirectory(QString::fromStdString(dir.Path().string()));
         dialog->selectFile("\"a.tab\" \"b.TAB\"");
         QMetaObject::invokeMethod(dialog, "accept");
