@@ -14,16 +14,11 @@
 
 #include "core/numeric_text.h"
 
+#include "unit/input_share.h"
+
 using namespace tabtransform;
 
 namespace {
-
-// The sanitizer build checks memory, not arithmetic: it walks a tenth of the inputs.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr int kShare = 10;
-#else
-constexpr int kShare = 1;
-#endif
 
 std::string Show(Extended value) {
     char text[64];

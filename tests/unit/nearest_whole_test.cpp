@@ -10,15 +10,11 @@
 
 #include "core/extended.h"
 
+#include "unit/input_share.h"
+
 using namespace tabtransform;
 
 namespace {
-
-#if defined(__SANITIZE_ADDRESS__)
-constexpr int kShare = 10;
-#else
-constexpr int kShare = 1;
-#endif
 
 bool SameBits(Extended a, Extended b) {
     return std::memcmp(&a, &b, 10) == 0;

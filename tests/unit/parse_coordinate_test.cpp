@@ -8,15 +8,11 @@
 #include "core/numeric_text.h"
 #include "separator_guard.h"
 
+#include "unit/input_share.h"
+
 using namespace tabtransform;
 
 namespace {
-
-#if defined(__SANITIZE_ADDRESS__)
-constexpr int kShare = 10;
-#else
-constexpr int kShare = 1;
-#endif
 
 // The value's bits, or the failure's message.
 template <typename Parse>
