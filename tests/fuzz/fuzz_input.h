@@ -2,8 +2,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
+#include "core/decimal_separator.h"
 #include "core/transform.h"
 
 namespace fuzz {
@@ -22,6 +24,21 @@ struct Header {
     std::string_view rounding;
     std::string_view rest;
 };
+
+// How the number targets read their input: bit 0 of byte 0 is the user's decimal separator
+// (1: ','), which is set before the call; the rest is the text.
+struct NumberInput {
+    char separator = '.';
+    std::string text;
+};
+
+inline NumberInput ReadNumberInput(const std::uint8_t* data, std::size_t size) {
+    NumberInput input;
+    input.separator = (data[0] & 1) ? ',' : '.';
+    tabtransform::SetDecimalSeparator(input.separator);
+    input.text.assign(reinterpret_cast<const char*>(data) + 1, size - 1);
+    return input;
+}
 
 inline tabtransform::TransformParameters Transformation(unsigned index) {
     tabtransform::TransformParameters p;

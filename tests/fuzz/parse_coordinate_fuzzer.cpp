@@ -11,6 +11,7 @@
 #include "core/decimal_separator.h"
 #include "core/numeric_text.h"
 #include "fuzz_check.h"
+#include "fuzz_input.h"
 #include "number_form.h"
 
 using namespace tabtransform;
@@ -80,9 +81,9 @@ Allowed ByIntegerDigits(std::size_t n) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size == 0)
         return 0;
-    const char separator = (data[0] & 1) ? ',' : '.';
-    SetDecimalSeparator(separator);
-    const std::string text(reinterpret_cast<const char*>(data) + 1, size - 1);
+    const fuzz::NumberInput input = fuzz::ReadNumberInput(data, size);
+    const char separator = input.separator;
+    const std::string& text = input.text;
     const std::string filtered = Filtered(text, separator);
     const auto form = fuzz::ReadStrictForm(filtered, separator);
 

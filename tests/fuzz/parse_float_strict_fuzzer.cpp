@@ -11,6 +11,7 @@
 #include "core/decimal_separator.h"
 #include "core/numeric_text.h"
 #include "fuzz_check.h"
+#include "fuzz_input.h"
 #include "number_form.h"
 
 using namespace tabtransform;
@@ -69,9 +70,9 @@ void CheckFormat(long double value, char separator) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size == 0)
         return 0;
-    const char separator = (data[0] & 1) ? ',' : '.';
-    SetDecimalSeparator(separator);
-    const std::string text(reinterpret_cast<const char*>(data) + 1, size - 1);
+    const fuzz::NumberInput input = fuzz::ReadNumberInput(data, size);
+    const char separator = input.separator;
+    const std::string& text = input.text;
 
     const auto form = fuzz::ReadStrictForm(text, separator);
     long double value = 0;
