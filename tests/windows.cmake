@@ -16,5 +16,6 @@ tabtransform_windows_test(core_tests
 
 # The differential tests: every fast path of the core against its plain reference.
 tabtransform_windows_test(fast_path_tests
-  SOURCES unit/exact_decimal_test.cpp unit/nearest_whole_test.cpp unit/parse_coordinate_test.cpp
+  SOURCES unit/exact_decimal_test.cpp unit/decimal_bits_test.cpp unit/nearest_whole_test.cpp
+          unit/parse_coordinate_test.cpp
   LIBRARIES tt_core)
