@@ -9,6 +9,7 @@
 
 #include "cli/cli_options.h"
 #include "conversion/conversion_run.h"
+#include "conversion/text_rewrite.h"
 #include "core/decimal_separator.h"
 
 #ifndef TABTRANSFORM_VERSION
