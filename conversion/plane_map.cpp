@@ -50,7 +50,7 @@ bool IsPlainNumber(std::string_view text) {
 TwoPointMap::TwoPointMap(const TransformParameters& params, std::string_view rounding)
     : params_(params), rounding_(rounding) {}
 
-PlanePoint TwoPointMap::Carry(PlanePoint point) {
+PlaneXY TwoPointMap::Carry(PlaneXY point) {
     TransformPoint(params_.Y1, params_.X1, params_.Z1, point.y, point.x, 0.0, params_.EY1,
                    params_.EX1, params_.EZ1, params_.Rotation, record_);
     // As in a control-point line: the rounding text is read before anything is rounded.

@@ -14,11 +14,11 @@
 namespace tabtransform {
 
 // A point of the map plane: X first, as in a control-point line.
-struct PlanePoint {
+struct PlaneXY {
     double x = 0;
     double y = 0;
 
-    bool operator==(const PlanePoint&) const = default;
+    bool operator==(const PlaneXY&) const = default;
 };
 
 // The linear part of an affine map of the plane: x' = a·x + b·y (+ shift), y' = d·x + e·y
@@ -37,7 +37,7 @@ class PlaneMap {
     // Carries one point exactly as a control point of a raster table is carried, rounded to the
     // run's decimal places: CoordinateText of each value is what a table line would hold.
     // Throws what the control point would throw (the rounding text, the floating-point failures).
-    virtual PlanePoint Carry(PlanePoint point) = 0;
+    virtual PlaneXY Carry(PlaneXY point) = 0;
     // The linear part of the key: applied to a difference of two points, it gives the difference
     // of the carried points (before rounding).
     virtual LinearPart Linear() const = 0;
@@ -53,7 +53,7 @@ class PlaneMap {
 class TwoPointMap : public PlaneMap {
   public:
     TwoPointMap(const TransformParameters& params, std::string_view rounding);
-    PlanePoint Carry(PlanePoint point) override;
+    PlaneXY Carry(PlaneXY point) override;
     LinearPart Linear() const override;
 
   private:

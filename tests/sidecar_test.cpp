@@ -29,7 +29,7 @@ TransformParameters Turn(double rotation, double x1, double y1, double ex1, doub
 
 // The coordinates a control-point line gets for (x, y): the reference every carried point of a
 // georeferencing file is held to.
-PlanePoint AsControlPoint(const TransformParameters& p, const char* rounding, double x, double y) {
+PlaneXY AsControlPoint(const TransformParameters& p, const char* rounding, double x, double y) {
     TMapPoint record;
     const std::string line = "  (" + ExactText(x) + "," + ExactText(y) + ") (0,0)";
     const std::string out = RewriteTabLine(line, rounding, record, p);
@@ -67,19 +67,18 @@ TEST(PlaneMap, TwoPointLinearPartIsTheTurnOfTransformPoint) {
     const double rotations[] = {0, 30, 90, 180, -45, 123.456789, 359.9, 89.9999885408441};
     // Not straight along Y from the station: there TransformPoint replaces the zero X difference
     // by 0.00001, which moves the point by that much across the line.
-    const PlanePoint offsets[] = {
-        {1e6, 0}, {1e-3, 1e6}, {-7e5, 3e5}, {2.5e5, -9.75e5}, {-1e6, -1e6}};
+    const PlaneXY offsets[] = {{1e6, 0}, {1e-3, 1e6}, {-7e5, 3e5}, {2.5e5, -9.75e5}, {-1e6, -1e6}};
     for (const double rotation : rotations) {
         const TransformParameters p = Turn(rotation, 100, 200, 1100, 2200);
         TwoPointMap map(p, "18");
         const LinearPart L = map.Linear();
-        const PlanePoint station = map.Carry({100, 200});
-        EXPECT_EQ(station, (PlanePoint{1100, 2200}));
+        const PlaneXY station = map.Carry({100, 200});
+        EXPECT_EQ(station, (PlaneXY{1100, 2200}));
         // The columns of a turn are unit vectors at right angles.
         EXPECT_NEAR(static_cast<double>(L.a * L.a + L.d * L.d), 1.0, 1e-15);
         EXPECT_NEAR(static_cast<double>(L.a * L.b + L.d * L.e), 0.0, 1e-15);
-        for (const PlanePoint& o : offsets) {
-            const PlanePoint carried = map.Carry({100 + o.x, 200 + o.y});
+        for (const PlaneXY& o : offsets) {
+            const PlaneXY carried = map.Carry({100 + o.x, 200 + o.y});
             const double dx = carried.x - station.x;
             const double dy = carried.y - station.y;
             const double ex = static_cast<double>(L.a * o.x + L.b * o.y);
@@ -100,11 +99,11 @@ TEST(PlaneMap, CarryIsTheControlPointOfALine) {
     const TransformParameters cases[] = {Shift(), Turn(37.5, 7519.5, 1522.3, 64000, 35000),
                                          Turn(-90, 0, 0, 0, 0), Turn(0, 100, 200, 0, 2200)};
     const char* roundings[] = {"0", "2", "5"};
-    const PlanePoint points[] = {{150.25, 250.75}, {440720.123456, 3751320.987654}, {-0.5, 0.5}};
+    const PlaneXY points[] = {{150.25, 250.75}, {440720.123456, 3751320.987654}, {-0.5, 0.5}};
     for (const auto& p : cases) {
         for (const char* rounding : roundings) {
             TwoPointMap map(p, rounding);
-            for (const PlanePoint& point : points) {
+            for (const PlaneXY& point : points) {
                 EXPECT_EQ(map.Carry(point), AsControlPoint(p, rounding, point.x, point.y))
                     << "rotation " << p.Rotation << " rounding " << rounding;
             }
@@ -198,11 +197,11 @@ TEST(WorldFile, DescribesTheComposition) {
     const std::vector<double> w = Numbers(in, '\n');
     const std::vector<double> n = Numbers(RewriteWorldFile(in, map).text, '\n');
     ASSERT_EQ(n.size(), 6u);
-    const PlanePoint corners[] = {{0, 0}, {1000, 0}, {0, 1000}, {4000, 3000}};
-    for (const PlanePoint& px : corners) {
+    const PlaneXY corners[] = {{0, 0}, {1000, 0}, {0, 1000}, {4000, 3000}};
+    for (const PlaneXY& px : corners) {
         const double x = w[0] * px.x + w[2] * px.y + w[4];
         const double y = w[1] * px.x + w[3] * px.y + w[5];
-        const PlanePoint carried = AsControlPoint(p, "18", x, y);
+        const PlaneXY carried = AsControlPoint(p, "18", x, y);
         EXPECT_NEAR(n[0] * px.x + n[2] * px.y + n[4], carried.x, 0.005 + 1e-9);
         EXPECT_NEAR(n[1] * px.x + n[3] * px.y + n[5], carried.y, 0.005 + 1e-9);
     }
@@ -323,7 +322,7 @@ TEST(AuxXml, GeoTransformIsTheComposition) {
     EXPECT_NEAR(g[2], static_cast<double>(L.b * e), 1e-12 * std::fabs(a));
     EXPECT_NEAR(g[4], static_cast<double>(L.d * a), 1e-12 * std::fabs(a));
     EXPECT_NEAR(g[5], static_cast<double>(L.e * e), 1e-12 * std::fabs(a));
-    const PlanePoint corner = AsControlPoint(p, "3", 100, 200);
+    const PlaneXY corner = AsControlPoint(p, "3", 100, 200);
     EXPECT_EQ(g[0], corner.x);
     EXPECT_EQ(g[3], corner.y);
 }
