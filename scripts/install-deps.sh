@@ -4,7 +4,7 @@
 #   scripts/install-deps.sh build|test|bench|package
 set -euo pipefail
 
-build=(cmake make g++ pkg-config qt6-base-dev libgl-dev librsvg2-bin
+build=(cmake make g++ pkg-config qt6-base-dev qt6-svg-dev libgl-dev librsvg2-bin
        fonts-urw-base35)
 # dpkg-shlibdeps (dpkg-dev) and file compute the Debian package's dependencies.
 package=("${build[@]}" dpkg-dev file)
