@@ -184,7 +184,7 @@ FitResult FitKey(FitModel model, std::span<const CommonPoint> points) {
         Residual r;
         r.dx = (pt.reducedX - mX) - (k.a * px + k.b * py);
         r.dy = (pt.reducedY - mY) - (k.d * px + k.e * py);
-        r.length = std::hypot(r.dx, r.dy);
+        r.length = std::sqrt(r.dx * r.dx + r.dy * r.dy);  // no double squares beyond range
         sum += r.dx * r.dx + r.dy * r.dy;
         result.residuals.push_back(r);
     }
