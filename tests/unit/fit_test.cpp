@@ -1,10 +1,12 @@
 #include "core/fit.h"
+#include "core/key.h"
 
 #include <gtest/gtest.h>
 
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
@@ -540,4 +542,28 @@ TEST(ApplyAffineKey, ExtendedSumsRoundedOnce) {
     } catch (const FloatingPointError& e) {
         EXPECT_STREQ(e.what(), kOverflow);
     }
+}
+
+// The two-point parameters reach TransformPoint as the line rewrite passes them; a fitted key
+// writes X and Y alone.
+TEST(TransformWithKey, EitherKind) {
+    TransformParameters params;
+    params.X1 = 100, params.Y1 = 200, params.Z1 = 7;
+    params.EX1 = 1100.25, params.EY1 = 2200.5, params.EZ1 = 10;
+    for (double rotation : {0.0, 90.0, -12.345678901234, 360.0}) {
+        params.Rotation = rotation;
+        for (const auto& [x, y] : {std::pair{150.0, 250.0}, {100.0, 200.0}, {-3.5e6, 7.25e5}}) {
+            TMapPoint viaKey, direct;
+            viaKey.Z = direct.Z = -1;
+            TransformWithKey(params, y, x, viaKey);
+            TransformPoint(200, 100, 7, y, x, 0, 2200.5, 1100.25, 10, rotation, direct);
+            EXPECT_EQ(std::memcmp(&viaKey.Y, &direct.Y, 3 * sizeof(double)), 0) << rotation;
+        }
+    }
+    TMapPoint point;
+    point.Z = -1;
+    TransformWithKey(AffineKey{0, -1, 1000, 1, 0, 2000}, 250, 150, point);
+    EXPECT_EQ(point.X, 750);
+    EXPECT_EQ(point.Y, 2150);
+    EXPECT_EQ(point.Z, -1);
 }
