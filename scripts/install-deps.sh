@@ -4,12 +4,12 @@
 #   scripts/install-deps.sh build|test|bench|package|windows
 set -euo pipefail
 
-build=(cmake make g++ pkg-config qt6-base-dev libgl-dev librsvg2-bin
+build=(cmake make g++ pkg-config qt6-base-dev qt6-svg-dev libgl-dev librsvg2-bin
        fonts-urw-base35)
 # dpkg-shlibdeps (dpkg-dev) and file compute the Debian package's dependencies.
 package=("${build[@]}" dpkg-dev file)
-test=("${package[@]}" googletest libgtest-dev clang-14 libclang-rt-14-dev xvfb xauth x11-utils
-      imagemagick desktop-file-utils man-db)
+test=("${package[@]}" python3 googletest libgtest-dev clang-14 libclang-rt-14-dev xvfb xauth x11-utils
+      imagemagick desktop-file-utils man-db python3-gdal gdal-bin)
 # The Windows programs: cross compiler, GoogleTest's sources, Wine to test them, NSIS for the
 # setup, and the tools that make the icon and the zip.
 windows=(cmake make g++-mingw-w64-x86-64-posix googletest wine wine64 nsis librsvg2-bin
