@@ -1,17 +1,11 @@
 #include "cli/cli_app.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
-
 #include "cli/cli_options.h"
 #include "cli/fit_command.h"
 #include "cli/plot_command.h"
 #include "cli/undo_command.h"
 #include "conversion/conversion_run.h"
+#include "conversion/file_text.h"
 #include "conversion/text_rewrite.h"
 #include "core/decimal_separator.h"
 
@@ -103,42 +97,17 @@ int DryRun(const CliOptions& options, const TransformParameters& params, std::os
     bool allGood = true;
     TMapPoint point;
     for (const std::string& path : options.files) {
-        struct stat info;
-        if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode) || !HasTabExtension(path) ||
-            IsLeftoverTemporary(path)) {
+        if (!IsRegularFile(path) || !HasTabExtension(path) || IsLeftoverTemporary(path)) {
             err << "skipped: " << path << '\n';
             allGood = false;
             continue;
         }
-        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0) {
-            throw RunFailure("Cannot open file \"" + path + "\". " + std::strerror(errno), path, 0);
-        }
-        RewriteStats stats;
-        try {
-            stats = RewriteTabText(
-                [&](char* buffer, std::size_t size) -> std::size_t {
-                    ssize_t got;
-                    do {
-                        got = ::read(fd, buffer, size);
-                    } while (got < 0 && errno == EINTR);
-                    if (got < 0) {
-                        throw RunFailure(
-                            "Cannot open file \"" + path + "\". " + std::strerror(errno), path, 0);
-                    }
-                    return static_cast<std::size_t>(got);
-                },
-                [&](std::string_view bytes) {
-                    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-                },
-                options.digits, point, params);
-        } catch (const RunFailure& failure) {
-            ::close(fd);
-            if (failure.Path().empty())
-                throw RunFailure(failure.Message(), path, failure.Line());
-            throw;
-        }
-        ::close(fd);
+        const RewriteStats stats = RewriteFileText(
+            path,
+            [&](std::string_view bytes) {
+                out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+            },
+            options.digits, point, params);
         FileResult shown;
         shown.path = path;
         shown.outcome = FileOutcome::Rewritten;
@@ -178,8 +147,13 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
                 << " takes no FILE\nTry '" << kProgram << " --help'.\n";
             return 2;
         }
+#ifdef _WIN32
+        err << kProgram << ": the journal of runs is not kept on Windows\n";
+        return 2;
+#else
         Journal journal;
         return options.undo ? UndoCommand(journal, err) : RunsCommand(journal, out);
+#endif
     }
     if (options.files.empty() && !options.angles) {
         err << kProgram << ": no FILE given\nTry '" << kProgram << " --help'.\n";
@@ -204,8 +178,14 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
         return 0;
 
     try {
-        if (!options.plot.empty())
+        if (!options.plot.empty()) {
+#ifdef _WIN32
+            err << kProgram << ": --plot is not available on Windows\n";
+            return 2;
+#else
             return PlotCommand(options.plot, options.files, options.digits, params, err);
+#endif
+        }
         if (options.dryRun)
             return DryRun(options, params, out, err);
         Reporter reporter(err, progress);

@@ -7,6 +7,13 @@
 
 namespace tabtransform {
 
+#ifdef _WIN32
+// Windows has no owners of this kind; the Windows run makes its calls directly (see
+// conversion_run_win32.cpp) and leaves these operations unused.
+using uid_t = int;
+using gid_t = int;
+#endif
+
 // The system calls a file rewrite makes, gathered so that tests can make any of them fail.
 // Each follows the POSIX call of the same name: -1 and errno on failure. A run makes them from
 // more than one thread at a time: fsync, close, stat, rename and unlink of the files it brings to

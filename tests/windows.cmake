@@ -19,3 +19,8 @@ tabtransform_windows_test(fast_path_tests
   SOURCES unit/exact_decimal_test.cpp unit/decimal_bits_test.cpp unit/nearest_whole_test.cpp
           unit/parse_coordinate_test.cpp
   LIBRARIES tt_core)
+
+# The file layer in Windows terms.
+tabtransform_windows_test(file_layer_tests
+  SOURCES win32/file_layer_test.cpp
+  LIBRARIES tt_conversion)
