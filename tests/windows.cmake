@@ -24,3 +24,11 @@ tabtransform_windows_test(fast_path_tests
 tabtransform_windows_test(file_layer_tests
   SOURCES win32/file_layer_test.cpp
   LIBRARIES tt_conversion)
+
+# The window, driven through its controls; needs a display, so it is run by scripts/windows.sh
+# with an X server (label "display").
+add_executable(window_tests win32/window_test.cpp)
+target_link_libraries(window_tests PRIVATE tt_win32 GTest::gtest_main)
+target_include_directories(window_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
+add_test(NAME window_tests COMMAND window_tests --gtest_brief=1)
+set_tests_properties(window_tests PROPERTIES LABELS "windows;display" TIMEOUT 300)
