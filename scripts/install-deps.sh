@@ -13,7 +13,7 @@ test=("${package[@]}" python3 googletest libgtest-dev clang-14 libclang-rt-14-de
 # The Windows programs: cross compiler, GoogleTest's sources, Wine to test them, NSIS for the
 # setup, and the tools that make the icon and the zip.
 windows=(cmake make g++-mingw-w64-x86-64-posix googletest wine wine64 nsis librsvg2-bin
-         imagemagick zip xvfb xauth fonts-urw-base35)
+         imagemagick zip xvfb xauth x11-utils fonts-urw-base35)
 bench=("${build[@]}" libbenchmark-dev proj-bin gawk mawk xvfb xauth x11-utils libx11-dev time)
 
 case "${1:-build}" in
