@@ -32,3 +32,9 @@ target_link_libraries(window_tests PRIVATE tt_win32 GTest::gtest_main)
 target_include_directories(window_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
 add_test(NAME window_tests COMMAND window_tests --gtest_brief=1)
 set_tests_properties(window_tests PROPERTIES LABELS "windows;display" TIMEOUT 300)
+
+# The command line killed midway: every file old or new.
+tabtransform_windows_test(kill_tests
+  SOURCES win32/kill_test.cpp
+  LIBRARIES tt_conversion)
+add_dependencies(kill_tests tabtransform-cli)
