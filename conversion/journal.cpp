@@ -691,17 +691,18 @@ UndoReport Journal::UndoLatest() {
     return report;
 }
 
-std::string DescribeKey(const TransformParameters& p, std::string_view rounding) {
+std::string DescribeKey(const TransformParameters& p, std::string_view rounding,
+                        const KeyWords& words) {
     auto reduced = [](double given, double conditional) {
         return FormatNumber(given != 0 ? given : conditional);
     };
-    std::string text = "station " + FormatNumber(p.X1) + "," + FormatNumber(p.Y1) + " -> " +
-                       reduced(p.EX1, p.X1) + "," + reduced(p.EY1, p.Y1);
+    std::string text = words.station + " " + FormatNumber(p.X1) + "," + FormatNumber(p.Y1) +
+                       " -> " + reduced(p.EX1, p.X1) + "," + reduced(p.EY1, p.Y1);
     if (p.EZ1 != 0)
-        text += "; z " + FormatNumber(p.Z1) + " -> " + FormatNumber(p.EZ1);
+        text += "; " + words.z + " " + FormatNumber(p.Z1) + " -> " + FormatNumber(p.EZ1);
     if (p.Rotation != 0)
-        text += "; rotation " + FormatNumber(p.Rotation);
-    text += "; digits ";
+        text += "; " + words.rotation + " " + FormatNumber(p.Rotation);
+    text += "; " + words.digits + " ";
     text.append(rounding);
     return text;
 }

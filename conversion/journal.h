@@ -126,10 +126,21 @@ class Journal {
     JournalLimits limits_;
 };
 
-// The key of a run in words, for the journal and for the question before an undo.
+// The words of a key; each front end gives its own.
+struct KeyWords {
+    std::string station = "station";
+    std::string z = "z";
+    std::string rotation = "rotation";
+    std::string digits = "digits";
+};
+
+// The key of a run in words, for the journal and for the question before an undo: the station
+// point in both frames (a reduced coordinate of 0 is not given: the conditional one stays), the
+// Z shift and the rotation when there are any, and the rounding text.
 //   station 100,200 -> 1100,2200; rotation 30; digits 1
-//   station 0,0 -> 0,2000; digits 0          (a reduced coordinate of 0 is not given)
-std::string DescribeKey(const TransformParameters& params, std::string_view rounding);
+//   station 100,200 -> 100,2200; z 5 -> 7.5; digits 0      (EX1 = 0, EZ1 = 7.5)
+std::string DescribeKey(const TransformParameters& params, std::string_view rounding,
+                        const KeyWords& words = {});
 
 // A time of the journal as the user's local time: "2026-12-16 04:43:54".
 std::string LocalTimeText(std::int64_t time);
