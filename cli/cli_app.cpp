@@ -8,9 +8,11 @@
 #include <cstring>
 
 #include "cli/cli_options.h"
+#include "cli/fit_command.h"
 #include "cli/plot_command.h"
 #include "cli/undo_command.h"
 #include "conversion/conversion_run.h"
+#include "conversion/text_rewrite.h"
 #include "core/decimal_separator.h"
 
 #ifndef TABTRANSFORM_VERSION
@@ -153,6 +155,8 @@ int DryRun(const CliOptions& options, const TransformParameters& params, std::os
 
 int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
            bool progress) {
+    if (!args.empty() && args.front() == "fit")
+        return RunFitCommand({args.begin() + 1, args.end()}, out, err);
     CliOptions options;
     try {
         options = ParseArguments(args);
