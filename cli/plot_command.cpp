@@ -8,7 +8,8 @@
 
 #include "conversion/conversion_run.h"
 #include "conversion/preview_svg.h"
-#include "conversion/tab_file.h"
+#include "conversion/run_report.h"
+#include "conversion/safe_replace.h"
 
 namespace tabtransform {
 
