@@ -539,6 +539,8 @@ Journal::Journal(std::string folder, JournalLimits limits)
 
 std::uint64_t Journal::Record(std::string_view key, const std::vector<JournalFile>& files,
                               std::int64_t time) {
+    if (files.empty())
+        return 0;
     if (folder_.empty())
         throw JournalError("Cannot write the undo journal: no state folder (HOME is not set)");
     if (const int error = MakeFolders(folder_); error != 0)

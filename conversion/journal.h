@@ -106,7 +106,7 @@ class Journal {
     // as it is now; returns once the entry is complete and on disk (file and folders flushed),
     // after pruning older entries. A target named twice is recorded once, with its first old text
     // and its last new hash. Throws JournalError when the entry cannot be written; nothing of it
-    // is left then. Returns the run's number.
+    // is left then. Returns the run's number; a run with no file writes nothing and gets 0.
     std::uint64_t Record(std::string_view key, const std::vector<JournalFile>& files,
                          std::int64_t time);
 

@@ -326,6 +326,8 @@ TEST_F(JournalTest, KeysAndPathsKeepEveryByte) {
 
 TEST_F(JournalTest, AFileThatCannotBeReadStopsTheEntryAndLeavesNothing) {
     Journal journal(folder_);
+    EXPECT_EQ(journal.Record("a run that replaces nothing", {}, 5), 0u);
+    EXPECT_FALSE(std::filesystem::exists(folder_));
     EXPECT_THROW(
         journal.Record("k", {{"gone.TAB", (data_.Path() / "gone.TAB").string(), Hash("x")}}, 5),
         JournalError);
