@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "conversion/conversion_run.h"
 #include "core/errors.h"
 #include "core/transform.h"
 
@@ -125,6 +126,13 @@ class Journal {
     std::string folder_;
     JournalLimits limits_;
 };
+
+// The hook that makes a run undoable: it records the run's files in `journal` under `key`, with
+// the time of the call, before the run replaces the first of them. A JournalError it throws
+// stops the run with every file as it was.
+//   RunOptions options;
+//   options.beforeReplacing = RecordBeforeReplacing(journal, DescribeKey(params, rounding));
+BeforeReplacing RecordBeforeReplacing(Journal& journal, std::string key);
 
 // The words of a key; each front end gives its own.
 struct KeyWords {

@@ -12,6 +12,8 @@
 
 #include "conversion/line_model.h"
 #include "conversion/run_report.h"
+#include "conversion/safe_replace.h"
+#include "conversion/text_rewrite.h"
 #include "conversion/tab_line.h"
 #include "core/numeric_text.h"
 

@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "conversion/run_report.h"
+#include "conversion/safe_replace.h"
+#include "conversion/text_rewrite.h"
 #include "conversion/tab_line.h"
 #include "temp_dir.h"
 
