@@ -5,8 +5,6 @@
 #include "cli/plot_command.h"
 #include "cli/undo_command.h"
 #include "conversion/conversion_run.h"
-#include "conversion/file_text.h"
-#include "conversion/text_rewrite.h"
 #include "core/decimal_separator.h"
 
 #ifndef TABTRANSFORM_VERSION
@@ -44,30 +42,31 @@ std::string Describe(const FileResult& r) {
     return line;
 }
 
+// One line per path once the run's end is known; meanwhile, on a terminal, a bar of the paths
+// begun.
 class Reporter : public RunObserver {
   public:
-    Reporter(std::ostream& err, bool progress) : err_(err), progress_(progress) {}
+    Reporter(std::ostream& err, bool progress, bool dryRun)
+        : err_(err), progress_(progress), dryRun_(dryRun) {}
     void Started(std::size_t count) override { count_ = count; }
-    void FileStarting(std::size_t index, const std::string&) override {
-        done_ = index;
-        Draw();
-    }
+    void FileStarting(std::size_t index, const std::string&) override { Draw(index + 1); }
     void FileFinished(const FileResult& result) override {
         Clear();
-        err_ << Describe(result) << '\n';
-        done_ += 1;
-        Draw();
+        err_ << Describe(result);
+        if (dryRun_ && result.outcome == FileOutcome::Rewritten)
+            err_ << " [dry run]";
+        err_ << '\n';
     }
     void Finish() { Clear(); }
 
   private:
-    void Draw() {
+    void Draw(std::size_t done) {
         if (!progress_ || count_ == 0)
             return;
         constexpr std::size_t kWidth = 30;
-        const std::size_t filled = done_ * kWidth / count_;
+        const std::size_t filled = done * kWidth / count_;
         err_ << "\r[" << std::string(filled, '#') << std::string(kWidth - filled, ' ') << "] "
-             << done_ << '/' << count_ << std::flush;
+             << done << '/' << count_ << std::flush;
         drawn_ = true;
     }
     void Clear() {
@@ -78,9 +77,9 @@ class Reporter : public RunObserver {
 
     std::ostream& err_;
     bool progress_;
+    bool dryRun_;
     bool drawn_ = false;
     std::size_t count_ = 0;
-    std::size_t done_ = 0;
 };
 
 void PrintAngles(std::ostream& out, const Displays& d) {
@@ -89,35 +88,6 @@ void PrintAngles(std::ostream& out, const Displays& d) {
     out << "direction-reduced\t" << d.ED1 << '\t' << d.LD[4] << '\t' << d.LD[5] << '\t' << d.LD[6]
         << '\n';
     out << "rotation\t" << d.ED2 << '\t' << d.LD[7] << '\t' << d.LD[8] << '\t' << d.LD[9] << '\n';
-}
-
-// --dry-run: the bytes a rewrite would write, with the same choice of paths; nothing is changed.
-int DryRun(const CliOptions& options, const TransformParameters& params, std::ostream& out,
-           std::ostream& err) {
-    bool allGood = true;
-    TMapPoint point;
-    for (const std::string& path : options.files) {
-        if (!IsRegularFile(path) || !HasTabExtension(path) || IsLeftoverTemporary(path)) {
-            err << "skipped: " << path << '\n';
-            allGood = false;
-            continue;
-        }
-        const RewriteStats stats = RewriteFileText(
-            path,
-            [&](std::string_view bytes) {
-                out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-            },
-            options.digits, point, params);
-        FileResult shown;
-        shown.path = path;
-        shown.outcome = FileOutcome::Rewritten;
-        shown.lines = stats.lines;
-        shown.controlPoints = stats.controlPoints;
-        err << Describe(shown) << " [dry run]\n";
-        allGood = allGood && stats.controlPoints > 0;
-    }
-    out.flush();
-    return allGood ? 0 : 1;
 }
 
 }  // namespace
@@ -177,32 +147,43 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
     if (options.files.empty())
         return 0;
 
-    try {
-        if (!options.plot.empty()) {
+    if (!options.plot.empty()) {
 #ifdef _WIN32
-            err << kProgram << ": --plot is not available on Windows\n";
-            return 2;
+        err << kProgram << ": --plot is not available on Windows\n";
+        return 2;
 #else
-            return PlotCommand(options.plot, options.files, options.digits, params, err);
+        return PlotCommand(options.plot, options.files, options.digits, params, err);
 #endif
+    }
+    // One run for both: a dry run differs only in where the new texts go.
+    Reporter reporter(err, progress, options.dryRun);
+    RunOptions run;
+    run.observer = &reporter;
+    if (options.dryRun) {
+        run.dryRun = [&](std::string_view bytes) {
+            out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        };
+    }
+#ifndef _WIN32
+    // Every run that replaces files can be taken back with --undo.
+    Journal journal;
+    if (!options.dryRun)
+        run.beforeReplacing = RecordBeforeReplacing(journal, DescribeKey(params, options.digits));
+#endif
+    const RunReport report = RunConversion(options.files, options.digits, params, run);
+    reporter.Finish();
+    out.flush();
+    if (report.failure) {
+        std::string text = WithFullStop(report.failure->what());
+        if (!options.dryRun) {
+            if (text.back() != '.')
+                text += '.';
+            text += " No file was changed.";
         }
-        if (options.dryRun)
-            return DryRun(options, params, out, err);
-        Reporter reporter(err, progress);
-        RunReport report;
-        try {
-            report = RunConversion(options.files, options.digits, params, &reporter);
-        } catch (...) {
-            reporter.Finish();
-            throw;
-        }
-        reporter.Finish();
-        return report.Complete() ? 0 : 1;
-    } catch (const RunFailure& failure) {
-        out.flush();
-        err << kProgram << ": " << WithFullStop(failure.what()) << '\n';
+        err << kProgram << ": " << text << '\n';
         return 1;
     }
+    return report.Complete() ? 0 : 1;
 }
 
 }  // namespace tabtransform

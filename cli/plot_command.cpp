@@ -8,7 +8,8 @@
 
 #include "conversion/conversion_run.h"
 #include "conversion/preview_svg.h"
-#include "conversion/conversion_run.h"
+#include "conversion/run_report.h"
+#include "conversion/safe_replace.h"
 #include "conversion/text_rewrite.h"
 
 namespace tabtransform {
@@ -41,7 +42,12 @@ int PlotCommand(const std::string& picture, const std::vector<std::string>& path
             allDrawn = false;
             continue;
         }
-        files.push_back(ReadPreviewFile(path, rounding, params));
+        try {
+            files.push_back(ReadPreviewFile(path, rounding, params));
+        } catch (const RunFailure& failure) {
+            err << "tabtransform-cli: " << WithFullStop(failure.what()) << '\n';
+            return 1;
+        }
         const std::size_t n = files.back().before.size();
         err << "drawn: " << path << " (" << n << " control point" << (n == 1 ? "" : "s") << ")\n";
         allDrawn = allDrawn && n > 0;

@@ -11,7 +11,8 @@
 #include <limits>
 
 #include "conversion/line_model.h"
-#include "conversion/conversion_run.h"
+#include "conversion/run_report.h"
+#include "conversion/safe_replace.h"
 #include "conversion/text_rewrite.h"
 #include "conversion/tab_line.h"
 #include "core/numeric_text.h"

@@ -58,4 +58,31 @@ RewriteStats RewriteTabText(const std::function<std::size_t(char*, std::size_t)>
     return stats;
 }
 
+bool HasTabExtension(std::string_view path) {
+    // Only ASCII letters matter to ".TAB", so the locale's upper case is plain ASCII here.
+    for (std::size_t i = 0; i + 4 <= path.size(); ++i) {
+        if (path[i] != '.')
+            continue;
+        auto upper = [&](std::size_t k) {
+            const char c = path[i + k];
+            return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+        };
+        if (upper(1) == 'T' && upper(2) == 'A' && upper(3) == 'B')
+            return true;
+    }
+    return false;
+}
+
+TextRewriter RewriterFor(FileKind kind) {
+    switch (kind) {
+        case FileKind::RasterTable:
+            return RewriteTabText;
+        case FileKind::WorldFile:
+        case FileKind::AuxXml:
+        case FileKind::Other:
+            break;
+    }
+    return nullptr;
+}
+
 }  // namespace tabtransform

@@ -5,9 +5,14 @@
 #include <string_view>
 
 #include "conversion/run_report.h"
+#include "conversion/file_kind.h"
 #include "core/transform.h"
 
 namespace tabtransform {
+
+// What a run carries coordinates by, handed through the run as one value: the shift and rotation
+// of the station and sighting points. Other kinds of key join it here.
+using RunKey = TransformParameters;
 
 struct RewriteStats {
     std::size_t lines = 0;
@@ -24,5 +29,26 @@ RewriteStats RewriteTabText(const std::function<std::size_t(char*, std::size_t)>
                             const std::function<void(std::string_view)>& write,
                             std::string_view rounding, TMapPoint& point,
                             const TransformParameters& params);
+
+// Pulls the old text: fills a buffer, returns how many bytes it gave, 0 at the end.
+using TextSource = std::function<std::size_t(char*, std::size_t)>;
+// Takes the new text, piece by piece.
+using TextSink = std::function<void(std::string_view)>;
+
+// The rewrite of one kind of file: the old text in through `read`, the new one out through
+// `write`. A text that cannot be read as its kind throws ConversionError (RunFailure with the
+// line where there is one); the run then changes no file.
+using TextRewriter = RewriteStats (*)(const TextSource& read, const TextSink& write,
+                                      std::string_view rounding, TMapPoint& point,
+                                      const RunKey& key);
+
+// Whether a path is one the run converts: its upper-case form holds ".TAB" anywhere.
+//   "a.tab", "A.TAB", "x.Tab.bak", "/d.TaB/x" -> true      "a.ta", "a_tab", "" -> false
+bool HasTabExtension(std::string_view path);
+
+// The rewriter of a kind (see KindOfPath); RewriteTabText for a raster table, none for a kind
+// the run does not rewrite. Adding a kind means a value above, a test of
+// the name in KindOfPath and a rewriter here.
+TextRewriter RewriterFor(FileKind kind);
 
 }  // namespace tabtransform

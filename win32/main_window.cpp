@@ -233,14 +233,11 @@ struct Window {
         // No input reaches either window while the run works.
         EnableWindow(main, FALSE);
         GaugeObserver gauge(pbar);
-        RunReport report;
-        try {
-            report = RunConversion(paths, TextOf(Item("EdRound")), params, &gauge);
-        } catch (...) {
-            EnableWindow(main, TRUE);
-            throw;
-        }
+        const RunReport report = RunConversion(paths, TextOf(Item("EdRound")), params, &gauge);
         EnableWindow(main, TRUE);
+        // A run that stopped changed no file; the progress window stays as it is.
+        if (report.failure)
+            throw *report.failure;
         Message(ClosingMessage(report), false);
         ShowWindow(progress, SW_HIDE);
     }

@@ -10,8 +10,10 @@
 
 #include "cli/cli_options.h"
 #include "conversion/aux_xml.h"
-#include "conversion/file_kind.h"
 #include "conversion/conversion_run.h"
+#include "conversion/file_kind.h"
+#include "conversion/run_report.h"
+#include "conversion/safe_replace.h"
 #include "conversion/text_rewrite.h"
 #include "conversion/world_file.h"
 #include "core/decimal_separator.h"

@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "conversion/conversion_run.h"
-#include "conversion/file_text.h"
 #include "conversion/win32_text.h"
 
 using namespace tabtransform;
@@ -129,7 +128,7 @@ TEST(WindowsFileLayer, ReadOnlyAttributeMeansNotWritable) {
     EXPECT_EQ(folder.Names().size(), 1u);
 }
 
-TEST(WindowsFileLayer, FileHeldOpenForWritingEndsTheRunWithTheSystemsMessage) {
+TEST(WindowsFileLayer, FileHeldOpenForWritingStopsTheRunWithTheSystemsMessage) {
     Folder folder;
     const std::string first = folder.Write("A.TAB", kTab);
     const std::string held = folder.Write("B.TAB", kTab);
@@ -138,15 +137,13 @@ TEST(WindowsFileLayer, FileHeldOpenForWritingEndsTheRunWithTheSystemsMessage) {
     HANDLE other = CreateFileW(Utf16(held).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
                                OPEN_EXISTING, 0, nullptr);
     ASSERT_NE(other, INVALID_HANDLE_VALUE);
-    try {
-        RunConversion({first, held, third}, "1", Shift());
-        ADD_FAILURE() << "the run went on";
-    } catch (const RunFailure& failure) {
-        EXPECT_EQ(failure.Message(),
-                  "Cannot open file \"" + held + "\". " + SystemMessage(ERROR_SHARING_VIOLATION));
-    }
+    const RunReport report = RunConversion({first, held, third}, "1", Shift());
+    ASSERT_TRUE(report.failure);
+    EXPECT_EQ(report.failure->Message(),
+              "Cannot open file \"" + held + "\". " + SystemMessage(ERROR_SHARING_VIOLATION));
     CloseHandle(other);
-    EXPECT_EQ(Folder::Read(first), kRewritten);
+    // All or nothing: the file before it is not replaced either.
+    EXPECT_EQ(Folder::Read(first), kTab);
     EXPECT_EQ(Folder::Read(held), kTab);
     EXPECT_EQ(Folder::Read(third), kTab);
     EXPECT_EQ(folder.Names().size(), 3u);
