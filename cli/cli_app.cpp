@@ -1,6 +1,9 @@
 #include "cli/cli_app.h"
 
 #include "cli/cli_options.h"
+#include "cli/fit_command.h"
+#include "cli/plot_command.h"
+#include "cli/undo_command.h"
 #include "conversion/conversion_run.h"
 #include "core/decimal_separator.h"
 
@@ -91,6 +94,8 @@ void PrintAngles(std::ostream& out, const Displays& d) {
 
 int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
            bool progress) {
+    if (!args.empty() && args.front() == "fit")
+        return RunFitCommand({args.begin() + 1, args.end()}, out, err);
     CliOptions options;
     try {
         options = ParseArguments(args);
@@ -105,6 +110,15 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
     if (options.version) {
         out << kProgram << ' ' << TABTRANSFORM_VERSION << '\n';
         return 0;
+    }
+    if (options.undo || options.runs) {
+        if (!options.files.empty()) {
+            err << kProgram << ": " << (options.undo ? "--undo" : "--runs")
+                << " takes no FILE\nTry '" << kProgram << " --help'.\n";
+            return 2;
+        }
+        Journal journal;
+        return options.undo ? UndoCommand(journal, err) : RunsCommand(journal, out);
     }
     if (options.files.empty() && !options.angles) {
         err << kProgram << ": no FILE given\nTry '" << kProgram << " --help'.\n";
@@ -128,6 +142,8 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
     if (options.files.empty())
         return 0;
 
+    if (!options.plot.empty())
+        return PlotCommand(options.plot, options.files, options.digits, params, err);
     // One run for both: a dry run differs only in where the new texts go.
     Reporter reporter(err, progress, options.dryRun);
     RunOptions run;
@@ -137,6 +153,10 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
             out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
         };
     }
+    // Every run that replaces files can be taken back with --undo.
+    Journal journal;
+    if (!options.dryRun)
+        run.beforeReplacing = RecordBeforeReplacing(journal, DescribeKey(params, options.digits));
     const RunReport report = RunConversion(options.files, options.digits, params, run);
     reporter.Finish();
     out.flush();

@@ -116,15 +116,13 @@ bool HasTabExtension(std::string_view path) {
     return false;
 }
 
-FileKind KindOf(std::string_view path) {
-    return HasTabExtension(path) ? FileKind::Tab : FileKind::None;
-}
-
 TextRewriter RewriterFor(FileKind kind) {
     switch (kind) {
-        case FileKind::Tab:
+        case FileKind::RasterTable:
             return RewriteTabText;
-        case FileKind::None:
+        case FileKind::WorldFile:
+        case FileKind::AuxXml:
+        case FileKind::Other:
             break;
     }
     return nullptr;
