@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "conversion/conversion_run.h"
+#include "conversion/journal.h"
 #include "ui/FGreed.h"
 #include "ui/application.h"
 #include "ui/closing_message.h"
@@ -515,7 +516,13 @@ void TMain::ConvertFiles(const QStringList& chosen) {
         paths.push_back(QFile::encodeName(path).toStdString());
 
     GaugeObserver gauge(greed_ ? greed_->PBar : nullptr);
-    const RunReport report = RunConversion(paths, EdRound->text().toStdString(), params_, &gauge);
+    // Every run that replaces files is recorded first, so that it can be taken back.
+    const std::string rounding = EdRound->text().toStdString();
+    Journal journal;
+    RunOptions options;
+    options.observer = &gauge;
+    options.beforeReplacing = RecordBeforeReplacing(journal, DescribeKey(params_, rounding));
+    const RunReport report = RunConversion(paths, rounding, params_, options);
     // A run that stopped changed no file; its failure goes to the error box.
     if (report.failure)
         throw *report.failure;
