@@ -30,6 +30,30 @@ function(tabtransform_library)
   endif()
 endfunction()
 
+# tabtransform_check_includes(<library> [SEES <header>...] HIDES <header>...)
+#
+# A test (label quick) that compiles an include of each header with the include path <library>
+# compiles with: each SEES header must be found, each HIDES header (which must exist in the
+# source tree) must not. It proves that the build, not only care, keeps a library away from the
+# headers of the libraries above it.
+#   tabtransform_check_includes(tt_core SEES core/numeric_text.h HIDES conversion/tab_line.h)
+function(tabtransform_check_includes library)
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "" "SEES;HIDES")
+  if(NOT arg_HIDES OR arg_UNPARSED_ARGUMENTS)
+    message(FATAL_ERROR "tabtransform_check_includes(<library> [SEES <header>...] "
+                        "HIDES <header>...), not: ${ARGV}")
+  endif()
+  list(JOIN arg_SEES "|" sees)
+  list(JOIN arg_HIDES "|" hides)
+  add_test(NAME Includes.${library}
+           COMMAND ${CMAKE_COMMAND} -DCXX=${CMAKE_CXX_COMPILER}
+                   "-DINCLUDES=$<JOIN:$<TARGET_PROPERTY:${library},INCLUDE_DIRECTORIES>,|>"
+                   -DSOURCE_DIR=${PROJECT_SOURCE_DIR} "-DSEES=${sees}" "-DHIDES=${hides}"
+                   -DWORK=${CMAKE_CURRENT_BINARY_DIR}/includes/${library}
+                   -P ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/check_includes.cmake)
+  set_tests_properties(Includes.${library} PROPERTIES LABELS quick)
+endfunction()
+
 # tabtransform_add_gtest(<target> LABELS <label>... [FILTER <gtest filter>]
 #                        [PROPERTIES <test property> <value>...])
 #
