@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "conversion/conversion_run.h"
+#include "run_recorder.h"
 #include "shift_fixture.h"
 #include "temp_dir.h"
 
@@ -186,21 +187,6 @@ TEST(ConvertTabFile, KeepsPermissionsAndSymbolicLinks) {
     EXPECT_EQ(dir.CountEntries(), 2u);
 }
 
-namespace {
-
-struct Recorder : RunObserver {
-    std::vector<std::string> events;
-    void Started(std::size_t count) override { events.push_back("start " + std::to_string(count)); }
-    void FileStarting(std::size_t index, const std::string&) override {
-        events.push_back("file " + std::to_string(index));
-    }
-    void FileFinished(const FileResult& r) override {
-        events.push_back("done " + std::to_string(static_cast<int>(r.outcome)));
-    }
-};
-
-}  // namespace
-
 TEST(RunConversion, ReportsEveryPath) {
     TempDir dir;
     const std::vector<std::string> paths = {
@@ -211,7 +197,7 @@ TEST(RunConversion, ReportsEveryPath) {
         dir.Path().string() + "/folder.TAB",
     };
     fs::create_directory(paths[4]);
-    Recorder recorder;
+    RunRecorder recorder;
     const RunReport report = RunConversion(paths, "0", Shift(), &recorder);
     ASSERT_EQ(report.files.size(), 5u);
     const FileOutcome expected[] = {FileOutcome::Rewritten, FileOutcome::Skipped,
@@ -226,9 +212,9 @@ TEST(RunConversion, ReportsEveryPath) {
     EXPECT_EQ(report.Rewritten(), 2u);
     EXPECT_FALSE(report.Complete());
     EXPECT_EQ(TempDir::Read(paths[1]), kTab);
-    EXPECT_EQ(recorder.events.front(), "start 5");
-    EXPECT_EQ(recorder.events[1], "file 0");
-    EXPECT_EQ(recorder.events.size(), 11u);
+    EXPECT_EQ(recorder.calls.front(), "start 5");
+    EXPECT_EQ(recorder.calls[1], "file 0");
+    EXPECT_EQ(recorder.calls.size(), 11u);
 }
 
 TEST(RunConversion, AFailureEndsTheRunAndKeepsWhatWasDone) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "conversion/conversion_run.h"
+#include "run_recorder.h"
 #include "shift_fixture.h"
 #include "temp_dir.h"
 
@@ -23,21 +24,6 @@ std::string Table(int n) {
     return "!table\r\nDefinition Table\r\n  (" + std::to_string(100 + n) + ".25," +
            std::to_string(200 + n) + ".75) (0,0) Label \"Pt 1\",\r\n  (5,6) (1,1)\r\n";
 }
-
-// Every call, as "start N", "file I", "done I OUTCOME".
-struct Recorder : RunObserver {
-    std::vector<std::string> calls;
-    std::size_t current = 0;
-    void Started(std::size_t count) override { calls.push_back("start " + std::to_string(count)); }
-    void FileStarting(std::size_t index, const std::string&) override {
-        current = index;
-        calls.push_back("file " + std::to_string(index));
-    }
-    void FileFinished(const FileResult& r) override {
-        calls.push_back("done " + std::to_string(current) + " " +
-                        std::to_string(static_cast<int>(r.outcome)));
-    }
-};
 
 // What converting the paths one by one with ConvertTabFile gives: the calls of a run that stops
 // at its first failure.
@@ -78,7 +64,7 @@ TEST(BatchedRun, ManyFilesAsOneByOne) {
     paths.push_back((dir.Path() / "missing.TAB").string());
     outcomes.push_back(FileOutcome::Skipped);
 
-    Recorder recorder;
+    RunRecorder recorder;
     const RunReport report = RunConversion(paths, "1", Shift(), &recorder);
     EXPECT_EQ(recorder.calls, OneByOne(paths, outcomes, paths.size()));
     ASSERT_EQ(report.files.size(), paths.size());
@@ -123,7 +109,7 @@ TEST(BatchedRun, AFailureInsideABatchKeepsTheFilesBeforeIt) {
         paths.push_back(dir.Write(std::to_string(1000 + n) + ".TAB",
                                   n == 280 ? "  (1,2.3.4) (0,0)\r\n" : Table(n)));
     }
-    Recorder recorder;
+    RunRecorder recorder;
     EXPECT_THROW(RunConversion(paths, "0", Shift(), &recorder), RunFailure);
     EXPECT_EQ(recorder.calls,
               OneByOne(paths, std::vector<FileOutcome>(paths.size(), FileOutcome::Rewritten), 280));
