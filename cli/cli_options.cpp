@@ -1,29 +1,61 @@
 #include "cli/cli_options.h"
 
 #include <array>
+#include <cstdint>
 #include <string_view>
+
+#include "core/errors.h"
+#include "core/extended.h"
+#include "core/numeric_text.h"
 
 namespace tabtransform {
 
 namespace {
 
+// The most decimal places RoundToDigits can round to.
+constexpr std::int32_t kMaxDecimalPlaces = 18;
+
+// One option that fills the three fields of a point. The recalculation refuses an empty X or Y
+// of a conditional point and reads every other empty number as 0; `emptyXYIsZero` says which of
+// the two this point is, so that the check below refuses exactly what the recalculation would.
 struct PointOption {
     const char* name;
     Field x, y, z;
+    bool emptyXYIsZero;
 };
 
 constexpr std::array<PointOption, 4> kPoints = {{
-    {"--from-station", Field::LX1, Field::LY1, Field::LZ1},
-    {"--from-sight", Field::LX2, Field::LY2, Field::LZ2},
-    {"--to-station", Field::EX1, Field::EY1, Field::EZ1},
-    {"--to-sight", Field::EX2, Field::EY2, Field::EZ2},
+    {"--from-station", Field::LX1, Field::LY1, Field::LZ1, false},
+    {"--from-sight", Field::LX2, Field::LY2, Field::LZ2, false},
+    {"--to-station", Field::EX1, Field::EY1, Field::EZ1, true},
+    {"--to-sight", Field::EX2, Field::EY2, Field::EZ2, true},
 }};
 
 std::string& At(CliOptions& options, Field field) {
     return options.fields[static_cast<std::size_t>(field)];
 }
 
+// Reads `text` as the recalculation will (strictly, with '.', into a double) and turns a refusal
+// into a usage error that says what the option takes.
+void CheckNumber(const std::string& text, bool emptyIsZero, const std::string& allowed) {
+    if (emptyIsZero && text.empty())
+        return;
+    try {
+        StoreDouble(ParseFloatStrict(text));
+    } catch (const ConversionError& e) {
+        const std::string quoted = "'" + text + "'";
+        const std::string detail = e.what();
+        throw UsageError(allowed + ": " +
+                         WithFullStop(detail.find(quoted) == std::string::npos
+                                          ? quoted + " gives " + detail
+                                          : detail));
+    }
+}
+
 void SetPoint(CliOptions& options, const PointOption& point, const std::string& value) {
+    const std::string allowed = std::string(point.name) +
+                                " takes X,Y or X,Y,Z, each a number with '.' as the decimal "
+                                "separator";
     std::vector<std::string> parts;
     std::size_t start = 0;
     for (;;) {
@@ -36,9 +68,36 @@ void SetPoint(CliOptions& options, const PointOption& point, const std::string& 
     if (parts.size() < 2 || parts.size() > 3) {
         throw UsageError(std::string(point.name) + " takes X,Y or X,Y,Z, not '" + value + "'");
     }
+    if (parts.size() == 2)
+        parts.push_back("0");
+    CheckNumber(parts[0], point.emptyXYIsZero, allowed);
+    CheckNumber(parts[1], point.emptyXYIsZero, allowed);
+    CheckNumber(parts[2], true, allowed);
     At(options, point.x) = parts[0];
     At(options, point.y) = parts[1];
-    At(options, point.z) = parts.size() == 3 ? parts[2] : "0";
+    At(options, point.z) = parts[2];
+}
+
+void SetAngle(CliOptions& options, const std::string& name, Field field, const std::string& value) {
+    CheckNumber(value, true,
+                name + " takes an angle in decimal degrees with '.' as the decimal separator");
+    At(options, field) = value;
+}
+
+// The rounding text is read by the rule of the window's rounding field (ParseDigits: "2.6" is 3
+// places, "" is 0); a text that rule refuses, or a number of places the rounding cannot do,
+// would otherwise stop the run only at its first control point.
+void SetDigits(CliOptions& options, const std::string& value) {
+    std::int32_t digits = -1;
+    try {
+        digits = ParseDigits(value);
+    } catch (const ConversionError&) {
+    }
+    if (digits < 0 || digits > kMaxDecimalPlaces) {
+        throw UsageError("--digits takes a whole number of decimal places from 0 to " +
+                         std::to_string(kMaxDecimalPlaces) + ", not '" + value + "'");
+    }
+    options.digits = value;
 }
 
 }  // namespace
@@ -88,11 +147,11 @@ CliOptions ParseArguments(const std::vector<std::string>& args) {
         if (known)
             continue;
         if (name == "--direction") {
-            At(options, Field::ED1) = takeValue();
+            SetAngle(options, name, Field::ED1, takeValue());
         } else if (name == "--rotation") {
-            At(options, Field::ED2) = takeValue();
+            SetAngle(options, name, Field::ED2, takeValue());
         } else if (name == "--digits") {
-            options.digits = takeValue();
+            SetDigits(options, takeValue());
         } else if (name == "--dry-run") {
             noValue();
             options.dryRun = true;
@@ -122,15 +181,16 @@ CliOptions ParseArguments(const std::vector<std::string>& args) {
 
 std::string UsageText() {
     return R"(Usage: tabtransform-cli [OPTIONS] FILE...
-Shifts and rotates the control points of MapInfo raster table files (.TAB) in place.
+Shifts and rotates the control points of MapInfo raster table files (.TAB) in place, from a
+local survey frame (conditional coordinates) into a target frame (reduced coordinates).
 
-  --from-station X,Y[,Z]   conditional station point   (fields LX1, LY1, LZ1)   default 0,0,0
-  --from-sight X,Y[,Z]     conditional sighting point  (LX2, LY2, LZ2)          default 0,0,0
-  --to-station X,Y[,Z]     reduced station point       (EX1, EY1, EZ1)          default 0,0,0
-  --to-sight X,Y[,Z]       reduced sighting point      (EX2, EY2, EZ2)          default 0,0,0
-  --direction DEG          reduced directional angle   (ED1)                     default 0
-  --rotation DEG           rotation angle              (ED2)                     default 0
-  --digits TEXT            the rounding text           (EdRound)                 default 0
+  --from-station X,Y[,Z]   station point, conditional coordinates        default 0,0,0
+  --from-sight X,Y[,Z]     sighting point, conditional coordinates       default 0,0,0
+  --to-station X,Y[,Z]     station point, reduced coordinates            default 0,0,0
+  --to-sight X,Y[,Z]       sighting point, reduced coordinates           default 0,0,0
+  --direction DEG          reduced directional angle, decimal degrees    default 0
+  --rotation DEG           rotation angle, decimal degrees               default 0
+  --digits N               decimal places the coordinates keep, 0 to 18  default 0
   --dry-run                write each rewritten file to standard output; change no file
   --angles                 print the three angle rows, then convert the files (if any)
   --plot OUT.svg           draw each file's control points before (grey) and after (blue)
@@ -141,12 +201,14 @@ Shifts and rotates the control points of MapInfo raster table files (.TAB) in pl
 
 Numbers use '.' as the decimal separator. A reduced station coordinate of 0 means "not given":
 that axis is not shifted. The rotation is computed from the two pairs when the reduced sighting
-point has X or Y above 0; else from --direction; else --rotation is used.
+point has X or Y above 0; else from --direction; else --rotation is used. A fractional number of
+decimal places is rounded to the nearest whole one ("2.6" keeps 3).
 
-Exit status: 0 when every file was rewritten with at least one control point (or --angles
-alone); 1 when any file was skipped, not writable, not written, had no control point, or the
-run ended on a failure; 2 for a usage error or a rejected parameter. --undo: 0 when every
-file holds its old text again, 1 otherwise (or when there is nothing to undo).
+Every option is checked before any file is read. Exit status: 0 when every file was rewritten
+with at least one control point (or --angles alone); 1 when any file was skipped, not writable,
+not written, had no control point, or the run ended on a failure; 2 for a usage error or a
+rejected parameter (then no file is read). --undo: 0 when every file holds its old
+text again, 1 otherwise (or when there is nothing to undo).
 )";
 }
 

@@ -16,7 +16,7 @@ class UsageError : public std::runtime_error {
 
 struct CliOptions {
     FieldTexts fields = InitialFieldTexts();  // the fourteen entry fields, as typed
-    std::string digits = "0";                 // the rounding field
+    std::string digits = "0";                 // the rounding text, as typed
     bool dryRun = false;
     bool angles = false;
     bool help = false;
@@ -30,6 +30,16 @@ struct CliOptions {
 // Reads the arguments after the program name. Values follow their option as "--opt VALUE" or
 // "--opt=VALUE"; a value may begin with '-' ("--to-station -5.5,3"). "--" ends the options.
 // A point is "X,Y" or "X,Y,Z": its parts go, unchanged, into the fields of that point.
+// Every value is checked here, before any file is looked at, and a value that would fail later
+// throws UsageError instead:
+// - a number is read strictly with '.' (ParseFloatStrict) and must fit a double; an empty part
+//   counts as 0, except the X and Y of --from-station and --from-sight;
+//     "--to-station=1.5,-2" and "--to-station ,5" pass; "--from-sight 1,x", "--rotation 1,5"
+//     and "--to-station 1e400,0" throw;
+// - the rounding text is read as the window's rounding field reads it (ParseDigits) and must
+//   give 0 to 18 places: "2", " 3 ", "2.6" (3 places), "2,4" (2) and "" (0) pass; "x", "-1",
+//   "19" and "1e3" throw "--digits takes a whole number of decimal places from 0 to 18, not
+//   '<text>'".
 CliOptions ParseArguments(const std::vector<std::string>& args);
 
 // The usage text of --help.

@@ -14,8 +14,4 @@ if [ -x build/app/tabtransform ]; then
   echo "No display here: the window needs a desktop session. The command-line program is" \
        "build/cli/tabtransform-cli:" >&2
 fi
-if [ -x build/cli/tabtransform-cli ]; then
-  exec build/cli/tabtransform-cli "${@:---help}"
-fi
-echo "Built so far: the computation core and the line rewriting; running their tests." >&2
-cd build && exec ctest --output-on-failure
+exec build/cli/tabtransform-cli "${@:---help}"

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs every test twice: in an ordinary build and in one
-# under AddressSanitizer + UndefinedBehaviorSanitizer.
+# Installs what is missing, builds, and runs every test (every label: quick, gui, crash, fuzz,
+# package, screenshot) twice: in an ordinary build and in one under AddressSanitizer +
+# UndefinedBehaviorSanitizer. Warnings are errors here, so that no change brings one in.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh test
@@ -9,10 +10,17 @@ jobs=$(nproc)
 export QT_QPA_PLATFORM=offscreen
 
 for variant in build build-asan; do
-  flags=()
-  [ "$variant" = build-asan ] && flags=(-DTABTRANSFORM_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug)
+  flags=(-DTABTRANSFORM_WERROR=ON)
+  [ "$variant" = build-asan ] && flags+=(-DTABTRANSFORM_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug)
   cmake -S . -B "$variant" -G "Unix Makefiles" "${flags[@]}" >/dev/null
   cmake --build "$variant" -j"$jobs"
+  # A test without a label would be left out of every group the README lists.
+  unlabelled=$(cd "$variant" && ctest -N -LE . | grep -c '^ *Test *#' || true)
+  if [ "$unlabelled" -ne 0 ]; then
+    (cd "$variant" && ctest -N -LE .) >&2
+    echo "== $unlabelled tests in $variant carry no label" >&2
+    exit 1
+  fi
   echo "== tests in $variant"
   (cd "$variant" && ctest --output-on-failure -j"$jobs")
 done

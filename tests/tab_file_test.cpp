@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "conversion/conversion_run.h"
+#include "run_recorder.h"
 #include "shift_fixture.h"
 #include "temp_dir.h"
 
@@ -232,21 +233,6 @@ TEST(ConvertTabFile, KeepsPermissionsAndSymbolicLinks) {
     EXPECT_EQ(dir.CountEntries(), 2u);
 }
 
-namespace {
-
-struct Recorder : RunObserver {
-    std::vector<std::string> events;
-    void Started(std::size_t count) override { events.push_back("start " + std::to_string(count)); }
-    void FileStarting(std::size_t index, const std::string&) override {
-        events.push_back("file " + std::to_string(index));
-    }
-    void FileFinished(const FileResult& r) override {
-        events.push_back("done " + std::to_string(static_cast<int>(r.outcome)));
-    }
-};
-
-}  // namespace
-
 TEST(RunConversion, ReportsEveryPath) {
     TempDir dir;
     const std::vector<std::string> paths = {
@@ -257,7 +243,7 @@ TEST(RunConversion, ReportsEveryPath) {
         dir.Path().string() + "/folder.TAB",
     };
     fs::create_directory(paths[4]);
-    Recorder recorder;
+    RunRecorder recorder;
     const RunReport report = RunConversion(paths, "0", Shift(), &recorder);
     ASSERT_EQ(report.files.size(), 5u);
     const FileOutcome expected[] = {FileOutcome::Rewritten, FileOutcome::Skipped,
@@ -272,9 +258,9 @@ TEST(RunConversion, ReportsEveryPath) {
     EXPECT_EQ(report.Rewritten(), 2u);
     EXPECT_FALSE(report.Complete());
     EXPECT_EQ(TempDir::Read(paths[1]), kTab);
-    EXPECT_EQ(recorder.events.front(), "start 5");
-    EXPECT_EQ(recorder.events[1], "file 0");
-    EXPECT_EQ(recorder.events.size(), 11u);
+    EXPECT_EQ(recorder.calls.front(), "start 5");
+    EXPECT_EQ(recorder.calls[1], "file 0");
+    EXPECT_EQ(recorder.calls.size(), 11u);
 }
 
 TEST(RunConversion, ABadLineInTheThirdOfFiveFilesChangesNoFile) {
@@ -283,7 +269,7 @@ TEST(RunConversion, ABadLineInTheThirdOfFiveFilesChangesNoFile) {
     const std::vector<std::string> paths = {dir.Write("1.tab", kTab), dir.Write("2.tab", kTab),
                                             dir.Write("3.tab", bad),  dir.Write("plan.txt", kTab),
                                             dir.Write("4.tab", kTab), dir.Write("5.tab", kTab)};
-    Recorder recorder;
+    RunRecorder recorder;
     const RunReport report = RunConversion(paths, "0", Shift(), &recorder);
     ASSERT_TRUE(report.NothingChanged());
     EXPECT_FALSE(report.Complete());
@@ -296,8 +282,8 @@ TEST(RunConversion, ABadLineInTheThirdOfFiveFilesChangesNoFile) {
     // The path set aside without reading is still reported, after the work stopped at the third.
     ASSERT_EQ(report.files.size(), 1u);
     EXPECT_EQ(report.files[0].path, paths[3]);
-    EXPECT_EQ(recorder.events,
-              (std::vector<std::string>{"start 6", "file 0", "file 1", "file 2", "done 1"}));
+    EXPECT_EQ(recorder.calls,
+              (std::vector<std::string>{"start 6", "file 0", "file 1", "file 2", "done 3 1"}));
 }
 
 TEST(RunConversion, AFileThatMayNotBeWrittenDoesNotStopTheOthers) {

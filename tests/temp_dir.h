@@ -1,17 +1,25 @@
 #pragma once
 
+#include <stdlib.h>
+
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <system_error>
 
-// A folder of its own for one test, removed with everything in it.
+// A folder of its own for one test, removed with everything in it. A folder that cannot be made
+// or a file that cannot be written throws std::system_error, which fails the test at that line
+// instead of letting it go on in some other folder or with a file that is not there.
 class TempDir {
   public:
     TempDir() : TempDir(std::filesystem::temp_directory_path()) {}
     explicit TempDir(const std::filesystem::path& base) {
         std::string pattern = (base / "tabtransform-XXXXXX");
-        path_ = ::mkdtemp(pattern.data());
+        if (::mkdtemp(pattern.data()) == nullptr)
+            throw std::system_error(errno, std::generic_category(), "mkdtemp " + pattern);
+        path_ = pattern;
     }
     ~TempDir() {
         std::error_code ignored;
@@ -25,7 +33,11 @@ class TempDir {
 
     std::string Write(const std::string& name, const std::string& bytes) const {
         const auto file = path_ / name;
-        std::ofstream(file, std::ios::binary) << bytes;
+        std::ofstream out(file, std::ios::binary);
+        out << bytes;
+        out.close();
+        if (!out)
+            throw std::system_error(EIO, std::generic_category(), "writing " + file.string());
         return file.string();
     }
 
@@ -34,7 +46,7 @@ class TempDir {
         return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     }
 
-    // Names in the folder other than `except`; stray temporary files show up here.
+    // The number of names in the folder; stray temporary files show up here.
     std::size_t CountEntries() const {
         return static_cast<std::size_t>(std::distance(std::filesystem::directory_iterator(path_),
                                                       std::filesystem::directory_iterator()));

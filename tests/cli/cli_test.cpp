@@ -1,10 +1,16 @@
 #include <gtest/gtest.h>
+#include <sys/inotify.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <sstream>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "cli/cli_app.h"
@@ -31,6 +37,55 @@ const std::string kTab =
     "  File \"x.tif\"\n"
     "  (400000,1200000) (0,4000) Label \"Pt 1\",\n"
     "  (500000,1300000) (4000,0) Label \"Pt 2\"\n";
+
+// Runs the program itself through the shell; standard error is caught with standard output.
+Outcome RunProgram(const std::string& arguments) {
+    const std::string command = std::string(CLI_BINARY) + " " + arguments + " 2>&1";
+    FILE* pipe = ::popen(command.c_str(), "r");
+    if (pipe == nullptr)
+        throw std::system_error(errno, std::generic_category(), "popen");
+    std::string output;
+    char buffer[512];
+    while (const std::size_t got = std::fread(buffer, 1, sizeof buffer, pipe))
+        output.append(buffer, got);
+    const int status = ::pclose(pipe);
+    if (status == -1 || !WIFEXITED(status))
+        throw std::runtime_error("the program did not exit by itself: " + command);
+    return {WEXITSTATUS(status), output, ""};
+}
+
+// The names of the entries of `dir` that were opened while `body` ran, as the kernel reports
+// them (inotify): an open that happened shows up whatever the process did afterwards.
+std::vector<std::string> OpenedDuring(const std::filesystem::path& dir,
+                                      const std::function<void()>& body) {
+    const int fd = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (fd < 0)
+        throw std::system_error(errno, std::generic_category(), "inotify_init1");
+    if (::inotify_add_watch(fd, dir.c_str(), IN_OPEN | IN_ACCESS) < 0) {
+        const int error = errno;
+        ::close(fd);
+        throw std::system_error(error, std::generic_category(), "inotify_add_watch");
+    }
+    body();
+    std::vector<std::string> names;
+    alignas(inotify_event) char buffer[4096];
+    for (;;) {
+        const ssize_t got = ::read(fd, buffer, sizeof buffer);
+        if (got <= 0)
+            break;
+        for (std::size_t at = 0; at < static_cast<std::size_t>(got);) {
+            const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+            names.emplace_back(event->len > 0 ? event->name : "");
+            at += sizeof(inotify_event) + event->len;
+        }
+    }
+    ::close(fd);
+    return names;
+}
+
+bool Contains(const std::vector<std::string>& names, const std::string& name) {
+    return std::find(names.begin(), names.end(), name) != names.end();
+}
 
 }  // namespace
 
@@ -66,11 +121,26 @@ TEST(Cli, UsageErrorsAndRejectedParameters) {
         {{"--to-sight", "1,2,3,4", "a.tab"}, "--to-sight takes X,Y or X,Y,Z"},
         {{"a.tab", "--digits"}, "--digits needs a value"},
         {{"--angles=1"}, "--angles takes no value"},
-        {{"--from-sight", "1,x", "--angles"}, "'x' is not a valid floating point value."},
+        {{"--from-sight", "1,x", "--angles"},
+         "--from-sight takes X,Y or X,Y,Z, each a number with '.' as the decimal separator: "
+         "'x' is not a valid floating point value."},
         {{"--from-station", "1,2,5", "--from-sight", "3", "--angles"}, "X,Y or X,Y,Z"},
-        {{"--from-station", ",2", "--angles"}, "'' is not a valid floating point value."},
-        {{"--rotation", "1,5", "--angles"}, "'1,5' is not a valid floating point value."},
-        {{"--to-station", "1e400,0", "--angles"}, "Floating point overflow."},
+        {{"--from-station", ",2", "--angles"},
+         "--from-station takes X,Y or X,Y,Z, each a number with '.' as the decimal separator: "
+         "'' is not a valid floating point value."},
+        {{"--rotation", "1,5", "--angles"},
+         "--rotation takes an angle in decimal degrees with '.' as the decimal separator: "
+         "'1,5' is not a valid floating point value."},
+        {{"--to-station", "1e400,0", "--angles"},
+         "--to-station takes X,Y or X,Y,Z, each a number with '.' as the decimal separator: "
+         "'1e400' gives Floating point overflow."},
+        {{"--to-sight", "1,2,1e999", "a.tab"}, "--to-sight takes X,Y or X,Y,Z"},
+        // Checked even where the rotation comes from the points and the angle is not used.
+        {{"--from-sight", "3,4", "--to-sight", "10,20", "--direction=1.5.", "--angles"},
+         "--direction takes an angle in decimal degrees with '.' as the decimal separator: "
+         "'1.5.' is not a valid floating point value."},
+        {{"--digits", "x", "a.tab"},
+         "--digits takes a whole number of decimal places from 0 to 18, not 'x'"},
     };
     for (const auto& c : cases) {
         const Outcome o = RunTool(c.args);
@@ -78,6 +148,75 @@ TEST(Cli, UsageErrorsAndRejectedParameters) {
         EXPECT_NE(o.err.find(c.message), std::string::npos) << o.err;
         EXPECT_EQ(o.out, "");
     }
+}
+
+TEST(Cli, TheDigitsTextIsReadAsTheRoundingFieldReadsIt) {
+    // 0.123456789 and 9.87654321 differ at every number of places up to 9, and no shift: the
+    // rewritten pair shows the number of places a text gave.
+    TempDir dir;
+    const auto a = dir.Write("a.tab", "  (0.123456789,9.87654321) (0,0)\n");
+    const auto places = [&](const std::string& text) {
+        return RunTool({"--dry-run", "--digits=" + text, a});
+    };
+    EXPECT_EQ(places("2.6").out, "  (0.123,9.877) (0,0)\r\n");
+
+    const struct {
+        const char* text;
+        const char* same;  // the whole number of places it stands for
+    } accepted[] = {
+        {"0", "0"},    {"3", "3"},   {" 3 ", "3"},   {"\t3", "3"},   {"2.6", "3"},
+        {"2,6", "3"},  {"2.5", "2"}, {"3.5", "4"},   {"", "0"},      {"-0.4", "0"},
+        {"1e1", "10"}, {"18", "18"}, {"18.5", "18"}, {"0.5e1", "5"}, {"4.", "4"},
+    };
+    for (const auto& c : accepted) {
+        const Outcome o = places(c.text);
+        EXPECT_EQ(o.status, 0) << '\'' << c.text << '\'' << o.err;
+        EXPECT_EQ(o.out, places(c.same).out) << '\'' << c.text << '\'';
+    }
+    EXPECT_NE(places("1").out, places("2").out);
+
+    for (const char* text : {"x", "-1", "19", "18.6", "1e3", "2.6.1", "1,2,3", "3 places",
+                             "4294967296", "1e19", "0x3", "+"}) {
+        const Outcome o = places(text);
+        EXPECT_EQ(o.status, 2) << text;
+        EXPECT_EQ(o.out, "") << text;
+        EXPECT_EQ(o.err, std::string("tabtransform-cli: --digits takes a whole number of decimal "
+                                     "places from 0 to 18, not '") +
+                             text + "'\nTry 'tabtransform-cli --help'.\n");
+    }
+}
+
+TEST(Cli, ARefusedParameterLeavesEveryFileUnread) {
+    TempDir dir;
+    const auto a = dir.Write("a.tab", kTab);
+    const std::string path = "'" + a + "'";
+    for (const std::string bad :
+         {"--digits=x", "--digits=25", "--from-sight=1,x", "--rotation=1e400"}) {
+        Outcome o;
+        const auto opened = OpenedDuring(dir.Path(), [&] { o = RunProgram(bad + " " + path); });
+        EXPECT_EQ(o.status, 2) << bad << ": " << o.out;
+        EXPECT_FALSE(Contains(opened, "a.tab")) << bad;
+        EXPECT_EQ(TempDir::Read(a), kTab);
+    }
+    // The same watch sees the file opened by a run whose parameters pass.
+    Outcome o;
+    const auto opened =
+        OpenedDuring(dir.Path(), [&] { o = RunProgram("--digits=2.6 --dry-run " + path); });
+    EXPECT_EQ(o.status, 0) << o.out;
+    EXPECT_TRUE(Contains(opened, "a.tab"));
+}
+
+TEST(Cli, HelpSpeaksOfPointsAnglesAndDecimalPlaces) {
+    const Outcome o = RunTool({"--help"});
+    EXPECT_EQ(o.status, 0);
+    for (const char* words : {"station point", "sighting point", "directional angle",
+                              "rotation angle", "decimal places", "0 to 18"}) {
+        EXPECT_NE(o.out.find(words), std::string::npos) << words;
+    }
+    // Nothing of the window's own control names.
+    for (const char* name : kFieldNames)
+        EXPECT_EQ(o.out.find(name), std::string::npos) << name;
+    EXPECT_EQ(o.out.find("EdRound"), std::string::npos);
 }
 
 TEST(Cli, AnglesPrintTheThreeRows) {
@@ -142,9 +281,11 @@ TEST(Cli, AFailureChangesNoFileAndNamesWhere) {
     EXPECT_EQ(TempDir::Read(c), kTab);
 
     const Outcome digits = RunTool({"--digits", "abc", a});
-    EXPECT_EQ(digits.status, 1);
-    EXPECT_EQ(digits.err, "tabtransform-cli: 'abc' is not a valid floating point value (" + a +
-                              ", line 3). No file was changed.\n");
+    EXPECT_EQ(digits.status, 2);
+    EXPECT_NE(digits.err.find("--digits takes a whole number of decimal places from 0 to 18, not "
+                              "'abc'"),
+              std::string::npos)
+        << digits.err;
 
     // A dry run takes the same road and fails at the same place.
     const Outcome dry = RunTool({"--dry-run", "--to-station", "1,1", a, bad, txt});
@@ -171,14 +312,8 @@ TEST(Cli, SmallValuesWrittenInExponentFormStayThemselvesOverTwoRuns) {
 TEST(Cli, TheProgramItself) {
     TempDir dir;
     const auto a = dir.Write("a b'c.tab", kTab);
-    const std::string command = std::string(CLI_BINARY) + " --to-station 5,5 '" +
-                                dir.Path().string() + "/a b'\\''c.tab' 2>&1";
-    FILE* pipe = ::popen(command.c_str(), "r");
-    ASSERT_NE(pipe, nullptr);
-    char buffer[512] = {};
-    const std::size_t got = std::fread(buffer, 1, sizeof buffer - 1, pipe);
-    const int status = ::pclose(pipe);
-    EXPECT_EQ(WEXITSTATUS(status), 0) << std::string(buffer, got);
-    EXPECT_EQ(std::string(buffer, got), "rewritten: " + a + " (2 control points, 4 lines)\n");
+    const Outcome o = RunProgram("--to-station 5,5 '" + dir.Path().string() + "/a b'\\''c.tab'");
+    EXPECT_EQ(o.status, 0) << o.out;
+    EXPECT_EQ(o.out, "rewritten: " + a + " (2 control points, 4 lines)\n");
     EXPECT_NE(TempDir::Read(a), kTab);
 }

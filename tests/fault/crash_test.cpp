@@ -121,7 +121,10 @@ const Table* LeftoverOf(const std::string& name, const std::vector<Table>& table
     if (!IsLeftoverTemporary(name))
         return nullptr;
     for (const Table& t : tables) {
-        if (name.rfind("." + fs::path(t.path).filename().string() + ".tabtransform-", 0) == 0)
+        std::string prefix = ".";
+        prefix += fs::path(t.path).filename().string();
+        prefix += ".tabtransform-";
+        if (name.rfind(prefix, 0) == 0)
             return &t;
     }
     return nullptr;

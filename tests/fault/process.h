@@ -6,9 +6,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <functional>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -32,6 +34,8 @@ inline pid_t StartProgram(const std::vector<std::string>& argv, const std::strin
         raw.push_back(const_cast<char*>(arg.c_str()));
     raw.push_back(nullptr);
     const pid_t pid = ::fork();
+    if (pid < 0)
+        throw std::system_error(errno, std::generic_category(), "fork");
     if (pid == 0) {
         const int in = ::open("/dev/null", O_RDONLY);
         const int out = ::open(output.empty() ? "/dev/null" : output.c_str(),
@@ -49,7 +53,9 @@ inline pid_t StartProgram(const std::vector<std::string>& argv, const std::strin
     return pid;
 }
 
-// Waits for a child; one still running after `seconds` is killed and reported as timed out.
+// Waits for a child; one still running after `seconds` is killed and reported as timed out. A
+// child that cannot be waited for (it is gone, or not ours) comes back neither exited nor
+// signalled.
 inline Ended WaitFor(pid_t pid, double seconds) {
     using Clock = std::chrono::steady_clock;
     const auto deadline = Clock::now() + std::chrono::duration<double>(seconds);
@@ -87,6 +93,8 @@ inline Ended RunProgram(const std::vector<std::string>& argv, const std::string&
 // stopping the test program; the child exits with 0 when `body` returns true.
 inline Ended RunIsolated(const std::function<bool()>& body, double seconds) {
     const pid_t pid = ::fork();
+    if (pid < 0)
+        throw std::system_error(errno, std::generic_category(), "fork");
     if (pid == 0)
         ::_exit(body() ? 0 : 1);
     return WaitFor(pid, seconds);

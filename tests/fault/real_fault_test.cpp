@@ -15,6 +15,7 @@
 #include <fstream>
 #include <functional>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "process.h"
@@ -33,8 +34,14 @@ std::string LargeTable() {
     return text;
 }
 
+// Writes the setting of a test; a file that cannot be written there would leave the test nothing
+// to prove, so that throws.
 void Put(const std::string& path, const std::string& text) {
-    std::ofstream(path, std::ios::binary) << text;
+    std::ofstream out(path, std::ios::binary);
+    out << text;
+    out.close();
+    if (!out)
+        throw std::system_error(EIO, std::generic_category(), "writing " + path);
 }
 
 // A memory file system of 64 KB mounted on a folder for as long as this lives.

@@ -248,8 +248,11 @@ TEST_P(RunFault, StopsTheRunOrHitsOnlyItsFile) {
                 return "<missing>";
             case Meddle::Append:
                 return sample::kTab + "  (1,2) (3,4) added\n";
-            case Meddle::RewriteInPlace:
-                return "#" + sample::kTab.substr(1);
+            case Meddle::RewriteInPlace: {
+                std::string text = sample::kTab;
+                text[0] = '#';
+                return text;
+            }
         }
         return "";
     }();

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "conversion/conversion_run.h"
+#include "run_recorder.h"
 #include "shift_fixture.h"
 #include "temp_dir.h"
 
@@ -26,18 +27,6 @@ std::string Table(int n) {
            std::to_string(200 + n) + ".75) (0,0) Label \"Pt 1\",\r\n  (5,6) (1,1)\r\n";
 }
 
-// Every call, as "start N", "file I", "done OUTCOME".
-struct Recorder : RunObserver {
-    std::vector<std::string> calls;
-    void Started(std::size_t count) override { calls.push_back("start " + std::to_string(count)); }
-    void FileStarting(std::size_t index, const std::string&) override {
-        calls.push_back("file " + std::to_string(index));
-    }
-    void FileFinished(const FileResult& r) override {
-        calls.push_back("done " + std::to_string(static_cast<int>(r.outcome)));
-    }
-};
-
 // The calls of a run over `paths`: every path begun in order, then every result in order.
 std::vector<std::string> Expected(const std::vector<std::string>& paths,
                                   const std::vector<FileOutcome>& outcomes) {
@@ -45,7 +34,8 @@ std::vector<std::string> Expected(const std::vector<std::string>& paths,
     for (std::size_t i = 0; i < paths.size(); ++i)
         calls.push_back("file " + std::to_string(i));
     for (std::size_t i = 0; i < paths.size(); ++i)
-        calls.push_back("done " + std::to_string(static_cast<int>(outcomes[i])));
+        calls.push_back("done " + std::to_string(i) + " " +
+                        std::to_string(static_cast<int>(outcomes[i])));
     return calls;
 }
 
@@ -73,7 +63,7 @@ TEST(BatchedRun, ManyFilesAsOneByOne) {
     paths.push_back((dir.Path() / "missing.TAB").string());
     outcomes.push_back(FileOutcome::Skipped);
 
-    Recorder recorder;
+    RunRecorder recorder;
     const RunReport report = RunConversion(paths, "1", Shift(), &recorder);
     EXPECT_EQ(recorder.calls, Expected(paths, outcomes));
     ASSERT_EQ(report.files.size(), paths.size());
@@ -118,7 +108,7 @@ TEST(BatchedRun, AFailureInTheLastFilesChangesNoFile) {
         paths.push_back(dir.Write(std::to_string(1000 + n) + ".TAB",
                                   n == 280 ? "  (1,2.3.4) (0,0)\r\n" : Table(n)));
     }
-    Recorder recorder;
+    RunRecorder recorder;
     const RunReport report = RunConversion(paths, "0", Shift(), &recorder);
     ASSERT_TRUE(report.NothingChanged());
     EXPECT_EQ(report.failure->Path(), paths[280]);

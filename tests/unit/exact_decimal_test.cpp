@@ -32,6 +32,8 @@ std::string Show(const Digits18& d) {
 
 // The general format as it was before the fast digits: printf for the 18 digits, then the cut to
 // 15 and the layout.
+// The text is built by appending characters and pieces: GCC 12 at -O3 takes `d = "1"` and
+// `"." + d.substr(1)` here for overlapping copies (-Wrestrict) although there are none.
 std::string ReferenceFormatGeneral(Extended value) {
     if (std::isnan(value))
         return "NAN";
@@ -54,7 +56,7 @@ std::string ReferenceFormatGeneral(Extended value) {
         while (k >= 0 && d[k] == '9')
             d[k--] = '0';
         if (k < 0) {
-            d = "1";
+            d.assign(1, '1');
             ++exponent;
         } else {
             ++d[k];
@@ -68,17 +70,26 @@ std::string ReferenceFormatGeneral(Extended value) {
         if (exponent >= 1) {
             for (int k = 0; k < exponent; ++k)
                 out += k < n ? d[k] : '0';
-            if (n > exponent)
-                out += "." + d.substr(exponent);
+            if (n > exponent) {
+                out += '.';
+                out.append(d, static_cast<std::size_t>(exponent));
+            }
         } else {
-            out += "0." + std::string(-exponent, '0') + d;
+            out += "0.";
+            out.append(static_cast<std::size_t>(-exponent), '0');
+            out += d;
         }
     } else {
-        out += d.substr(0, 1);
-        if (n > 1)
-            out += "." + d.substr(1);
+        out.append(d, 0, 1);
+        if (n > 1) {
+            out += '.';
+            out.append(d, 1);
+        }
         const int shown = exponent - 1;
-        out += "E" + std::string(shown < 0 ? "-" : "") + std::to_string(std::abs(shown));
+        out += 'E';
+        if (shown < 0)
+            out += '-';
+        out += std::to_string(std::abs(shown));
     }
     return out;
 }
