@@ -8,7 +8,7 @@ build=(cmake make g++ pkg-config qt6-base-dev qt6-svg-dev libgl-dev librsvg2-bin
        fonts-urw-base35)
 # dpkg-shlibdeps (dpkg-dev) and file compute the Debian package's dependencies.
 package=("${build[@]}" dpkg-dev file)
-test=("${package[@]}" python3 googletest libgtest-dev clang-14 libclang-rt-14-dev xvfb xauth x11-utils
+test=("${package[@]}" ccache python3 googletest libgtest-dev clang-14 libclang-rt-14-dev xvfb xauth x11-utils
       imagemagick desktop-file-utils man-db python3-gdal gdal-bin)
 # The Windows programs: cross compiler, GoogleTest's sources, Wine to test them, NSIS for the
 # setup, and the tools that make the icon and the zip.

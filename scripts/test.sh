@@ -8,9 +8,16 @@ scripts/install-deps.sh test
 
 jobs=$(nproc)
 export QT_QPA_PLATFORM=offscreen
+# Compiler results are kept between runs (paths taken relative to the tree, so another clone of
+# the project reuses them); a build from nothing takes the better part of half an hour otherwise.
+launcher=()
+if command -v ccache >/dev/null; then
+  launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+  export CCACHE_BASEDIR=$PWD
+fi
 
 for variant in build build-asan; do
-  flags=(-DTABTRANSFORM_WERROR=ON)
+  flags=(-DTABTRANSFORM_WERROR=ON "${launcher[@]}")
   [ "$variant" = build-asan ] && flags+=(-DTABTRANSFORM_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug)
   cmake -S . -B "$variant" -G "Unix Makefiles" "${flags[@]}" >/dev/null
   cmake --build "$variant" -j"$jobs"
