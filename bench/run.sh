@@ -5,6 +5,7 @@
 # contenders of a benchmark once, in turn, and a figure is the median over the rounds (a ratio is
 # the median of the per-round ratios). Settings, from the environment:
 #   BENCH_ROUNDS (5)  BENCH_LINES (1000000)  BENCH_FILES (10000)  BENCH_STARTS (10)
+#   BENCH_ONLY ("large many core start"): which benchmarks run, and so which programs are built
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -13,12 +14,18 @@ rounds=${BENCH_ROUNDS:-5}
 lines=${BENCH_LINES:-1000000}
 files=${BENCH_FILES:-10000}
 starts=${BENCH_STARTS:-10}
+only=" ${BENCH_ONLY:-large many core start} "
+wanted() { [[ $only == *" $1 "* ]]; }
 
 scripts/install-deps.sh bench
 echo "building build-bench/ (Release) ..." >&2
 cmake -S . -B build-bench -G "Unix Makefiles" -DCMAKE_BUILD_TYPE=Release -DTABTRANSFORM_TESTS=OFF \
     >/dev/null
-cmake --build build-bench -j2 >/dev/null
+if wanted core || wanted start; then
+    cmake --build build-bench -j2 >/dev/null
+else
+    cmake --build build-bench -j2 --target tabtransform-cli make_tab_files >/dev/null
+fi
 
 build=$root/build-bench
 cli=$build/cli/tabtransform-cli
@@ -100,6 +107,7 @@ time_median() {
 }
 
 # --- 1. One large file --------------------------------------------------------------------------
+if wanted large; then
 if [ ! -s "$data/large-$lines.TAB" ]; then
     echo "writing a .TAB file of $lines control points ..." >&2
     "$maker" large "$data/large-$lines.TAB" "$data/large-$lines.xy" "$lines"
@@ -169,8 +177,10 @@ mb=$(gawk -v k="$peak_small_kb" 'BEGIN { printf "%.1f", k / 1024 }')
 row "  peak resident memory, $small_lines lines" "$mb" MB "<= 32 MB" "$(judge "$mb" 32)"
 row "  results agree (ours, awk, cct)" "$worst" "largest difference"
 rm -f "$work"/large.*
+fi
 
 # --- 2. Many small files ------------------------------------------------------------------------
+if wanted many; then
 if [ ! -f "$data/many-$files/done" ]; then
     echo "writing $files .TAB files of 4 control points ..." >&2
     rm -rf "$data/many-$files"
@@ -202,9 +212,12 @@ row "  cat FILES > OTHER" "$(time_median many_cat)" s
 r=$(ratio_median many_ours many_sed)
 row "  ours / sed -i" "$r" "" "<= 2.0" "$(judge "$r" 2.0)"
 row "  ours / cat" "$(ratio_median many_ours many_cat)" ""
+fi
 
 # --- 3. Core operations -------------------------------------------------------------------------
-if [ -x "$build/bench/core_bench" ]; then
+if ! wanted core; then
+    :
+elif [ -x "$build/bench/core_bench" ]; then
     echo "core operations ..." >&2
     "$build/bench/core_bench" --benchmark_repetitions="$rounds" \
         --benchmark_report_aggregates_only=true --benchmark_format=csv \
@@ -239,7 +252,9 @@ fi
 
 # --- 4. Start-up of the window program ----------------------------------------------------------
 app=$build/app/tabtransform
-if [ ! -x "$app" ]; then
+if ! wanted start; then
+    :
+elif [ ! -x "$app" ]; then
     row "Start-up: skipped, the window program (app/) is not part of this tree yet" "" ""
 elif [ ! -x "$build/bench/wait_for_window" ] || [ ! -x "$build/bench/empty_window" ]; then
     row "Start-up: skipped, Xlib or Qt Widgets headers were not found" "" ""

@@ -13,17 +13,6 @@
 
 namespace tabtransform {
 
-std::size_t RunReport::Count(FileOutcome outcome) const {
-    return static_cast<std::size_t>(std::count_if(
-        files.begin(), files.end(), [&](const FileResult& f) { return f.outcome == outcome; }));
-}
-
-bool RunReport::Complete() const {
-    return std::all_of(files.begin(), files.end(), [](const FileResult& f) {
-        return f.outcome == FileOutcome::Rewritten && f.controlPoints > 0;
-    });
-}
-
 bool HasTabExtension(std::string_view path) {
     // Only ASCII letters matter to ".TAB", so the locale's upper case is plain ASCII here.
     for (std::size_t i = 0; i + 4 <= path.size(); ++i) {

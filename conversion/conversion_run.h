@@ -5,7 +5,8 @@
 #include <string_view>
 #include <vector>
 
-#include "conversion/tab_file.h"
+#include "conversion/run_report.h"
+#include "conversion/safe_replace.h"
 
 namespace tabtransform {
 
@@ -21,15 +22,6 @@ class RunObserver {
     // the run, FileStarting of the failing path is the last call.
     virtual void FileStarting(std::size_t /*index*/, const std::string& /*path*/) {}
     virtual void FileFinished(const FileResult& /*result*/) {}
-};
-
-struct RunReport {
-    std::vector<FileResult> files;  // one per chosen path, in order
-
-    std::size_t Count(FileOutcome outcome) const;
-    std::size_t Rewritten() const { return Count(FileOutcome::Rewritten); }
-    // Every path rewritten, each with at least one control point.
-    bool Complete() const;
 };
 
 // Whether a path is one the run converts: its upper-case form holds ".TAB" anywhere.

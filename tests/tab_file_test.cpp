@@ -1,4 +1,4 @@
-#include "conversion/tab_file.h"
+#include "conversion/safe_replace.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "conversion/line_model.h"
-#include "conversion/tab_file.h"
+#include "conversion/text_rewrite.h"
 #include "conversion/tab_line.h"
 #include "core/decimal_separator.h"
 #include "fuzz_check.h"

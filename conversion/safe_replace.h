@@ -3,72 +3,14 @@
 #include <sys/stat.h>
 
 #include <cstddef>
-#include <functional>
 #include <string>
 #include <string_view>
 
 #include "conversion/file_ops.h"
-#include "core/errors.h"
+#include "conversion/run_report.h"
 #include "core/transform.h"
 
 namespace tabtransform {
-
-// A failure that ends a conversion run, with where it happened: the original message first, then
-// the path as chosen and, for a rewrite failure, the line (counted from 1; 0 when no line is
-// concerned).
-//   what(): "'abc' is not a valid floating point value (/data/A.TAB, line 7)"
-class RunFailure : public ConversionError {
-  public:
-    RunFailure(std::string message, std::string path, std::size_t line);
-    const std::string& Message() const { return message_; }
-    const std::string& Path() const { return path_; }
-    std::size_t Line() const { return line_; }
-
-  private:
-    std::string message_;
-    std::string path_;
-    std::size_t line_;
-};
-
-struct RewriteStats {
-    std::size_t lines = 0;
-    std::size_t controlPoints = 0;
-};
-
-// Rewrites a whole text, chunk by chunk: `read` fills a buffer and returns how many bytes it gave
-// (0 at the end); `write` takes the rewritten bytes, every line followed by CR LF. Memory stays
-// bounded by the longest line. A failure of RewriteTabLine throws RunFailure with an empty path
-// and the line number, a line too long for memory "Text exceeds memo capacity"; failures of
-// `read` and `write` pass through as they are.
-RewriteStats RewriteTabText(const std::function<std::size_t(char*, std::size_t)>& read,
-                            const std::function<void(std::string_view)>& write,
-                            std::string_view rounding, TMapPoint& point,
-                            const TransformParameters& params);
-
-enum class FileOutcome {
-    Rewritten,    // replaced by its rewritten text
-    Skipped,      // not an existing regular file, or no ".TAB" in its upper-case path
-    NotWritable,  // no write permission (bits or access): left as it was
-    WriteFailed,  // the new text could not be written or put in place: left as it was
-};
-
-// Why a path was skipped, for readers that word it themselves.
-enum class SkipReason {
-    None,
-    Missing,         // no such file
-    NotRegular,      // a folder, a pipe, a device
-    NoTabExtension,  // no ".TAB" in its upper-case path
-    Leftover,        // the temporary file of an interrupted rewrite
-};
-
-struct FileResult {
-    std::string path;  // as chosen
-    FileOutcome outcome = FileOutcome::Skipped;
-    std::string reason;  // in words: the system's reason, or why it was skipped
-    SkipReason skip = SkipReason::None;
-    std::size_t lines = 0;
-    std::size_t controlPoints = 0;  // control-point lines rewritten
-};
 
 // Whether a path names a temporary file that a rewrite left behind when it was killed
 // (".NAME.tabtransform-XXXXXX", six letters or digits at the end): part of a new text, never a

@@ -1,4 +1,4 @@
-#include "conversion/tab_file.h"
+#include "conversion/safe_replace.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -8,27 +8,15 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
-#include <new>
 #include <string>
 #include <system_error>
 #include <vector>
 
-#include "conversion/line_model.h"
-#include "conversion/tab_line.h"
+#include "conversion/text_rewrite.h"
 
 namespace tabtransform {
 
 namespace {
-
-constexpr std::size_t kChunk = 1 << 16;
-constexpr const char* kTextTooLong = "Text exceeds memo capacity";
-
-std::string Located(const std::string& message, const std::string& path, std::size_t line) {
-    std::string text = message + " (" + path;
-    if (line > 0)
-        text += ", line " + std::to_string(line);
-    return text + ")";
-}
 
 // The system's text for an error number; safe on any thread, unlike strerror.
 std::string ErrorText(int error) {
@@ -110,54 +98,6 @@ bool IsLeftoverTemporary(std::string_view path) {
     };
     return tail.substr(0, mark.size()) == mark &&
            std::all_of(tail.end() - random, tail.end(), alphanumeric);
-}
-
-RunFailure::RunFailure(std::string message, std::string path, std::size_t line)
-    : ConversionError(Located(message, path, line)),
-      message_(std::move(message)),
-      path_(std::move(path)),
-      line_(line) {}
-
-RewriteStats RewriteTabText(const std::function<std::size_t(char*, std::size_t)>& read,
-                            const std::function<void(std::string_view)>& write,
-                            std::string_view rounding, TMapPoint& point,
-                            const TransformParameters& params) {
-    RewriteStats stats;
-    try {
-        RoundingText roundingText(rounding);
-        std::string out;
-        out.reserve(kChunk * 2);
-        auto rewrite = [&](std::string_view line) {
-            ++stats.lines;
-            try {
-                if (AppendRewrittenTabLine(out, line, roundingText, point, params))
-                    ++stats.controlPoints;
-            } catch (const ConversionError& e) {
-                throw RunFailure(e.what(), "", stats.lines);
-            }
-            out += "\r\n";
-            if (out.size() >= kChunk) {
-                write(out);
-                out.clear();
-            }
-        };
-        LineSplitter splitter;
-        std::vector<char> buffer(kChunk);
-        for (;;) {
-            const std::size_t got = read(buffer.data(), buffer.size());
-            if (got == 0)
-                break;
-            splitter.Feed(std::string_view(buffer.data(), got), rewrite);
-        }
-        splitter.Finish(rewrite);
-        if (!out.empty())
-            write(out);
-    } catch (const std::bad_alloc&) {
-        // A line is held whole; one that memory cannot hold ends the run like a text too long for
-        // the line buffer. The buffers are released by now.
-        throw RunFailure(kTextTooLong, "", 0);
-    }
-    return stats;
 }
 
 StagedRewrite::StagedRewrite(const std::string& path, std::string_view rounding, TMapPoint& point,

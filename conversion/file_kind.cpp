@@ -1,0 +1,46 @@
+#include "conversion/file_kind.h"
+
+#include <array>
+
+#include "conversion/conversion_run.h"
+
+namespace tabtransform {
+
+namespace {
+
+constexpr std::array<std::string_view, 14> kWorldFileEndings = {
+    ".tfw",  ".tifw", ".tiffw", ".jgw", ".jpgw", ".jpegw", ".pgw",
+    ".pngw", ".gfw",  ".gifw",  ".bpw", ".bmpw", ".j2w",   ".wld",
+};
+
+char Lower(char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+// Whether path ends with `ending` (lower-case ASCII), letters compared case-blind.
+bool EndsWithBlind(std::string_view path, std::string_view ending) {
+    if (path.size() < ending.size())
+        return false;
+    const std::string_view tail = path.substr(path.size() - ending.size());
+    for (std::size_t i = 0; i < ending.size(); ++i) {
+        if (Lower(tail[i]) != ending[i])
+            return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+FileKind KindOfPath(std::string_view path) {
+    for (const std::string_view ending : kWorldFileEndings) {
+        if (EndsWithBlind(path, ending))
+            return FileKind::WorldFile;
+    }
+    if (EndsWithBlind(path, ".aux.xml"))
+        return FileKind::AuxXml;
+    if (HasTabExtension(path))
+        return FileKind::RasterTable;
+    return FileKind::Other;
+}
+
+}  // namespace tabtransform

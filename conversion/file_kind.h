@@ -1,0 +1,25 @@
+#pragma once
+
+#include <string_view>
+
+namespace tabtransform {
+
+// What a chosen path is to a run, by its name alone.
+enum class FileKind {
+    Other,        // not taken: skipped and reported
+    RasterTable,  // a MapInfo raster table: its control-point lines are rewritten
+    WorldFile,    // a world file: its six terms are rewritten
+    AuxXml,       // a GDAL auxiliary file: its <GeoTransform> and <GCP> coordinates are rewritten
+};
+
+// The kind of a path, its letters compared case-blind. The endings of georeferencing files are
+// looked at first; any other path whose upper-case form holds ".TAB" anywhere is a raster table.
+//   "a.tfw", "B.JGW", "c.tiff.tiffw", "d.wld", "plan.j2w"   -> WorldFile
+//   "scan.png.aux.xml", "SCAN.TIF.AUX.XML"                   -> AuxXml
+//   "a.TAB", "a.tab.bak", "x.tabula"                         -> RasterTable
+//   "a.tab.aux.xml"                                          -> AuxXml (the ending decides)
+//   "x/.tfw"                                                 -> WorldFile
+//   "a.xml", "a.aux", "a.tif", "a.txt", "tfw", "a_tfw"       -> Other
+FileKind KindOfPath(std::string_view path);
+
+}  // namespace tabtransform

@@ -1,0 +1,125 @@
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "conversion/tab_line.h"
+#include "core/errors.h"
+#include "core/extended.h"
+#include "core/transform.h"
+
+namespace tabtransform {
+
+// A point of the map plane: X first, as in a control-point line.
+struct PlaneXY {
+    double x = 0;
+    double y = 0;
+
+    bool operator==(const PlaneXY&) const = default;
+};
+
+// The linear part of an affine map of the plane: x' = a·x + b·y (+ shift), y' = d·x + e·y
+// (+ shift). Held in the extended format, so that composing it with a raster's own terms rounds
+// once, when the product is stored.
+struct LinearPart {
+    Extended a = 1, b = 0;
+    Extended d = 0, e = 1;
+};
+
+// What a key does to the plane, as far as a georeferencing file needs it. Every kind of key
+// provides it: the two-point key (shift and rotation about the station) and a fitted affine key.
+class PlaneMap {
+  public:
+    virtual ~PlaneMap() = default;
+    // Carries one point exactly as a control point of a raster table is carried, rounded to the
+    // run's decimal places: CoordinateText of each value is what a table line would hold.
+    // Throws what the control point would throw (the rounding text, the floating-point failures).
+    virtual PlaneXY Carry(PlaneXY point) = 0;
+    // The linear part of the key: applied to a difference of two points, it gives the difference
+    // of the carried points (before rounding).
+    virtual LinearPart Linear() const = 0;
+};
+
+// The two-point key: TransformPoint with the station, the reduced station and Rotation of
+// `params`, each coordinate rounded to ParseDigits(rounding) places. Its linear part is the turn
+// by Rotation degrees from +X toward +Y:
+//   a = cos r, b = -sin r, d = sin r, e = cos r   (exactly the identity when Rotation is 0)
+//   Rotation 90: (1, 0) -> (0, 1) and (0, 1) -> (-1, 0)
+// The rounding text is read at the first Carry, not before; `params` and `rounding` must outlive
+// the map.
+class TwoPointMap : public PlaneMap {
+  public:
+    TwoPointMap(const TransformParameters& params, std::string_view rounding);
+    PlaneXY Carry(PlaneXY point) override;
+    LinearPart Linear() const override;
+
+  private:
+    const TransformParameters& params_;
+    RoundingText rounding_;
+    TMapPoint record_;
+};
+
+// A number as a coordinate is written into a control-point line: FormatGeneral with '.'.
+//   1150.2 -> "1150.2"   7519 -> "7519"
+std::string CoordinateText(double value);
+
+// A number written so that reading it back gives the same double: 17 significant digits, plain
+// for decimal exponents from -4 to 16 and in exponent form otherwise, no trailing zeros, '.'
+// whatever the locale.
+//   0.5 -> "0.5"   -0.1 -> "-0.10000000000000001"   1e-7 -> "9.9999999999999995e-08"
+std::string ExactText(double value);
+
+// Reads one number of a georeferencing file: an optional sign, digits with at most one '.', an
+// optional exponent; nothing else, no blanks. nullopt for anything else and for numbers beyond a
+// double.
+//   "0.5" -> 0.5   "-1.25E+02" -> -125   "+3" -> 3   ".5" -> 0.5
+//   "", "1,5", "abc", "1e999", "inf", "nan", " 1" -> nullopt
+std::optional<double> ReadPlainNumber(std::string_view text);
+
+// A georeferencing file that cannot be read as its kind; what() says why, and the file is left as
+// it was.
+class UnreadableFile : public ConversionError {
+  public:
+    using ConversionError::ConversionError;
+};
+
+// What a rewrite moved in one file.
+struct MovedItems {
+    std::size_t controlPoints = 0;  // control-point lines of a raster table
+    bool worldFile = false;         // the six terms of a world file
+    std::size_t geoTransforms = 0;  // <GeoTransform> elements
+    std::size_t gcps = 0;           // <GCP> elements
+    bool gcpList = false;           // a <GCPList> was found, even an empty one
+
+    bool operator==(const MovedItems&) const = default;
+};
+
+// What was moved, in words, for the report of a file.
+//   4 control points -> "4 control points"        1 -> "1 control point"
+//   a world file -> "world file"
+//   one GeoTransform and 12 GCPs -> "geotransform and 12 GCPs"
+//   a GeoTransform alone -> "geotransform"        1 GCP alone -> "1 GCP"
+std::string MovedPhrase(const MovedItems& moved);
+
+// The new text of a georeferencing file and what was moved in it.
+struct RewrittenText {
+    std::string text;
+    MovedItems moved;
+};
+
+// Replaces byte ranges of a text; the ranges are in order and do not overlap. Every byte outside
+// them is kept.
+struct TextEdit {
+    std::size_t offset = 0;
+    std::size_t length = 0;
+    std::string replacement;
+};
+std::string ApplyEdits(std::string_view text, const std::vector<TextEdit>& edits);
+
+// A line of a georeferencing file shown in a reason: at most 40 bytes, then "...".
+std::string Excerpt(std::string_view text);
+
+}  // namespace tabtransform

@@ -1,0 +1,61 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "core/errors.h"
+
+namespace tabtransform {
+
+// A failure that ends a conversion run, with where it happened: the message first, then the path
+// as chosen and, for a rewrite failure, the line (counted from 1; 0 when no line is concerned).
+//   what(): "'abc' is not a valid floating point value (/data/A.TAB, line 7)"
+class RunFailure : public ConversionError {
+  public:
+    RunFailure(std::string message, std::string path, std::size_t line);
+    const std::string& Message() const { return message_; }
+    const std::string& Path() const { return path_; }
+    std::size_t Line() const { return line_; }
+
+  private:
+    std::string message_;
+    std::string path_;
+    std::size_t line_;
+};
+
+enum class FileOutcome {
+    Rewritten,    // replaced by its rewritten text
+    Skipped,      // not an existing regular file, or no ".TAB" in its upper-case path
+    NotWritable,  // no write permission (bits or access): left as it was
+    WriteFailed,  // the new text could not be written or put in place: left as it was
+};
+
+// Why a path was skipped, for readers that word it themselves.
+enum class SkipReason {
+    None,
+    Missing,         // no such file
+    NotRegular,      // a folder, a pipe, a device
+    NoTabExtension,  // no ".TAB" in its upper-case path
+    Leftover,        // the temporary file of an interrupted rewrite
+};
+
+struct FileResult {
+    std::string path;  // as chosen
+    FileOutcome outcome = FileOutcome::Skipped;
+    std::string reason;  // in words: the system's reason, or why it was skipped
+    SkipReason skip = SkipReason::None;
+    std::size_t lines = 0;
+    std::size_t controlPoints = 0;  // control-point lines rewritten
+};
+
+struct RunReport {
+    std::vector<FileResult> files;  // one per chosen path, in order
+
+    std::size_t Count(FileOutcome outcome) const;
+    std::size_t Rewritten() const { return Count(FileOutcome::Rewritten); }
+    // Every path rewritten, each with at least one control point.
+    bool Complete() const;
+};
+
+}  // namespace tabtransform
