@@ -6,12 +6,14 @@
 
 #include <cerrno>
 #include <cstring>
+#include <optional>
 
 #include "cli/cli_options.h"
 #include "cli/fit_command.h"
 #include "cli/plot_command.h"
 #include "cli/undo_command.h"
 #include "conversion/conversion_run.h"
+#include "conversion/points_file.h"
 #include "conversion/text_rewrite.h"
 #include "core/decimal_separator.h"
 
@@ -98,8 +100,7 @@ void PrintAngles(std::ostream& out, const Displays& d) {
 }
 
 // --dry-run: the bytes a rewrite would write, with the same choice of paths; nothing is changed.
-int DryRun(const CliOptions& options, const TransformParameters& params, std::ostream& out,
-           std::ostream& err) {
+int DryRun(const CliOptions& options, const Key& key, std::ostream& out, std::ostream& err) {
     bool allGood = true;
     TMapPoint point;
     for (const std::string& path : options.files) {
@@ -131,7 +132,7 @@ int DryRun(const CliOptions& options, const TransformParameters& params, std::os
                 [&](std::string_view bytes) {
                     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
                 },
-                options.digits, point, params);
+                options.digits, point, key);
         } catch (const RunFailure& failure) {
             ::close(fd);
             if (failure.Path().empty())
@@ -186,6 +187,33 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
         return 2;
     }
 
+    if (!options.points.empty() && options.files.empty()) {
+        err << kProgram << ": no FILE given\nTry '" << kProgram << " --help'.\n";
+        return 2;
+    }
+    std::optional<Key> fitted;
+    if (!options.points.empty()) {
+        const std::optional<FitModel> model =
+            FitModelFromName(options.model.empty() ? "rigid" : options.model);
+        if (!model) {
+            err << kProgram << ": unknown model '" << options.model
+                << "' (rigid, similarity or affine)\nTry '" << kProgram << " --help'.\n";
+            return 2;
+        }
+        try {
+            const std::vector<CommonPoint> points = ReadPointsFile(options.points);
+            const FitResult fit = FitKey(*model, points);
+            fitted = fit.key;
+            err << "key: " << FitSummary(fit, points.size()) << " (" << options.points << ")\n";
+        } catch (const PointsFileError& e) {
+            err << kProgram << ": " << (e.Line() ? options.points + ": " : "") << e.what() << '\n';
+            return 2;
+        } catch (const FitError& e) {
+            err << kProgram << ": " << options.points << ": " << e.what() << '\n';
+            return 2;
+        }
+    }
+
     // Parameters are typed with '.', whatever the locale says.
     SetDecimalSeparator('.');
     TransformParameters params;
@@ -202,16 +230,17 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
         PrintAngles(out, displays);
     if (options.files.empty())
         return 0;
+    const Key key = fitted ? *fitted : Key{params};
 
     try {
         if (!options.plot.empty())
-            return PlotCommand(options.plot, options.files, options.digits, params, err);
+            return PlotCommand(options.plot, options.files, options.digits, key, err);
         if (options.dryRun)
-            return DryRun(options, params, out, err);
+            return DryRun(options, key, out, err);
         Reporter reporter(err, progress);
         RunReport report;
         try {
-            report = RunConversion(options.files, options.digits, params, &reporter);
+            report = RunConversion(options.files, options.digits, key, &reporter);
         } catch (...) {
             reporter.Finish();
             throw;

@@ -206,8 +206,7 @@ class Batches {
 }  // namespace
 
 RunReport RunConversion(const std::vector<std::string>& paths, std::string_view rounding,
-                        const TransformParameters& params, RunObserver* observer,
-                        const FileOps& ops) {
+                        const Key& key, RunObserver* observer, const FileOps& ops) {
     RunReport report;
     report.files.reserve(paths.size());
     if (observer)
@@ -236,7 +235,7 @@ RunReport RunConversion(const std::vector<std::string>& paths, std::string_view 
                 batches.FinishAll();
             std::unique_ptr<StagedRewrite> staged;
             try {
-                staged = std::make_unique<StagedRewrite>(path, rounding, point, params, ops);
+                staged = std::make_unique<StagedRewrite>(path, rounding, point, key, ops);
             } catch (...) {
                 // What came before stays done; the failing path is reported as begun.
                 batches.FinishAll();

@@ -33,9 +33,9 @@ bool HasTabExtension(std::string_view path);
 // side by side and put in place in order on threads of the run's own, the next files are
 // rewritten. Paths are reported in order. A file met again is put in place before it is read
 // again. A RunFailure ends the run: files before it stay converted, those after it are not
-// touched.
+// touched. Every control point is carried with `key`: the two-point parameters or a fitted key.
 RunReport RunConversion(const std::vector<std::string>& paths, std::string_view rounding,
-                        const TransformParameters& params, RunObserver* observer = nullptr,
+                        const Key& key, RunObserver* observer = nullptr,
                         const FileOps& ops = SystemFileOps());
 
 }  // namespace tabtransform

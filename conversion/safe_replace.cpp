@@ -101,11 +101,11 @@ bool IsLeftoverTemporary(std::string_view path) {
 }
 
 StagedRewrite::StagedRewrite(const std::string& path, std::string_view rounding, TMapPoint& point,
-                             const TransformParameters& params, const FileOps& ops)
+                             const Key& key, const FileOps& ops)
     : ops_(ops) {
     result_.path = path;
     try {
-        Stage(rounding, point, params);
+        Stage(rounding, point, key);
     } catch (...) {
         Release();
         throw;
@@ -136,8 +136,7 @@ const FileResult& StagedRewrite::Fail(int error, const char* why) {
     return result_;
 }
 
-void StagedRewrite::Stage(std::string_view rounding, TMapPoint& point,
-                          const TransformParameters& params) {
+void StagedRewrite::Stage(std::string_view rounding, TMapPoint& point, const Key& key) {
     const std::string& path = result_.path;
     input_ = ops_.open(path.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK, 0);
     if (input_ < 0) {
@@ -191,7 +190,7 @@ void StagedRewrite::Stage(std::string_view rounding, TMapPoint& point,
                 WriteAll(ops_, output_, bytes);
                 bytes_ += bytes.size();
             },
-            rounding, point, params);
+            rounding, point, key);
         result_.lines = stats.lines;
         result_.controlPoints = stats.controlPoints;
         // Read whole: a run may hold many staged files, each with one descriptor only.
@@ -258,8 +257,8 @@ void SyncFolder(const std::string& folder, const FileOps& ops) {
 }
 
 FileResult ConvertTabFile(const std::string& path, std::string_view rounding, TMapPoint& point,
-                          const TransformParameters& params, const FileOps& ops) {
-    StagedRewrite file(path, rounding, point, params, ops);
+                          const Key& key, const FileOps& ops) {
+    StagedRewrite file(path, rounding, point, key, ops);
     if (file.Final())
         return file.Result();
     file.Flush();

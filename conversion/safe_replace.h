@@ -8,7 +8,7 @@
 
 #include "conversion/file_ops.h"
 #include "conversion/run_report.h"
-#include "core/transform.h"
+#include "core/key.h"
 
 namespace tabtransform {
 
@@ -25,7 +25,7 @@ bool IsLeftoverTemporary(std::string_view path);
 // Throws RunFailure when the file cannot be read ("Cannot open file "%s". %s"), a line cannot be
 // rewritten or does not fit in memory; write failures are reported in the result instead.
 FileResult ConvertTabFile(const std::string& path, std::string_view rounding, TMapPoint& point,
-                          const TransformParameters& params, const FileOps& ops = SystemFileOps());
+                          const Key& key, const FileOps& ops = SystemFileOps());
 
 // ConvertTabFile in three steps, for a run that has many files to bring to disk: a disk flushes
 // its cache once for several files flushed side by side, but once per file for files flushed one
@@ -38,7 +38,7 @@ class StagedRewrite {
     // Throws RunFailure as ConvertTabFile does. A file that is skipped, not writable, or whose
     // temporary file cannot be made or written has its result at once: Final() is true.
     StagedRewrite(const std::string& path, std::string_view rounding, TMapPoint& point,
-                  const TransformParameters& params, const FileOps& ops = SystemFileOps());
+                  const Key& key, const FileOps& ops = SystemFileOps());
     // Closes what is still open and removes the temporary file unless it was placed.
     ~StagedRewrite();
     StagedRewrite(const StagedRewrite&) = delete;
@@ -59,7 +59,7 @@ class StagedRewrite {
     const FileResult& Place();
 
   private:
-    void Stage(std::string_view rounding, TMapPoint& point, const TransformParameters& params);
+    void Stage(std::string_view rounding, TMapPoint& point, const Key& key);
     // WriteFailed with `why`, or the system's text for `error` when there is no `why`.
     const FileResult& Fail(int error, const char* why = nullptr);
     void Release();

@@ -53,6 +53,12 @@ void Carry(const TransformParameters& params, double y, double x, TMapPoint& poi
                    params.Rotation, point);
 }
 
+void Carry(const AffineKey& key, double y, double x, TMapPoint& point) {
+    const PlanePoint mapped = ApplyAffineKey(key, x, y);
+    point.X = mapped.x;
+    point.Y = mapped.y;
+}
+
 void Carry(const Key& key, double y, double x, TMapPoint& point) {
     TransformWithKey(key, y, x, point);
 }
@@ -113,6 +119,11 @@ bool AppendRewrittenTabLine(std::string& out, std::string_view line, RoundingTex
 
 bool AppendRewrittenTabLine(std::string& out, std::string_view line, RoundingText& rounding,
                             TMapPoint& point, const Key& key) {
+    return AppendRewritten(out, line, rounding, point, key);
+}
+
+bool AppendRewrittenTabLine(std::string& out, std::string_view line, RoundingText& rounding,
+                            TMapPoint& point, const AffineKey& key) {
     return AppendRewritten(out, line, rounding, point, key);
 }
 

@@ -66,5 +66,7 @@ bool AppendRewrittenTabLine(std::string& out, std::string_view line, RoundingTex
 //   "  (150,250) (0,0) A" -> "  (750,2150) (0,0) A"
 bool AppendRewrittenTabLine(std::string& out, std::string_view line, RoundingText& rounding,
                             TMapPoint& point, const Key& key);
+bool AppendRewrittenTabLine(std::string& out, std::string_view line, RoundingText& rounding,
+                            TMapPoint& point, const AffineKey& key);
 
 }  // namespace tabtransform

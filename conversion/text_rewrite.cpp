@@ -2,6 +2,7 @@
 
 #include <new>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "conversion/line_model.h"
@@ -18,8 +19,7 @@ constexpr const char* kTextTooLong = "Text exceeds memo capacity";
 
 RewriteStats RewriteTabText(const std::function<std::size_t(char*, std::size_t)>& read,
                             const std::function<void(std::string_view)>& write,
-                            std::string_view rounding, TMapPoint& point,
-                            const TransformParameters& params) {
+                            std::string_view rounding, TMapPoint& point, const Key& key) {
     RewriteStats stats;
     try {
         RoundingText roundingText(rounding);
@@ -28,7 +28,13 @@ RewriteStats RewriteTabText(const std::function<std::size_t(char*, std::size_t)>
         auto rewrite = [&](std::string_view line) {
             ++stats.lines;
             try {
-                if (AppendRewrittenTabLine(out, line, roundingText, point, params))
+                // The kind of key is settled once for the text, not at every line.
+                const bool moved = std::visit(
+                    [&](const auto& k) {
+                        return AppendRewrittenTabLine(out, line, roundingText, point, k);
+                    },
+                    key);
+                if (moved)
                     ++stats.controlPoints;
             } catch (const ConversionError& e) {
                 throw RunFailure(e.what(), "", stats.lines);
