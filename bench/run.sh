@@ -206,11 +206,11 @@ restore_many
 rm -rf "$work/many" "$work/many.cat"
 
 row "Many files: $files files of 4 control points, one call" "" ""
-row "  tabtransform-cli (each file fsync'd)" "$(time_median many_ours)" s
+row "  tabtransform-cli (all on disk before the first rename)" "$(time_median many_ours)" s
 row "  sed -i (no fsync)" "$(time_median many_sed)" s
 row "  cat FILES > OTHER" "$(time_median many_cat)" s
 r=$(ratio_median many_ours many_sed)
-row "  ours / sed -i" "$r" "" "<= 2.0" "$(judge "$r" 2.0)"
+row "  ours / sed -i" "$r" "" "<= 1.0" "$(judge "$r" 1.0)"
 row "  ours / cat" "$(ratio_median many_ours many_cat)" ""
 fi
 

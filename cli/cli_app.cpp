@@ -1,11 +1,5 @@
 #include "cli/cli_app.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
 #include <optional>
 
 #include "cli/cli_options.h"
@@ -14,7 +8,6 @@
 #include "cli/undo_command.h"
 #include "conversion/conversion_run.h"
 #include "conversion/points_file.h"
-#include "conversion/text_rewrite.h"
 #include "core/decimal_separator.h"
 
 #ifndef TABTRANSFORM_VERSION
@@ -52,30 +45,31 @@ std::string Describe(const FileResult& r) {
     return line;
 }
 
+// One line per path once the run's end is known; meanwhile, on a terminal, a bar of the paths
+// begun.
 class Reporter : public RunObserver {
   public:
-    Reporter(std::ostream& err, bool progress) : err_(err), progress_(progress) {}
+    Reporter(std::ostream& err, bool progress, bool dryRun)
+        : err_(err), progress_(progress), dryRun_(dryRun) {}
     void Started(std::size_t count) override { count_ = count; }
-    void FileStarting(std::size_t index, const std::string&) override {
-        done_ = index;
-        Draw();
-    }
+    void FileStarting(std::size_t index, const std::string&) override { Draw(index + 1); }
     void FileFinished(const FileResult& result) override {
         Clear();
-        err_ << Describe(result) << '\n';
-        done_ += 1;
-        Draw();
+        err_ << Describe(result);
+        if (dryRun_ && result.outcome == FileOutcome::Rewritten)
+            err_ << " [dry run]";
+        err_ << '\n';
     }
     void Finish() { Clear(); }
 
   private:
-    void Draw() {
+    void Draw(std::size_t done) {
         if (!progress_ || count_ == 0)
             return;
         constexpr std::size_t kWidth = 30;
-        const std::size_t filled = done_ * kWidth / count_;
+        const std::size_t filled = done * kWidth / count_;
         err_ << "\r[" << std::string(filled, '#') << std::string(kWidth - filled, ' ') << "] "
-             << done_ << '/' << count_ << std::flush;
+             << done << '/' << count_ << std::flush;
         drawn_ = true;
     }
     void Clear() {
@@ -86,9 +80,9 @@ class Reporter : public RunObserver {
 
     std::ostream& err_;
     bool progress_;
+    bool dryRun_;
     bool drawn_ = false;
     std::size_t count_ = 0;
-    std::size_t done_ = 0;
 };
 
 void PrintAngles(std::ostream& out, const Displays& d) {
@@ -97,59 +91,6 @@ void PrintAngles(std::ostream& out, const Displays& d) {
     out << "direction-reduced\t" << d.ED1 << '\t' << d.LD[4] << '\t' << d.LD[5] << '\t' << d.LD[6]
         << '\n';
     out << "rotation\t" << d.ED2 << '\t' << d.LD[7] << '\t' << d.LD[8] << '\t' << d.LD[9] << '\n';
-}
-
-// --dry-run: the bytes a rewrite would write, with the same choice of paths; nothing is changed.
-int DryRun(const CliOptions& options, const Key& key, std::ostream& out, std::ostream& err) {
-    bool allGood = true;
-    TMapPoint point;
-    for (const std::string& path : options.files) {
-        struct stat info;
-        if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode) || !HasTabExtension(path) ||
-            IsLeftoverTemporary(path)) {
-            err << "skipped: " << path << '\n';
-            allGood = false;
-            continue;
-        }
-        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0) {
-            throw RunFailure("Cannot open file \"" + path + "\". " + std::strerror(errno), path, 0);
-        }
-        RewriteStats stats;
-        try {
-            stats = RewriteTabText(
-                [&](char* buffer, std::size_t size) -> std::size_t {
-                    ssize_t got;
-                    do {
-                        got = ::read(fd, buffer, size);
-                    } while (got < 0 && errno == EINTR);
-                    if (got < 0) {
-                        throw RunFailure(
-                            "Cannot open file \"" + path + "\". " + std::strerror(errno), path, 0);
-                    }
-                    return static_cast<std::size_t>(got);
-                },
-                [&](std::string_view bytes) {
-                    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-                },
-                options.digits, point, key);
-        } catch (const RunFailure& failure) {
-            ::close(fd);
-            if (failure.Path().empty())
-                throw RunFailure(failure.Message(), path, failure.Line());
-            throw;
-        }
-        ::close(fd);
-        FileResult shown;
-        shown.path = path;
-        shown.outcome = FileOutcome::Rewritten;
-        shown.lines = stats.lines;
-        shown.controlPoints = stats.controlPoints;
-        err << Describe(shown) << " [dry run]\n";
-        allGood = allGood && stats.controlPoints > 0;
-    }
-    out.flush();
-    return allGood ? 0 : 1;
 }
 
 }  // namespace
@@ -232,26 +173,31 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
         return 0;
     const Key key = fitted ? *fitted : Key{params};
 
-    try {
-        if (!options.plot.empty())
-            return PlotCommand(options.plot, options.files, options.digits, key, err);
-        if (options.dryRun)
-            return DryRun(options, key, out, err);
-        Reporter reporter(err, progress);
-        RunReport report;
-        try {
-            report = RunConversion(options.files, options.digits, key, &reporter);
-        } catch (...) {
-            reporter.Finish();
-            throw;
+    if (!options.plot.empty())
+        return PlotCommand(options.plot, options.files, options.digits, key, err);
+    // One run for both: a dry run differs only in where the new texts go.
+    Reporter reporter(err, progress, options.dryRun);
+    RunOptions run;
+    run.observer = &reporter;
+    if (options.dryRun) {
+        run.dryRun = [&](std::string_view bytes) {
+            out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        };
+    }
+    const RunReport report = RunConversion(options.files, options.digits, key, run);
+    reporter.Finish();
+    out.flush();
+    if (report.failure) {
+        std::string text = WithFullStop(report.failure->what());
+        if (!options.dryRun) {
+            if (text.back() != '.')
+                text += '.';
+            text += " No file was changed.";
         }
-        reporter.Finish();
-        return report.Complete() ? 0 : 1;
-    } catch (const RunFailure& failure) {
-        out.flush();
-        err << kProgram << ": " << WithFullStop(failure.what()) << '\n';
+        err << kProgram << ": " << text << '\n';
         return 1;
     }
+    return report.Complete() ? 0 : 1;
 }
 
 }  // namespace tabtransform

@@ -8,6 +8,8 @@
 
 #include "conversion/conversion_run.h"
 #include "conversion/preview_svg.h"
+#include "conversion/run_report.h"
+#include "conversion/safe_replace.h"
 #include "conversion/text_rewrite.h"
 
 namespace tabtransform {

@@ -1,258 +1,392 @@
 #include "conversion/conversion_run.h"
 
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
-#include <deque>
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
+#include <map>
 #include <memory>
-#include <system_error>
-#include <thread>
 #include <utility>
 
 namespace tabtransform {
 
-bool HasTabExtension(std::string_view path) {
-    // Only ASCII letters matter to ".TAB", so the locale's upper case is plain ASCII here.
-    for (std::size_t i = 0; i + 4 <= path.size(); ++i) {
-        if (path[i] != '.')
-            continue;
-        auto upper = [&](std::size_t k) {
-            const char c = path[i + k];
-            return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-        };
-        if (upper(1) == 'T' && upper(2) == 'A' && upper(3) == 'B')
-            return true;
-    }
-    return false;
-}
-
 namespace {
 
-// How many rewritten files are brought to disk together at most, and how many bytes: enough for
-// the disk to share its cache flushes among many files, little enough to keep the temporary files
-// few and small. One batch is brought to disk while the next one is rewritten, and every waiting
-// file holds one descriptor, so a low descriptor limit makes batches smaller.
-constexpr std::size_t kBatchFiles = 256;
-constexpr std::size_t kBatchBytes = std::size_t{16} << 20;
-constexpr std::size_t kFlushThreads = 64;
+// Up to this many new files on one file system are flushed one by one, more with one syncfs.
+constexpr std::size_t kFlushOneByOne = 32;
 
-std::size_t BatchFiles() {
+// Descriptors kept free for everything else the program opens.
+constexpr std::size_t kSpareDescriptors = 64;
+
+// The system's text for an error number.
+std::string ErrorText(int error) {
+    return std::strerror(error);
+}
+
+std::string CannotOpen(const std::string& path, int error) {
+    return "Cannot open file \"" + path + "\". " + ErrorText(error);
+}
+
+std::string CannotWrite(const std::string& path, int error) {
+    return "Cannot write file \"" + path + "\". " + ErrorText(error);
+}
+
+// How many temporary files may keep a descriptor: the soft limit raised to the hard one when the
+// run has more files than it allows.
+std::size_t DescriptorBudget(std::size_t files) {
     struct rlimit limit;
-    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
-        return kBatchFiles;
-    const auto spare = static_cast<std::size_t>(limit.rlim_cur) / 4;
-    return std::clamp<std::size_t>(spare, 1, kBatchFiles);
-}
-
-// fsync of every staged file, several at a time. Where no thread can be had, the calling thread
-// does the rest alone.
-void FlushSideBySide(const std::vector<StagedRewrite*>& files) {
-    std::atomic<std::size_t> next{0};
-    auto work = [&] {
-        for (std::size_t k = next++; k < files.size(); k = next++)
-            files[k]->Flush();
-    };
-    std::vector<std::thread> helpers;
-    const std::size_t wanted = std::min(files.size(), kFlushThreads);
-    for (std::size_t t = 1; t < wanted; ++t) {
-        try {
-            helpers.emplace_back(work);
-        } catch (const std::system_error&) {
-            break;
-        }
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0)
+        return 0;
+    if (limit.rlim_cur != RLIM_INFINITY && limit.rlim_cur < files + 2 * kSpareDescriptors &&
+        limit.rlim_cur < limit.rlim_max) {
+        limit.rlim_cur = limit.rlim_max;
+        if (::setrlimit(RLIMIT_NOFILE, &limit) != 0)
+            ::getrlimit(RLIMIT_NOFILE, &limit);
     }
-    work();
-    for (std::thread& helper : helpers)
-        helper.join();
+    if (limit.rlim_cur == RLIM_INFINITY)
+        return files;
+    const auto soft = static_cast<std::size_t>(limit.rlim_cur);
+    return soft > 2 * kSpareDescriptors ? soft - 2 * kSpareDescriptors : 0;
 }
 
-// Brings one batch of staged files to its place on a thread of its own, while the caller goes on
-// rewriting: flushes the files side by side, renames them in order, then flushes their folders.
-// Where no thread can be had, Start does the work itself.
-class Committer {
+// One chosen path on its way through the run.
+struct Entry {
+    FileResult result;
+    bool setAside = false;  // decided without reading: skipped or not writable
+};
+
+// The new text of one file, written and waiting for its replacement.
+struct Staged {
+    std::size_t index;  // of its entry
+    std::unique_ptr<TemporaryFile> file;
+    struct stat original;  // the file as first read in this run
+    ContentHash hash;
+    std::size_t superseded = SIZE_MAX;  // the later staging of the same file that replaces it
+};
+
+class Run {
   public:
-    explicit Committer(const FileOps& ops) : ops_(ops) {}
-    ~Committer() { Join(); }
+    Run(const std::vector<std::string>& paths, std::string_view rounding, const RunKey& key,
+        const RunOptions& options)
+        : paths_(paths),
+          rounding_(rounding),
+          key_(key),
+          options_(options),
+          ops_(options.ops ? *options.ops : SystemFileOps()),
+          entries_(paths.size()) {}
 
-    void Start(std::vector<StagedRewrite*> files) {
-        Join();
-        files_ = std::move(files);
-        if (files_.empty())
-            return;
-        done_ = false;
+    RunReport Go() {
+        if (options_.observer)
+            options_.observer->Started(paths_.size());
+        LookAtEveryPath();
         try {
-            thread_ = std::thread([this] { Commit(); });
-        } catch (const std::system_error&) {
-            Commit();
+            budget_ = options_.dryRun ? 0 : DescriptorBudget(candidates_);
+            for (std::size_t i = 0; i < paths_.size(); ++i) {
+                if (options_.observer)
+                    options_.observer->FileStarting(i, paths_[i]);
+                if (!entries_[i].setAside)
+                    Stage(i);
+            }
+            if (!options_.dryRun) {
+                BringToDisk();
+                CallHook();
+            }
+        } catch (const RunFailure& failure) {
+            return Stopped(failure);
         }
+        Replace();
+        return Finished();
     }
-
-    void Join() {
-        if (thread_.joinable())
-            thread_.join();
-    }
-
-    // Whether the batch of the last Start is in place.
-    bool Idle() const { return done_; }
 
   private:
-    void Commit() {
-        FlushSideBySide(files_);
+    // Step 1: what can be told without reading.
+    void LookAtEveryPath() {
+        for (std::size_t i = 0; i < paths_.size(); ++i) {
+            const std::string& path = paths_[i];
+            FileResult& result = entries_[i].result;
+            result.path = path;
+            struct stat info;
+            if (ops_.stat(path.c_str(), &info) != 0) {
+                Skip(i, SkipReason::Missing, "not an existing file");
+            } else if (!S_ISREG(info.st_mode)) {
+                Skip(i, SkipReason::NotRegular, "not a regular file");
+            } else if (KindOf(path) == TabKind::None) {
+                Skip(i, SkipReason::NoTabExtension, "no .TAB in its name");
+            } else if (IsLeftoverTemporary(path)) {
+                Skip(i, SkipReason::Leftover, "temporary file of an interrupted rewrite");
+            } else if (const int denied = WriteDenied(path, info); denied != 0) {
+                NotWritable(i, denied);
+            } else if (const int folder = FolderDenied(path); folder != 0) {
+                // The new text is written beside the file: a folder that takes no new file
+                // keeps the file as it is.
+                NotWritable(i, folder);
+            } else {
+                ++candidates_;
+            }
+        }
+    }
+
+    void NotWritable(std::size_t i, int error) {
+        FileResult& result = entries_[i].result;
+        result.outcome = FileOutcome::NotWritable;
+        result.reason = ErrorText(error);
+        entries_[i].setAside = true;
+    }
+
+    static int FolderDenied(const std::string& path) {
+        return ::access(FolderOf(ResolveTarget(path)).c_str(), W_OK | X_OK) == 0 ? 0 : errno;
+    }
+
+    void Skip(std::size_t i, SkipReason why, const char* words) {
+        FileResult& result = entries_[i].result;
+        result.outcome = FileOutcome::Skipped;
+        result.skip = why;
+        result.reason = words;
+        entries_[i].setAside = true;
+    }
+
+    // Step 2: the new text of one file, into its temporary file (or the dry run's sink).
+    void Stage(std::size_t i) {
+        const std::string& path = paths_[i];
+        FileResult& result = entries_[i].result;
+        const int input = ops_.open(path.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK, 0);
+        if (input < 0)
+            throw RunFailure(CannotOpen(path, errno), path, 0);
+        struct Closer {
+            const FileOps& ops;
+            int fd;
+            ~Closer() { ops.close(fd); }
+        } closer{ops_, input};
+        struct stat info;
+        if (ops_.fstat(input, &info) != 0 || !S_ISREG(info.st_mode)) {
+            // Replaced by something else since it was looked at.
+            Skip(i, SkipReason::NotRegular, "not a regular file");
+            return;
+        }
+        // Opened non-blocking so that nothing odd can hang the open; reading a regular file blocks.
+        ::fcntl(input, F_SETFL, ::fcntl(input, F_GETFL) & ~O_NONBLOCK);
+
+        // A file met again is read from the new text it got before.
+        std::size_t earlierIndex = SIZE_MAX;
+        if (!options_.dryRun) {
+            const auto seen = byIdentity_.find({info.st_dev, info.st_ino});
+            if (seen != byIdentity_.end())
+                earlierIndex = seen->second;
+        }
+        Staged* const earlier = earlierIndex == SIZE_MAX ? nullptr : &staged_[earlierIndex];
+        off_t offset = 0;
+        const TextSource read = [&](char* buffer, std::size_t size) -> std::size_t {
+            for (;;) {
+                const ssize_t got = earlier ? earlier->file->ReadBack(buffer, size, offset)
+                                            : ops_.read(input, buffer, size);
+                if (got >= 0) {
+                    offset += got;
+                    return static_cast<std::size_t>(got);
+                }
+                if (errno != EINTR)
+                    throw RunFailure(CannotOpen(path, errno), path, 0);
+            }
+        };
+
+        ContentHasher hasher;
+        std::unique_ptr<TemporaryFile> file;
+        TextSink write;
+        if (options_.dryRun) {
+            write = options_.dryRun;
+        } else {
+            file = std::make_unique<TemporaryFile>(ops_);
+            const bool keepOpen = held_ < budget_;
+            if (const int error = file->Create(ResolveTarget(path), keepOpen); error != 0)
+                throw RunFailure(CannotWrite(path, error), path, 0);
+            held_ += file->Unnamed();
+            write = [&](std::string_view bytes) {
+                hasher.Update(bytes);
+                if (const int error = file->Write(bytes); error != 0)
+                    throw RunFailure(CannotWrite(path, error), path, 0);
+            };
+        }
+
+        RewriteStats stats;
+        try {
+            stats = RewriterFor(KindOf(path))(read, write, rounding_, point_, key_);
+        } catch (const RunFailure& failure) {
+            if (failure.Path().empty())
+                throw RunFailure(failure.Message(), path, failure.Line());
+            throw;
+        } catch (const ConversionError& failure) {
+            throw RunFailure(failure.what(), path, 0);
+        }
+        result.lines = stats.lines;
+        result.controlPoints = stats.controlPoints;
+        result.outcome = FileOutcome::Rewritten;
+        if (options_.dryRun)
+            return;
+
+        // The identity to check before the rename is that of the file as the run first read it.
+        const struct stat original = earlier ? earlier->original : info;
+        int error = file->TakeOwnerAndMode(original);
+        if (error == 0)
+            error = file->FinishWriting();
+        if (error != 0)
+            throw RunFailure(CannotWrite(path, error), path, 0);
+        staged_.push_back({i, std::move(file), original, hasher.Finish()});
+        if (earlierIndex != SIZE_MAX)
+            staged_[earlierIndex].superseded = staged_.size() - 1;
+        byIdentity_[{info.st_dev, info.st_ino}] = staged_.size() - 1;
+    }
+
+    // Step 3: every temporary file on disk, one file system at a time: a few files each with
+    // fsync, many with one syncfs (which also writes whatever else waits on that file system,
+    // and so is worth it only for many files). Where syncfs fails, the files are flushed one by
+    // one to find the one that cannot be written.
+    void BringToDisk() {
+        std::map<dev_t, std::vector<const Staged*>> systems;
+        for (const Staged& s : staged_) {
+            struct stat folder;
+            if (s.superseded == SIZE_MAX && ops_.stat(s.file->Folder().c_str(), &folder) == 0)
+                systems[folder.st_dev].push_back(&s);
+        }
+        for (const auto& [device, files] : systems) {
+            if (files.size() > kFlushOneByOne &&
+                SyncFileSystem(files.front()->file->Folder(), ops_) == 0)
+                continue;
+            for (const Staged* s : files) {
+                if (const int error = s->file->Sync(); error != 0) {
+                    const std::string& path = paths_[s->index];
+                    throw RunFailure(CannotWrite(path, error), path, 0);
+                }
+            }
+        }
+    }
+
+    // Step 4.
+    void CallHook() {
+        if (!options_.beforeReplacing)
+            return;
+        std::vector<Replacement> files;
+        for (const Staged& s : staged_) {
+            if (s.superseded == SIZE_MAX)
+                files.push_back({paths_[s.index], s.file->Target(), s.hash});
+        }
+        try {
+            options_.beforeReplacing(files);
+        } catch (const std::exception& e) {
+            throw RunFailure(e.what(), "", 0);
+        }
+    }
+
+    // Step 5.
+    void Replace() {
         std::vector<std::string> folders;
-        for (StagedRewrite* file : files_) {
-            if (file->Place().outcome == FileOutcome::Rewritten &&
-                std::find(folders.begin(), folders.end(), file->Folder()) == folders.end())
-                folders.push_back(file->Folder());
+        for (Staged& s : staged_) {
+            if (s.superseded != SIZE_MAX)
+                continue;
+            FileResult& result = entries_[s.index].result;
+            if (const int error = ReplaceOne(s); error != 0) {
+                result.outcome = FileOutcome::WriteFailed;
+                result.reason =
+                    error == ESTALE ? "changed by another program meanwhile" : ErrorText(error);
+            } else if (std::find(folders.begin(), folders.end(), s.file->Folder()) ==
+                       folders.end()) {
+                folders.push_back(s.file->Folder());
+            }
+            s.file.reset();
         }
         // The renames reach the disk with their folders.
         for (const std::string& folder : folders)
             SyncFolder(folder, ops_);
-        done_ = true;
+        // A file rewritten more than once ends as its last rewrite did.
+        for (auto s = staged_.rbegin(); s != staged_.rend(); ++s) {
+            if (s->superseded == SIZE_MAX)
+                continue;
+            const FileResult& last = entries_[staged_[s->superseded].index].result;
+            FileResult& result = entries_[s->index].result;
+            result.outcome = last.outcome;
+            result.reason = last.reason;
+        }
     }
 
+    int ReplaceOne(Staged& s) {
+        // The file must still be the one that was read: one that was replaced or removed
+        // meanwhile is left to whoever changed it.
+        struct stat now;
+        if (ops_.stat(s.file->Target().c_str(), &now) != 0)
+            return errno;
+        const struct stat& was = s.original;
+        if (now.st_dev != was.st_dev || now.st_ino != was.st_ino || now.st_size != was.st_size ||
+            now.st_mtim.tv_sec != was.st_mtim.tv_sec || now.st_mtim.tv_nsec != was.st_mtim.tv_nsec)
+            return ESTALE;
+        return s.file->ReplaceTarget();
+    }
+
+    RunReport Finished() {
+        RunReport report;
+        report.files.reserve(entries_.size());
+        for (Entry& e : entries_)
+            report.files.push_back(std::move(e.result));
+        Notify(report);
+        return report;
+    }
+
+    RunReport Stopped(const RunFailure& failure) {
+        staged_.clear();  // the temporary files go
+        RunReport report;
+        for (Entry& e : entries_) {
+            if (e.setAside)
+                report.files.push_back(std::move(e.result));
+        }
+        report.failure = failure;
+        Notify(report);
+        return report;
+    }
+
+    void Notify(const RunReport& report) {
+        if (!options_.observer)
+            return;
+        for (const FileResult& result : report.files)
+            options_.observer->FileFinished(result);
+    }
+
+    const std::vector<std::string>& paths_;
+    std::string_view rounding_;
+    const RunKey& key_;
+    const RunOptions& options_;
     const FileOps& ops_;
-    std::vector<StagedRewrite*> files_;
-    std::atomic<bool> done_{true};
-    std::thread thread_;
-};
-
-// The paths looked at but not yet reported, in order: their results, or their rewrites on the way
-// to their place. The first `committing_` of them are the batch the committer has; the rest is
-// the batch being filled.
-class Batches {
-  public:
-    Batches(RunReport& report, RunObserver* observer, const FileOps& ops)
-        : report_(report), observer_(observer), files_(BatchFiles()), committer_(ops) {}
-
-    void Add(std::size_t index, FileResult result) {
-        entries_.push_back({index, std::move(result), nullptr});
-    }
-    // Adds a staged rewrite. The files rewritten so far go to the committer as soon as it is
-    // free, and a full batch waits for it: on a slow disk batches grow, on a fast one files reach
-    // their place nearly one by one, soon after they are rewritten.
-    void Add(std::size_t index, std::unique_ptr<StagedRewrite> staged) {
-        bytes_ += staged->Bytes();
-        ++staged_;
-        entries_.push_back({index, {}, std::move(staged)});
-        if (committer_.Idle() || staged_ >= files_ || bytes_ >= kBatchBytes) {
-            FinishCommitting();
-            StartCommitting();
-        }
-    }
-    // Whether a file waiting here is the one `info` describes: it must be in place before the
-    // same file is read again.
-    bool Holds(const struct stat& info) const {
-        return std::any_of(entries_.begin(), entries_.end(), [&](const Entry& e) {
-            return e.staged && e.staged->Identity().st_dev == info.st_dev &&
-                   e.staged->Identity().st_ino == info.st_ino;
-        });
-    }
-    // Puts every waiting file in place and reports every path.
-    void FinishAll() {
-        FinishCommitting();
-        StartCommitting();
-        FinishCommitting();
-    }
-
-  private:
-    struct Entry {
-        std::size_t index;
-        FileResult result;
-        std::unique_ptr<StagedRewrite> staged;
-    };
-
-    void StartCommitting() {
-        std::vector<StagedRewrite*> files;
-        for (const Entry& e : entries_) {
-            if (e.staged)
-                files.push_back(e.staged.get());
-        }
-        committing_ = entries_.size();
-        bytes_ = 0;
-        staged_ = 0;
-        committer_.Start(std::move(files));
-    }
-
-    // Waits for the committer and reports the paths of its batch.
-    void FinishCommitting() {
-        committer_.Join();
-        const auto end = entries_.begin() + static_cast<std::ptrdiff_t>(committing_);
-        for (auto e = entries_.begin(); e != end; ++e) {
-            if (e->staged)
-                e->result = e->staged->Result();
-            if (observer_)
-                observer_->FileStarting(e->index, e->result.path);
-            report_.files.push_back(std::move(e->result));
-            if (observer_)
-                observer_->FileFinished(report_.files.back());
-        }
-        entries_.erase(entries_.begin(), end);
-        committing_ = 0;
-    }
-
-    RunReport& report_;
-    RunObserver* observer_;
-    const std::size_t files_;
-    std::deque<Entry> entries_;
-    std::size_t committing_ = 0;
-    std::size_t bytes_ = 0;
-    std::size_t staged_ = 0;
-    // Last, so that its thread is joined before the files it works on go away.
-    Committer committer_;
+    std::vector<Entry> entries_;
+    std::vector<Staged> staged_;
+    std::map<std::pair<dev_t, ino_t>, std::size_t> byIdentity_;
+    TMapPoint point_;
+    std::size_t candidates_ = 0;
+    std::size_t budget_ = 0;
+    std::size_t held_ = 0;
 };
 
 }  // namespace
 
 RunReport RunConversion(const std::vector<std::string>& paths, std::string_view rounding,
-                        const Key& key, RunObserver* observer, const FileOps& ops) {
-    RunReport report;
-    report.files.reserve(paths.size());
-    if (observer)
-        observer->Started(paths.size());
-    TMapPoint point;
-    Batches batches(report, observer, ops);
-    for (std::size_t i = 0; i < paths.size(); ++i) {
-        const std::string& path = paths[i];
-        struct stat info;
-        FileResult result;
-        result.path = path;
-        if (ops.stat(path.c_str(), &info) != 0) {
-            result.reason = "not an existing file";
-            result.skip = SkipReason::Missing;
-        } else if (!S_ISREG(info.st_mode)) {
-            result.reason = "not a regular file";
-            result.skip = SkipReason::NotRegular;
-        } else if (!HasTabExtension(path)) {
-            result.reason = "no .TAB in its name";
-            result.skip = SkipReason::NoTabExtension;
-        } else if (IsLeftoverTemporary(path)) {
-            result.reason = "temporary file of an interrupted rewrite";
-            result.skip = SkipReason::Leftover;
-        } else {
-            if (batches.Holds(info))
-                batches.FinishAll();
-            std::unique_ptr<StagedRewrite> staged;
-            try {
-                staged = std::make_unique<StagedRewrite>(path, rounding, point, key, ops);
-            } catch (...) {
-                // What came before stays done; the failing path is reported as begun.
-                batches.FinishAll();
-                if (observer)
-                    observer->FileStarting(i, path);
-                throw;
-            }
-            if (!staged->Final()) {
-                batches.Add(i, std::move(staged));
-                continue;
-            }
-            result = staged->Result();
-        }
-        batches.Add(i, std::move(result));
-    }
-    batches.FinishAll();
-    return report;
+                        const RunKey& key, const RunOptions& options) {
+    return Run(paths, rounding, key, options).Go();
+}
+
+RunReport RunConversion(const std::vector<std::string>& paths, std::string_view rounding,
+                        const RunKey& key, RunObserver* observer, const FileOps& ops) {
+    RunOptions options;
+    options.observer = observer;
+    options.ops = &ops;
+    return RunConversion(paths, rounding, key, options);
+}
+
+FileResult ConvertTabFile(const std::string& path, std::string_view rounding, TMapPoint& /*point*/,
+                          const RunKey& key, const FileOps& ops) {
+    RunReport report = RunConversion({path}, rounding, key, nullptr, ops);
+    if (report.failure)
+        throw *report.failure;
+    return report.files.front();
 }
 
 }  // namespace tabtransform

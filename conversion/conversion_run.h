@@ -1,12 +1,16 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "conversion/content_hash.h"
+#include "conversion/file_ops.h"
 #include "conversion/run_report.h"
 #include "conversion/safe_replace.h"
+#include "conversion/text_rewrite.h"
 
 namespace tabtransform {
 
@@ -16,26 +20,72 @@ class RunObserver {
     virtual ~RunObserver() = default;
     // Before the first path: how many there are.
     virtual void Started(std::size_t /*count*/) {}
-    // Every path, skipped ones included, is reported in order: FileStarting of path number
-    // `index` (from 0), then its FileFinished. Files are brought to disk several at a time, so
-    // the reports of a few paths may come together, after the work on them. When a failure ends
-    // the run, FileStarting of the failing path is the last call.
+    // Work on path number `index` (from 0) begins: every path in order, skipped ones included,
+    // while the new texts are written. When a failure stops the run, the failing path's is the
+    // last of these calls.
     virtual void FileStarting(std::size_t /*index*/, const std::string& /*path*/) {}
+    // One call for each entry of the report, in order, once the run's end is known: after every
+    // replacement is on disk, or after a failure that stopped the run.
     virtual void FileFinished(const FileResult& /*result*/) {}
 };
 
-// Whether a path is one the run converts: its upper-case form holds ".TAB" anywhere.
-bool HasTabExtension(std::string_view path);
+// One file a run is about to replace, for a journal that makes the run undoable.
+struct Replacement {
+    std::string path;     // as chosen
+    std::string target;   // the file that is replaced: symbolic links resolved
+    ContentHash newText;  // SHA-256 of the text that replaces it
+};
 
-// Converts the chosen paths in order with one work record. A path that is not an existing regular
-// file, or without ".TAB", or a temporary file left by an interrupted rewrite, is skipped; the
-// others go through ConvertTabFile, in batches: while the files of one batch are flushed to disk
-// side by side and put in place in order on threads of the run's own, the next files are
-// rewritten. Paths are reported in order. A file met again is put in place before it is read
-// again. A RunFailure ends the run: files before it stay converted, those after it are not
-// touched. Every control point is carried with `key`: the two-point parameters or a fitted key.
+// Called once every new text is written and on disk, before the first file is replaced; each
+// file that will be replaced is named once, in the order chosen, and still holds its old text.
+// Throwing stops the run: no file is replaced, and the report's failure carries the exception's
+// message.
+//   options.beforeReplacing = [&](const std::vector<Replacement>& files) {
+//       Journal entry = journal.Begin(key);
+//       for (const Replacement& f : files)
+//           entry.Add(f.path, ReadWhole(f.target), f.newText);  // the old text, still in place
+//       entry.Flush();  // throws when the journal cannot be written
+//   };
+using BeforeReplacing = std::function<void(const std::vector<Replacement>&)>;
+
+struct RunOptions {
+    RunObserver* observer = nullptr;
+    BeforeReplacing beforeReplacing;
+    // A dry run when set: the new text of every file that would be replaced goes here, in the
+    // order chosen, and no file is created, changed or flushed. Each path is read as it is on
+    // disk, so a file chosen twice shows the same text twice.
+    TextSink dryRun;
+    const FileOps* ops = nullptr;  // the real calls when null
+};
+
+// Converts the chosen paths, all or nothing:
+// 1. Every path is looked at without reading it. Missing, not a regular file, no ".TAB", a
+//    leftover temporary file: skipped. No write permission: not writable. Both are reported
+//    and do not stop the others.
+// 2. Every other file is rewritten, in order and with one work record, into a temporary file
+//    beside it (TemporaryFile), its new text hashed on the way. A file chosen again (by another
+//    name or link too) is rewritten from the new text it got before.
+// 3. The file systems of all temporary files are brought to disk at once (syncfs; where that
+//    fails, file by file to find the one that fails).
+// 4. `beforeReplacing` is called.
+// 5. Each file is checked to be still the one that was read (device, inode, size, modification
+//    time) and replaced by one rename; a file changed meanwhile, or whose rename fails, is left
+//    as it is and reported; the others go on. Then each folder concerned is flushed once, and
+//    only then is any file reported rewritten.
+// A failure in steps 2 to 4 (a coordinate or rounding text that cannot be read, a file that
+// cannot be read, a line too long for memory, a temporary file that cannot be created or
+// written, a failed flush, a throwing hook) stops the run with every file as it was; the
+// report's `failure` names the file and line.
+// Descriptors: an unnamed temporary file needs one until its rename, so the soft limit of open
+// files is raised to the hard one; files beyond it get named temporary files.
 RunReport RunConversion(const std::vector<std::string>& paths, std::string_view rounding,
-                        const Key& key, RunObserver* observer = nullptr,
+                        const RunKey& key, const RunOptions& options);
+RunReport RunConversion(const std::vector<std::string>& paths, std::string_view rounding,
+                        const RunKey& key, RunObserver* observer = nullptr,
                         const FileOps& ops = SystemFileOps());
+
+// A run of one path, for a single file: its result, or its failure thrown as RunFailure.
+FileResult ConvertTabFile(const std::string& path, std::string_view rounding, TMapPoint& point,
+                          const RunKey& key, const FileOps& ops = SystemFileOps());
 
 }  // namespace tabtransform

@@ -22,13 +22,16 @@ int Fstat(int fd, struct stat* info) {
 int Mkstemp(char* pattern) {
     return ::mkostemp(pattern, O_CLOEXEC);
 }
+int Syncfs(int fd) {
+    return ::syncfs(fd);
+}
 
 }  // namespace
 
 const FileOps& SystemFileOps() {
     static const FileOps ops{
-        Open,     ::read,   ::write,  ::fsync, ::close, ::rename,
-        ::unlink, ::fchmod, ::fchown, Mkstemp, Stat,    Fstat,
+        Open,     ::read,   ::write, ::fsync, ::close, ::rename, ::unlink,
+        ::fchmod, ::fchown, Mkstemp, Stat,    Fstat,   Syncfs,   ::linkat,
     };
     return ops;
 }

@@ -8,9 +8,9 @@
 namespace tabtransform {
 
 // The system calls a file rewrite makes, gathered so that tests can make any of them fail.
-// Each follows the POSIX call of the same name: -1 and errno on failure. A run makes them from
-// more than one thread at a time: fsync, close, stat, rename and unlink of the files it brings to
-// disk come from threads of its own.
+// Each follows the POSIX (or Linux) call of the same name: -1 and errno on failure. A run makes
+// them all from the thread that runs it. The temporary files of a run are opened through `open`
+// with O_TMPFILE, and through `mkstemp` where the file system has no unnamed files.
 struct FileOps {
     int (*open)(const char* path, int flags, mode_t mode);
     ssize_t (*read)(int fd, void* buffer, std::size_t size);
@@ -24,6 +24,8 @@ struct FileOps {
     int (*mkstemp)(char* pattern);
     int (*stat)(const char* path, struct stat* info);
     int (*fstat)(int fd, struct stat* info);
+    int (*syncfs)(int fd);
+    int (*linkat)(int fromFolder, const char* from, int toFolder, const char* to, int flags);
 };
 
 // The real calls.

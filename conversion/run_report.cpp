@@ -8,6 +8,8 @@ namespace tabtransform {
 namespace {
 
 std::string Located(const std::string& message, const std::string& path, std::size_t line) {
+    if (path.empty() && line == 0)
+        return message;
     std::string text = message + " (" + path;
     if (line > 0)
         text += ", line " + std::to_string(line);
@@ -28,7 +30,7 @@ std::size_t RunReport::Count(FileOutcome outcome) const {
 }
 
 bool RunReport::Complete() const {
-    return std::all_of(files.begin(), files.end(), [](const FileResult& f) {
+    return !failure && std::all_of(files.begin(), files.end(), [](const FileResult& f) {
         return f.outcome == FileOutcome::Rewritten && f.controlPoints > 0;
     });
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,8 @@ namespace tabtransform {
 // A failure that ends a conversion run, with where it happened: the message first, then the path
 // as chosen and, for a rewrite failure, the line (counted from 1; 0 when no line is concerned).
 //   what(): "'abc' is not a valid floating point value (/data/A.TAB, line 7)"
+//   what(): "Cannot write file \"/data/A.TAB\". No space left on device (/data/A.TAB)"
+//   what(): "the journal is full" (no path)
 class RunFailure : public ConversionError {
   public:
     RunFailure(std::string message, std::string path, std::size_t line);
@@ -28,7 +31,7 @@ enum class FileOutcome {
     Rewritten,    // replaced by its rewritten text
     Skipped,      // not an existing regular file, or no ".TAB" in its upper-case path
     NotWritable,  // no write permission (bits or access): left as it was
-    WriteFailed,  // the new text could not be written or put in place: left as it was
+    WriteFailed,  // the new text could not be put in place: left as it was
 };
 
 // Why a path was skipped, for readers that word it themselves.
@@ -49,8 +52,15 @@ struct FileResult {
     std::size_t controlPoints = 0;  // control-point lines rewritten
 };
 
+// What a run did. A run either replaced files, one result per chosen path, or stopped before
+// replacing any: then `failure` says why and where, no file was changed, and `files` holds only
+// the paths set aside without reading (skipped, not writable).
 struct RunReport {
-    std::vector<FileResult> files;  // one per chosen path, in order
+    std::vector<FileResult> files;  // in the order chosen
+    std::optional<RunFailure> failure;
+
+    // The run stopped before its first replacement.
+    bool NothingChanged() const { return failure.has_value(); }
 
     std::size_t Count(FileOutcome outcome) const;
     std::size_t Rewritten() const { return Count(FileOutcome::Rewritten); }

@@ -1,83 +1,89 @@
 #pragma once
 
 #include <sys/stat.h>
+#include <sys/types.h>
 
 #include <cstddef>
 #include <string>
 #include <string_view>
 
 #include "conversion/file_ops.h"
-#include "conversion/run_report.h"
-#include "core/key.h"
 
 namespace tabtransform {
 
 // Whether a path names a temporary file that a rewrite left behind when it was killed
 // (".NAME.tabtransform-XXXXXX", six letters or digits at the end): part of a new text, never a
 // table of its own, though its name holds ".TAB".
+//   "/d/.a.tab.tabtransform-Ab12Cd" -> true      "/d/a.tab.tabtransform-Ab12Cd" -> false
 bool IsLeftoverTemporary(std::string_view path);
 
-// Rewrites one file in place and all at once: the new text goes to a temporary file beside it
-// (".NAME.tabtransform-XXXXXX", NAME cut short when the whole would be too long for a file name),
-// is flushed to disk, takes the original's permissions and owner,
-// and is renamed over the original (over the target of a symbolic link, which stays a link).
-// Until that rename the original is untouched; on any failure the temporary file is removed.
-// Throws RunFailure when the file cannot be read ("Cannot open file "%s". %s"), a line cannot be
-// rewritten or does not fit in memory; write failures are reported in the result instead.
-FileResult ConvertTabFile(const std::string& path, std::string_view rounding, TMapPoint& point,
-                          const Key& key, const FileOps& ops = SystemFileOps());
+// The file a rename must replace: the target of a symbolic link (links resolved all the way), so
+// that the link stays a link; the path itself where it cannot be resolved.
+std::string ResolveTarget(const std::string& path);
 
-// ConvertTabFile in three steps, for a run that has many files to bring to disk: a disk flushes
-// its cache once for several files flushed side by side, but once per file for files flushed one
-// after the other. The constructor rewrites the file into its temporary file; Flush brings that
-// file to disk; Place checks that the original is still the file that was read and renames the
-// temporary file over it. Flush and Place may run on any thread, one at a time for one file.
-// ConvertTabFile is the three in a row and then SyncFolder of Folder().
-class StagedRewrite {
+// The folder of a path: "/d/a.tab" -> "/d", "a.tab" -> ".", "/a.tab" -> "/".
+std::string FolderOf(const std::string& path);
+
+// 0 when the file described by `info` may be written by this process, else why not (an errno).
+// A file without any write bit counts as read-only even for root.
+int WriteDenied(const std::string& path, const struct stat& info);
+
+// A new text on its way to replace one file. It is written into a temporary file in the folder of
+// the file it replaces, so that one rename puts it in place:
+// - unnamed (O_TMPFILE) where the file system has such files: nothing of it is left when the
+//   program dies before ReplaceTarget; ReplaceTarget gives it the name
+//   ".NAME.tabtransform-XXXXXX" for the moment between its link and its rename;
+// - named ".NAME.tabtransform-XXXXXX" from the start where the file system has no unnamed files,
+//   or where the caller keeps no descriptor open for it (`keepOpen` false): the descriptor is
+//   closed once the text is written, and a killed program leaves the file behind.
+// NAME is the target's name, cut short when the whole would be too long for a file name.
+//   TemporaryFile t(ops);
+//   if (t.Create("/d/a.tab", true) == 0 && t.Write(text) == 0 && t.FinishWriting() == 0)
+//       /* bring the file system to disk (SyncFileSystem), then */ t.ReplaceTarget();
+// Every call returns 0 or the errno of the failure. The destructor closes the descriptor and
+// removes a named file that was not renamed.
+class TemporaryFile {
   public:
-    // Throws RunFailure as ConvertTabFile does. A file that is skipped, not writable, or whose
-    // temporary file cannot be made or written has its result at once: Final() is true.
-    StagedRewrite(const std::string& path, std::string_view rounding, TMapPoint& point,
-                  const Key& key, const FileOps& ops = SystemFileOps());
-    // Closes what is still open and removes the temporary file unless it was placed.
-    ~StagedRewrite();
-    StagedRewrite(const StagedRewrite&) = delete;
-    StagedRewrite& operator=(const StagedRewrite&) = delete;
+    explicit TemporaryFile(const FileOps& ops) : ops_(ops) {}
+    ~TemporaryFile();
+    TemporaryFile(const TemporaryFile&) = delete;
+    TemporaryFile& operator=(const TemporaryFile&) = delete;
 
-    bool Final() const { return final_; }
-    const FileResult& Result() const { return result_; }
-    // Bytes written into the temporary file.
-    std::size_t Bytes() const { return bytes_; }
-    // The folder of the file replaced: flush it once the rename must last.
+    // Creates the file beside `target` (a path with links already resolved).
+    int Create(const std::string& target, bool keepOpen);
+    int Write(std::string_view bytes);
+    // Owner and group where they may be given (silently kept as they are otherwise), and the
+    // permission bits of `original`.
+    int TakeOwnerAndMode(const struct stat& original);
+    // The text is complete: a named file gives up its descriptor.
+    int FinishWriting();
+    // Reads the text written so far from `offset` on (for a file chosen twice in one run);
+    // returns the bytes read, -1 with errno on failure.
+    ssize_t ReadBack(char* buffer, std::size_t size, off_t offset);
+    // fsync of this one file.
+    int Sync();
+    // Names the file (when unnamed) and renames it over the target.
+    int ReplaceTarget();
+
+    const std::string& Target() const { return target_; }
     const std::string& Folder() const { return folder_; }
-    // The file as it was read: device, inode, size and time of change.
-    const struct stat& Identity() const { return original_; }
-
-    // fsync of the temporary file; a failure is kept for Place. Only the first call acts.
-    void Flush();
-    // Flushes unless that was done, puts the file in place and returns the final result.
-    const FileResult& Place();
+    bool Unnamed() const { return unnamed_; }
+    // The descriptor, -1 once a named file gave it up.
+    int Descriptor() const { return fd_; }
 
   private:
-    void Stage(std::string_view rounding, TMapPoint& point, const Key& key);
-    // WriteFailed with `why`, or the system's text for `error` when there is no `why`.
-    const FileResult& Fail(int error, const char* why = nullptr);
-    void Release();
+    int Reopen();
 
     const FileOps& ops_;
-    FileResult result_;
-    bool final_ = false;
-    int input_ = -1;
-    int output_ = -1;
-    struct stat original_ {};
     std::string target_;
     std::string folder_;
-    std::string temporary_;
-    bool placed_ = false;
-    bool flushed_ = false;
-    int flushError_ = 0;
-    std::size_t bytes_ = 0;
+    std::string name_;  // empty while unnamed, and once renamed
+    int fd_ = -1;
+    bool unnamed_ = false;
 };
+
+// Brings every file of the file system that holds `folder` to disk (syncfs). 0 or errno.
+int SyncFileSystem(const std::string& folder, const FileOps& ops = SystemFileOps());
 
 // Brings a folder's entries to disk, so that a rename in it lasts; failures are ignored, as the
 // renamed file itself is already safe.

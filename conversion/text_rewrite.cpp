@@ -15,11 +15,10 @@ namespace {
 constexpr std::size_t kChunk = 1 << 16;
 constexpr const char* kTextTooLong = "Text exceeds memo capacity";
 
-}  // namespace
-
-RewriteStats RewriteTabText(const std::function<std::size_t(char*, std::size_t)>& read,
-                            const std::function<void(std::string_view)>& write,
-                            std::string_view rounding, TMapPoint& point, const Key& key) {
+template <typename K>
+RewriteStats RewriteWith(const std::function<std::size_t(char*, std::size_t)>& read,
+                         const std::function<void(std::string_view)>& write,
+                         std::string_view rounding, TMapPoint& point, const K& key) {
     RewriteStats stats;
     try {
         RoundingText roundingText(rounding);
@@ -28,13 +27,7 @@ RewriteStats RewriteTabText(const std::function<std::size_t(char*, std::size_t)>
         auto rewrite = [&](std::string_view line) {
             ++stats.lines;
             try {
-                // The kind of key is settled once for the text, not at every line.
-                const bool moved = std::visit(
-                    [&](const auto& k) {
-                        return AppendRewrittenTabLine(out, line, roundingText, point, k);
-                    },
-                    key);
-                if (moved)
+                if (AppendRewrittenTabLine(out, line, roundingText, point, key))
                     ++stats.controlPoints;
             } catch (const ConversionError& e) {
                 throw RunFailure(e.what(), "", stats.lines);
@@ -62,6 +55,45 @@ RewriteStats RewriteTabText(const std::function<std::size_t(char*, std::size_t)>
         throw RunFailure(kTextTooLong, "", 0);
     }
     return stats;
+}
+
+}  // namespace
+
+RewriteStats RewriteTabText(const std::function<std::size_t(char*, std::size_t)>& read,
+                            const std::function<void(std::string_view)>& write,
+                            std::string_view rounding, TMapPoint& point, const RunKey& runKey) {
+    // The kind of key is settled once for the text, not at every line.
+    return std::visit(
+        [&](const auto& key) { return RewriteWith(read, write, rounding, point, key); }, runKey);
+}
+
+bool HasTabExtension(std::string_view path) {
+    // Only ASCII letters matter to ".TAB", so the locale's upper case is plain ASCII here.
+    for (std::size_t i = 0; i + 4 <= path.size(); ++i) {
+        if (path[i] != '.')
+            continue;
+        auto upper = [&](std::size_t k) {
+            const char c = path[i + k];
+            return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+        };
+        if (upper(1) == 'T' && upper(2) == 'A' && upper(3) == 'B')
+            return true;
+    }
+    return false;
+}
+
+TabKind KindOf(std::string_view path) {
+    return HasTabExtension(path) ? TabKind::Tab : TabKind::None;
+}
+
+TextRewriter RewriterFor(TabKind kind) {
+    switch (kind) {
+        case TabKind::Tab:
+            return RewriteTabText;
+        case TabKind::None:
+            break;
+    }
+    return nullptr;
 }
 
 }  // namespace tabtransform

@@ -9,6 +9,10 @@
 
 namespace tabtransform {
 
+// What a run carries coordinates by, handed through the run as one value: the shift and rotation
+// of the station and sighting points, or a key fitted to common points (core/key.h).
+using RunKey = Key;
+
 struct RewriteStats {
     std::size_t lines = 0;
     std::size_t controlPoints = 0;
@@ -23,6 +27,35 @@ struct RewriteStats {
 //   "A\n  (1,2) (0,0)" with a shift of +1000, +2000 -> "A\r\n  (1001,2002) (0,0)\r\n"
 RewriteStats RewriteTabText(const std::function<std::size_t(char*, std::size_t)>& read,
                             const std::function<void(std::string_view)>& write,
-                            std::string_view rounding, TMapPoint& point, const Key& key);
+                            std::string_view rounding, TMapPoint& point, const RunKey& key);
+
+// Pulls the old text: fills a buffer, returns how many bytes it gave, 0 at the end.
+using TextSource = std::function<std::size_t(char*, std::size_t)>;
+// Takes the new text, piece by piece.
+using TextSink = std::function<void(std::string_view)>;
+
+// The rewrite of one kind of file: the old text in through `read`, the new one out through
+// `write`. A text that cannot be read as its kind throws ConversionError (RunFailure with the
+// line where there is one); the run then changes no file.
+using TextRewriter = RewriteStats (*)(const TextSource& read, const TextSink& write,
+                                      std::string_view rounding, TMapPoint& point,
+                                      const RunKey& key);
+
+// The kinds of file a run rewrites, told by the name alone.
+enum class TabKind {
+    None,  // not one a run rewrites
+    Tab,   // a MapInfo raster table: ".TAB" anywhere in the upper-case path
+};
+
+// Whether a path is one the run converts: its upper-case form holds ".TAB" anywhere.
+//   "a.tab", "A.TAB", "x.Tab.bak", "/d.TaB/x" -> true      "a.ta", "a_tab", "" -> false
+bool HasTabExtension(std::string_view path);
+
+//   "/maps/A.TAB" -> Tab      "plan.txt" -> None
+TabKind KindOf(std::string_view path);
+
+// The rewriter of a kind; RewriteTabText for Tab. Adding a kind means a value above, a test of
+// the name in KindOf and a rewriter here.
+TextRewriter RewriterFor(TabKind kind);
 
 }  // namespace tabtransform

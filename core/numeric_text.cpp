@@ -217,11 +217,42 @@ std::int32_t ParseDigits(std::string_view text) {
     return NarrowWhole(RoundToWhole(ParseFloatStrict(trimmed)));
 }
 
+namespace {
+
+// Where a trailing exponent begins: 'E' or 'e', an optional sign and one or more digits at the end
+// of the text, right after a digit or a '.' or ','. npos when there is none. The general format
+// writes small and large values so ("3E-5"), and the filter would delete the letter and the sign
+// and glue the exponent's digits to the mantissa ("35").
+std::size_t TrailingExponent(std::string_view text) {
+    std::size_t i = text.size();
+    while (i > 0 && IsDigit(text[i - 1]))
+        --i;
+    if (i == text.size())
+        return std::string_view::npos;
+    if (i > 0 && (text[i - 1] == '+' || text[i - 1] == '-'))
+        --i;
+    if (i < 2 || (text[i - 1] != 'E' && text[i - 1] != 'e'))
+        return std::string_view::npos;
+    const char before = text[i - 2];
+    if (!IsDigit(before) && before != '.' && before != ',')
+        return std::string_view::npos;
+    return i - 1;
+}
+
+}  // namespace
+
 double ParseCoordinatePlain(std::string_view text, double fallback) {
     const char separator = DecimalSeparator();
-    const std::string_view trimmed = TrimControl(text);
+    std::string_view trimmed = TrimControl(text);
+    // A trailing exponent is kept aside from the filter and put back after it, as "E", its sign
+    // and its digits.
+    std::string_view exponent;
+    if (const std::size_t e = TrailingExponent(trimmed); e != std::string_view::npos) {
+        exponent = trimmed.substr(e + 1);
+        trimmed = trimmed.substr(0, e);
+    }
     std::string kept;
-    kept.reserve(trimmed.size());
+    kept.reserve(trimmed.size() + exponent.size() + 1);
     for (const char c : trimmed) {
         if (IsDigit(c)) {
             kept.push_back(c);
@@ -258,6 +289,11 @@ double ParseCoordinatePlain(std::string_view text, double fallback) {
         kept = "-0";
     if (kept.empty())
         return fallback;
+    // The mantissa ends with the digit or separator the exponent followed, so it is never empty.
+    if (!exponent.empty()) {
+        kept += 'E';
+        kept += exponent;
+    }
     return StoreDouble(ParseFloatStrict(kept));
 }
 

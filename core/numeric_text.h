@@ -43,11 +43,14 @@ std::int32_t ParseDigits(std::string_view text);
 
 // Tolerant reading of a coordinate cut out of a control-point line: digits stay, '.' and ','
 // both become the user's separator, a '-' stays only in front, everything else goes; runs of
-// separators lose their first one; an empty result gives the default.
-//   "12,5" -> 12.5   " -3,25m " -> -3.25   "X=1234,56" -> 1234.56   "1e5" -> 15
+// separators lose their first one; an empty result gives the default. A trailing exponent ('E' or
+// 'e', an optional sign, digits) right after a digit or a separator is kept aside from that filter
+// and read with the mantissa, so that every number FormatGeneral writes reads back as itself.
+//   "12,5" -> 12.5   " -3,25m " -> -3.25   "X=1234,56" -> 1234.56   "1e5" -> 100000
+//   "3E-5" -> 3e-5   "-2E-5" -> -2e-5      "1 234,5E+2" -> 123450   "e5" -> 5   "1-e5" -> 15
 //   "m-5" -> -5      "12..5" -> 12.5       "1,2,,3" -> 12.3         "-" -> -0
-//   "1,2,3" throws (two separators apart); a value beyond a double throws
-//   "Floating point overflow".
+//   "1,2,3" throws (two separators apart), with the text as filtered ("1.2.3E5" for "1,2,3e5");
+//   a value beyond a double throws "Floating point overflow".
 double ParseCoordinate(std::string_view text, double fallback);
 // The same without the shortcut for ordinary texts (digits, one separator, a '-' in front); the
 // reference that shortcut is held to.

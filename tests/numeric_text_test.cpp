@@ -173,7 +173,7 @@ TEST(ParseCoordinate, TolerantReading) {
             {"m-5", -5},
             {"5-", 5},
             {"--5", -5},
-            {"1e5", 15},
+            {"1e5", 100000},
             {"12..5", 12.5},
             {"1,2,,3", 12.3},
             {",", 0},
@@ -198,6 +198,42 @@ TEST(ParseCoordinate, TolerantReading) {
     }
     SeparatorGuard dot('.');
     EXPECT_EQ(FailureOf([] { ParseCoordinate("1,2,3", 0.0); }), NotAFloat("1.2.3"));
+}
+
+TEST(ParseCoordinate, ATrailingExponentIsReadWithItsMantissa) {
+    // Only 'E' or 'e', a sign and digits at the very end, after a digit or a separator; the rest
+    // of the text goes through the filter as before.
+    for (const char separator : {'.', ','}) {
+        SeparatorGuard guard(separator);
+        const struct {
+            const char* text;
+            double value;
+        } cases[] = {
+            {"3E-5", 3e-5},
+            {"-2E-5", -2e-5},
+            {"1.5e+3", 1500},
+            {"5,E2", 500},
+            {" 1 234,5E+2m", 1234.52},
+            {"1 234,5E+2", 123450},
+            {"x1e5", 100000},
+            {"1e", 1},
+            {"1e+", 1},
+            {"e5", 5},
+            {"1-e5", 15},
+            {"1 e5", 15},
+            {"1e5e5", 1.5e6},
+            {"1e-400", 0},
+            {".e1", 0},
+            {"1.23456789012346E17", 123456789012346000.0},
+        };
+        for (const auto& c : cases)
+            EXPECT_EQ(ParseCoordinate(c.text, -1.0), c.value) << c.text;
+        EXPECT_EQ(FailureOf([] { ParseCoordinate("1e400", 0.0); }), kOverflow);
+    }
+    SeparatorGuard dot('.');
+    // The failure names the text as filtered, exponent put back.
+    EXPECT_EQ(FailureOf([] { ParseCoordinate("1,2,3e5", 0.0); }), NotAFloat("1.2.3E5"));
+    EXPECT_EQ(FailureOf([] { ParseCoordinate("1e5000", 0.0); }), NotAFloat("1E5000"));
 }
 
 TEST(ParseCoordinate, SeparatorRunsAsIfDeletedOneAtATime) {

@@ -1,11 +1,14 @@
 #include "conversion/safe_replace.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <filesystem>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -40,21 +43,35 @@ FileOps Failing(const char* which, int error) {
     const std::string name = which;
     if (name == "write")
         ops.write = [](int, const void*, std::size_t) -> ssize_t { return errno = s_error, -1; };
-    if (name == "fsync")
+    if (name == "syncfs")
+        ops.syncfs = [](int) { return errno = s_error, -1; };
+    if (name == "syncfs and fsync") {
+        ops.syncfs = [](int) { return errno = s_error, -1; };
         ops.fsync = [](int) { return errno = s_error, -1; };
+    }
     if (name == "rename")
         ops.rename = [](const char*, const char*) { return errno = s_error, -1; };
+    if (name == "linkat")
+        ops.linkat = [](int, const char*, int, const char*, int) { return errno = s_error, -1; };
     if (name == "fchmod")
         ops.fchmod = [](int, mode_t) { return errno = s_error, -1; };
-    if (name == "mkstemp")
-        ops.mkstemp = [](char*) { return errno = s_error, -1; };
+    if (name == "temporary") {
+        ops.open = [](const char* path, int flags, mode_t mode) {
+            if ((flags & O_TMPFILE) == O_TMPFILE)
+                return errno = s_error, -1;
+            return SystemFileOps().open(path, flags, mode);
+        };
+    }
     if (name == "open")
         ops.open = [](const char*, int, mode_t) { return errno = s_error, -1; };
     if (name == "stat") {
         // The file seen again before the rename is another one.
+        static int s_calls;
+        s_calls = 0;
         ops.stat = [](const char* path, struct stat* info) {
             const int result = ::stat(path, info);
-            ++info->st_ino;
+            if (++s_calls > 2)  // after the look at the path and at its folder
+                ++info->st_ino;
             return result;
         };
     }
@@ -123,20 +140,49 @@ TEST(ConvertTabFile, ARewriteFailureLeavesTheFileAsItWas) {
 }
 
 TEST(ConvertTabFile, WriteFaultsLeaveTheFileAsItWas) {
+    // Before the replacement a fault stops the run; at the replacement it concerns that file.
     const struct {
         const char* call;
         int error;
-    } faults[] = {{"write", ENOSPC}, {"fsync", EIO},      {"rename", EXDEV},
-                  {"fchmod", EPERM}, {"mkstemp", EACCES}, {"stat", 0}};
+        bool stops;
+    } faults[] = {{"write", ENOSPC, true},     {"fchmod", EPERM, true},
+                  {"temporary", EACCES, true}, {"syncfs and fsync", EIO, true},
+                  {"syncfs", EIO, false},      {"linkat", ENOSPC, false},
+                  {"rename", EXDEV, false},    {"stat", 0, false}};
     for (const auto& fault : faults) {
         TempDir dir;
         const auto path = dir.Write("a.tab", kTab);
-        const FileResult result = Convert(path, "1", Failing(fault.call, fault.error));
-        EXPECT_EQ(result.outcome, FileOutcome::WriteFailed) << fault.call;
-        EXPECT_FALSE(result.reason.empty()) << fault.call;
+        const FileOps ops = Failing(fault.call, fault.error);
+        if (fault.stops) {
+            try {
+                Convert(path, "1", ops);
+                ADD_FAILURE() << fault.call << " did not stop the run";
+            } catch (const RunFailure& failure) {
+                EXPECT_EQ(failure.Path(), path);
+                EXPECT_EQ(failure.Message(),
+                          "Cannot write file \"" + path + "\". " + std::strerror(fault.error));
+            }
+        } else {
+            const FileResult result = Convert(path, "1", ops);
+            // A file system that cannot be flushed as a whole is flushed file by file.
+            const bool replaced = std::string(fault.call) == "syncfs";
+            EXPECT_EQ(result.outcome, replaced ? FileOutcome::Rewritten : FileOutcome::WriteFailed)
+                << fault.call;
+            EXPECT_EQ(result.reason.empty(), replaced) << fault.call;
+            if (replaced)
+                continue;
+        }
         EXPECT_EQ(TempDir::Read(path), kTab) << fault.call;
         EXPECT_EQ(dir.CountEntries(), 1u) << fault.call << " left a temporary file";
     }
+}
+
+TEST(ConvertTabFile, NamedTemporaryFilesWhereThereAreNoUnnamedOnes) {
+    TempDir dir;
+    const auto path = dir.Write("a.tab", kTab);
+    EXPECT_EQ(Convert(path, "1", Failing("temporary", EOPNOTSUPP)).outcome, FileOutcome::Rewritten);
+    EXPECT_NE(TempDir::Read(path), kTab);
+    EXPECT_EQ(dir.CountEntries(), 1u);
 }
 
 TEST(ConvertTabFile, AFileThatCannotBeReadEndsTheRun) {
@@ -231,15 +277,81 @@ TEST(RunConversion, ReportsEveryPath) {
     EXPECT_EQ(recorder.events.size(), 11u);
 }
 
-TEST(RunConversion, AFailureEndsTheRunAndKeepsWhatWasDone) {
+TEST(RunConversion, ABadLineInTheThirdOfFiveFilesChangesNoFile) {
     TempDir dir;
-    const std::vector<std::string> paths = {dir.Write("1.tab", kTab),
-                                            dir.Write("2.tab", "  (1,2.3.4) (0,0)\n"),
-                                            dir.Write("3.tab", kTab)};
-    EXPECT_THROW(RunConversion(paths, "0", Shift()), RunFailure);
-    EXPECT_NE(TempDir::Read(paths[0]), kTab);
-    EXPECT_EQ(TempDir::Read(paths[1]), "  (1,2.3.4) (0,0)\n");
-    EXPECT_EQ(TempDir::Read(paths[2]), kTab);
+    const std::string bad = "!table\n  (1,2) (0,0)\n  (1,2.3.4) (0,0)\n";
+    const std::vector<std::string> paths = {dir.Write("1.tab", kTab), dir.Write("2.tab", kTab),
+                                            dir.Write("3.tab", bad),  dir.Write("plan.txt", kTab),
+                                            dir.Write("4.tab", kTab), dir.Write("5.tab", kTab)};
+    Recorder recorder;
+    const RunReport report = RunConversion(paths, "0", Shift(), &recorder);
+    ASSERT_TRUE(report.NothingChanged());
+    EXPECT_FALSE(report.Complete());
+    EXPECT_EQ(report.failure->Path(), paths[2]);
+    EXPECT_EQ(report.failure->Line(), 3u);
+    EXPECT_EQ(report.failure->Message(), "'2.3.4' is not a valid floating point value");
+    for (std::size_t i = 0; i < paths.size(); ++i)
+        EXPECT_EQ(TempDir::Read(paths[i]), i == 2 ? bad : kTab) << paths[i];
+    EXPECT_EQ(dir.CountEntries(), paths.size());
+    // The path set aside without reading is still reported, after the work stopped at the third.
+    ASSERT_EQ(report.files.size(), 1u);
+    EXPECT_EQ(report.files[0].path, paths[3]);
+    EXPECT_EQ(recorder.events,
+              (std::vector<std::string>{"start 6", "file 0", "file 1", "file 2", "done 1"}));
+}
+
+TEST(RunConversion, AFileThatMayNotBeWrittenDoesNotStopTheOthers) {
+    TempDir dir;
+    const std::vector<std::string> paths = {dir.Write("1.tab", kTab), dir.Write("2.tab", kTab)};
+    fs::permissions(paths[0], fs::perms::owner_read);
+    const RunReport report = RunConversion(paths, "0", Shift());
+    EXPECT_FALSE(report.NothingChanged());
+    EXPECT_EQ(report.files[0].outcome, FileOutcome::NotWritable);
+    EXPECT_EQ(report.files[1].outcome, FileOutcome::Rewritten);
+    EXPECT_EQ(TempDir::Read(paths[0]), kTab);
+    EXPECT_NE(TempDir::Read(paths[1]), kTab);
+}
+
+TEST(RunConversion, TheHookSeesEveryReplacementBeforeItHappensAndMayStopTheRun) {
+    TempDir dir;
+    const std::string real = dir.Write("real.tab", kTab);
+    const std::string link = (dir.Path() / "link.TAB").string();
+    fs::create_symlink("real.tab", link);
+    const std::vector<std::string> paths = {dir.Write("a.tab", kTab), link,
+                                            dir.Write("b.txt", kTab), real};
+    std::vector<Replacement> seen;
+    RunOptions options;
+    options.beforeReplacing = [&](const std::vector<Replacement>& files) {
+        seen = files;
+        for (const Replacement& f : files)
+            EXPECT_EQ(TempDir::Read(f.target), kTab) << "replaced before the hook: " << f.path;
+    };
+    const RunReport report = RunConversion(paths, "1", Shift(), options);
+    EXPECT_FALSE(report.NothingChanged());
+    // The file chosen twice (through the link, then by name) is replaced once, by its last text.
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[0].path, paths[0]);
+    EXPECT_EQ(seen[0].target, paths[0]);
+    EXPECT_EQ(seen[1].path, real);
+    EXPECT_EQ(seen[1].target, fs::canonical(real).string());
+    for (const Replacement& f : seen) {
+        ContentHasher hasher;
+        hasher.Update(TempDir::Read(f.target));
+        EXPECT_EQ(ToHex(hasher.Finish()), ToHex(f.newText)) << f.path;
+    }
+    EXPECT_EQ(report.files[1].outcome, FileOutcome::Rewritten);
+    EXPECT_EQ(report.files[3].outcome, FileOutcome::Rewritten);
+
+    // A hook that throws: nothing is replaced, and the report says why.
+    const std::string before = TempDir::Read(paths[0]);
+    options.beforeReplacing = [](const std::vector<Replacement>&) {
+        throw std::runtime_error("the journal cannot be written");
+    };
+    const RunReport stopped = RunConversion(paths, "1", Shift(), options);
+    ASSERT_TRUE(stopped.NothingChanged());
+    EXPECT_EQ(std::string(stopped.failure->what()), "the journal cannot be written");
+    EXPECT_EQ(TempDir::Read(paths[0]), before);
+    EXPECT_EQ(dir.CountEntries(), 4u);
 }
 
 TEST(RunConversion, TheExtensionTestIgnoresCaseAndPlace) {

@@ -105,6 +105,28 @@ TEST(RewriteTabLine, Failures) {
     EXPECT_EQ(Rewrite("!table", "abc", TransformParameters{}), "!table");
 }
 
+TEST(RewriteTabLine, WhatItWritesReadsBackAsItself) {
+    // Values below 0.0001 are written in exponent form; a second run, even without a shift, must
+    // leave them as they are (read without the exponent, 3E-5 would become 35).
+    for (const char* rounding : {"5", "0"}) {
+        std::string line = "  (0.00003,-0.00002) (0,0) Label \"a\",";
+        const std::string expected = std::string(rounding) == "5"
+                                         ? "  (3E-5,-2E-5) (0,0) Label \"a\","
+                                         : "  (0,0) (0,0) Label \"a\",";
+        for (int run = 1; run <= 3; ++run) {
+            line = Rewrite(line, rounding, TransformParameters{});
+            EXPECT_EQ(line, expected) << "run " << run << ", rounding " << rounding;
+        }
+    }
+    // Large values too, shifted and back.
+    TransformParameters there = Shift();
+    std::string line = "  (1.5E17,-2.5E16) (0,0)";
+    EXPECT_EQ(Rewrite(line, "0", TransformParameters{}), line);
+    std::swap(there.X1, there.EX1);
+    std::swap(there.Y1, there.EY1);
+    EXPECT_EQ(Rewrite(Rewrite(line, "0", Shift()), "0", there), line);
+}
+
 TEST(RewriteTabLine, ReportsWhetherTheLineHeldAControlPoint) {
     TMapPoint point;
     std::string out = "x";

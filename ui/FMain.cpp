@@ -516,6 +516,9 @@ void TMain::ConvertFiles(const QStringList& chosen) {
 
     GaugeObserver gauge(greed_ ? greed_->PBar : nullptr);
     const RunReport report = RunConversion(paths, EdRound->text().toStdString(), params_, &gauge);
+    // A run that stopped changed no file; its failure goes to the error box.
+    if (report.failure)
+        throw *report.failure;
 
     Messages().ShowMessage(ClosingMessage(report));
     if (greed_)

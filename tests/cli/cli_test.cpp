@@ -127,24 +127,31 @@ TEST(Cli, DryRunWritesTheBytesAndChangesNothing) {
     EXPECT_EQ(TempDir::Read(a), kTab);
 }
 
-TEST(Cli, AFailureEndsTheRunAndNamesWhere) {
+TEST(Cli, AFailureChangesNoFileAndNamesWhere) {
     TempDir dir;
     const auto a = dir.Write("a.tab", kTab);
     const auto bad = dir.Write("bad.tab", "!table\n  (1,2.3.4) (0,0)\n");
+    const auto txt = dir.Write("c.txt", kTab);
     const auto c = dir.Write("c.tab", kTab);
-    const Outcome o = RunTool({"--to-station", "1,1", a, bad, c});
+    const Outcome o = RunTool({"--to-station", "1,1", a, bad, txt, c});
     EXPECT_EQ(o.status, 1);
-    EXPECT_NE(o.err.find("'2.3.4' is not a valid floating point value (" + bad + ", line 2)"),
-              std::string::npos)
-        << o.err;
-    EXPECT_NE(TempDir::Read(a), kTab);
+    EXPECT_EQ(o.err, "skipped: " + txt + " (no .TAB in its name)\n" +
+                         "tabtransform-cli: '2.3.4' is not a valid floating point value (" + bad +
+                         ", line 2). No file was changed.\n");
+    EXPECT_EQ(TempDir::Read(a), kTab);
     EXPECT_EQ(TempDir::Read(c), kTab);
 
     const Outcome digits = RunTool({"--digits", "abc", a});
     EXPECT_EQ(digits.status, 1);
-    EXPECT_NE(digits.err.find("'abc' is not a valid floating point value (" + a + ", line 3)"),
-              std::string::npos)
-        << digits.err;
+    EXPECT_EQ(digits.err, "tabtransform-cli: 'abc' is not a valid floating point value (" + a +
+                              ", line 3). No file was changed.\n");
+
+    // A dry run takes the same road and fails at the same place.
+    const Outcome dry = RunTool({"--dry-run", "--to-station", "1,1", a, bad, txt});
+    EXPECT_EQ(dry.status, 1);
+    EXPECT_EQ(dry.err, "skipped: " + txt + " (no .TAB in its name)\n" +
+                           "tabtransform-cli: '2.3.4' is not a valid floating point value (" + bad +
+                           ", line 2)\n");
 }
 
 TEST(Cli, TheProgramItself) {

@@ -1,6 +1,7 @@
 // The command-line program killed at random moments of a run over many files: whatever moment the
-// kill hits, every file must be its old text or its new one, byte for byte, and what a kill leaves
-// behind must neither be taken for a table nor get in the way of the next run.
+// kill hits, every file must be its old text or its new one, byte for byte; a kill leaves at most
+// one temporary file behind, and no leftover, of this version or an older one, is taken for a
+// table or gets in the way of the next run.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -150,7 +151,15 @@ TEST(Crash, EveryFileIsItsOldOrItsNewTextAfterAKill) {
         WriteFile(t.path, t.before);
         args.push_back(t.path);
     }
-    const std::string& big = tables[kSmallFiles / 2].path;
+    // Leftovers of an older version, which named every temporary file from the start.
+    std::map<std::string, std::string> leftovers;  // kept for the runs after them
+    for (const Table* t : {&tables[0], &tables[kSmallFiles / 2]}) {
+        const fs::path path =
+            fs::path(t->path).parent_path() /
+            ("." + fs::path(t->path).filename().string() + ".tabtransform-0ld5Vn");
+        WriteFile(path.string(), t->before.substr(0, t->before.size() / 2));
+        leftovers[path.string()] = ReadAll(path);
+    }
 
     // Three whole runs: the new texts, and how long a run takes (the median, as the machine may be
     // busy with other work now and then).
@@ -170,9 +179,7 @@ TEST(Crash, EveryFileIsItsOldOrItsNewTextAfterAKill) {
 
     // Kill moments spread evenly over the run and a little past its end, as a run may take longer
     // than measured: one at random in each of kTrials equal slices.
-    int trials = 0, untouched = 0, partway = 0, finished = 0, bigCaught = 0;
-    std::map<std::string, std::string> leftovers;  // kept for the runs after them
-    std::string bigLeftover;
+    int trials = 0, untouched = 0, partway = 0, finished = 0, mostLeft = 0, leftBehind = 0;
     for (int trial = 0; trial < kTrials && !HasFailure(); ++trial, ++trials) {
         const double delay =
             1.1 * span * (trial + std::uniform_real_distribution<double>(0, 1)(random)) / kTrials;
@@ -204,32 +211,25 @@ TEST(Crash, EveryFileIsItsOldOrItsNewTextAfterAKill) {
         }
         (rewritten == 0 ? untouched : rewritten == tables.size() ? finished : partway) += 1;
 
-        // Nothing else in the folder but what a kill leaves: the temporary file of one table.
+        // Nothing else in the folder but what a kill leaves: the temporary file of one table at
+        // most.
         const std::vector<fs::path> entries(fs::directory_iterator(dir.Path()), {});
-        std::set<std::string> known;
-        for (const auto& [path, text] : leftovers)
-            known.insert(path);
+        int left = 0;
         for (const fs::path& entry : entries) {
             const std::string path = entry.string();
-            if (known.count(path) ||
+            if (leftovers.count(path) ||
                 std::any_of(tables.begin(), tables.end(), [&](auto& t) { return t.path == path; }))
                 continue;
-            const Table* of = LeftoverOf(entry.filename().string(), tables);
-            if (of == nullptr) {
+            if (LeftoverOf(entry.filename().string(), tables) == nullptr) {
                 ADD_FAILURE() << when << ": unexpected " << path;
                 continue;
             }
-            if (of->path == big) {
-                // Of the large file only the latest leftover is kept.
-                ++bigCaught;
-                if (!bigLeftover.empty()) {
-                    fs::remove(bigLeftover);
-                    leftovers.erase(bigLeftover);
-                }
-                bigLeftover = path;
-            }
+            ++left;
             leftovers[path] = ReadAll(path);
         }
+        EXPECT_LE(left, 1) << when << ": temporary files left behind";
+        mostLeft = std::max(mostLeft, left);
+        leftBehind += left;
 
         for (const Table& t : tables) {
             if (rewritten-- == 0)
@@ -239,13 +239,12 @@ TEST(Crash, EveryFileIsItsOldOrItsNewTextAfterAKill) {
     }
     std::printf(
         "%d kills over a run of %.3f s: %d before the first rename, %d partway, %d after the last; "
-        "%d inside "
-        "the large file; %zu leftovers kept\n",
-        trials, span, untouched, partway, finished, bigCaught, leftovers.size());
-    // Kills that all missed the run would prove nothing.
-    EXPECT_GE(partway, kTrials / 4);
-    EXPECT_GT(bigCaught, 0);
-    ASSERT_FALSE(leftovers.empty());
+        "%d temporary files left behind in all, at most %d by one kill\n",
+        trials, span, untouched, partway, finished, leftBehind, mostLeft);
+    // Kills that all missed the run would prove nothing. The files are replaced together at the
+    // end of a run, so most kills find every file old, and some find every file new.
+    EXPECT_GE(untouched, kTrials / 4);
+    EXPECT_GT(finished, 0);
 
     // A run among the leftovers of all those kills finishes and rewrites every table.
     ASSERT_TRUE(RunProgram(args).Exited(0));

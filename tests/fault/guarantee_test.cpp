@@ -160,44 +160,73 @@ struct Tracer : RunObserver {
 }  // namespace
 
 TEST(Guarantee, TheNewTextIsOnDiskBeforeItReplacesTheOldAndTheReplacementBeforeTheReport) {
-    TempDir dir;
-    const std::string path = dir.Write("a.tab", sample::kTab);
-    FileOps ops = SystemFileOps();
-    ops.mkstemp = [](char* pattern) {
-        g_temporary = SystemFileOps().mkstemp(pattern);
-        return g_temporary;
-    };
-    ops.open = [](const char* name, int flags, mode_t mode) {
-        const int fd = SystemFileOps().open(name, flags, mode);
-        if (flags & O_DIRECTORY) {
-            g_folder = fd;
-            g_trace.push_back(std::string("open folder ") + name);
-        }
-        return fd;
-    };
-    ops.write = [](int fd, const void* bytes, std::size_t size) {
-        if (fd == g_temporary && (g_trace.empty() || g_trace.back() != "write"))
-            g_trace.push_back("write");
-        return ::write(fd, bytes, size);
-    };
-    ops.fsync = [](int fd) {
-        g_trace.push_back(fd == g_temporary ? "fsync file" : fd == g_folder ? "fsync folder" : "?");
-        return ::fsync(fd);
-    };
-    ops.close = [](int fd) {
-        if (fd == g_temporary)
-            g_trace.push_back("close file");
-        return ::close(fd);
-    };
-    ops.rename = [](const char* from, const char* to) {
-        g_trace.push_back("rename");
-        return ::rename(from, to);
-    };
-    g_trace.clear();
-    Tracer tracer;
-    const RunReport report = RunConversion({path}, "0", sample::Parameters(), &tracer, ops);
-    EXPECT_EQ(report.Rewritten(), 1u);
-    EXPECT_EQ(g_trace, (std::vector<std::string>{"write", "fsync file", "close file", "rename",
-                                                 "open folder " + dir.Path().string(),
-                                                 "fsync folder", "reported"}));
+    // A few files are flushed one by one, many with one flush of their file system: both roads.
+    for (const std::size_t files : {1u, 40u}) {
+        TempDir dir;
+        std::vector<std::string> paths;
+        for (std::size_t i = 0; i < files; ++i)
+            paths.push_back(dir.Write("a" + std::to_string(i) + ".tab", sample::kTab));
+        FileOps ops = SystemFileOps();
+        ops.open = [](const char* name, int flags, mode_t mode) {
+            const int fd = SystemFileOps().open(name, flags, mode);
+            if ((flags & O_TMPFILE) == O_TMPFILE) {
+                g_temporary = fd;
+                g_trace.push_back("create");
+            } else if (flags & O_DIRECTORY) {
+                g_folder = fd;
+                g_trace.push_back("open folder");
+            }
+            return fd;
+        };
+        ops.write = [](int fd, const void* bytes, std::size_t size) {
+            if (fd == g_temporary && (g_trace.empty() || g_trace.back() != "write"))
+                g_trace.push_back("write");
+            return ::write(fd, bytes, size);
+        };
+        ops.fsync = [](int fd) {
+            g_trace.push_back(fd == g_folder ? "fsync folder" : "fsync file");
+            return ::fsync(fd);
+        };
+        ops.syncfs = [](int fd) {
+            g_trace.push_back(fd == g_folder ? "syncfs" : "?");
+            return ::syncfs(fd);
+        };
+        ops.close = [](int fd) {
+            if (fd == g_folder)
+                g_folder = -1;
+            else
+                g_trace.push_back("close");
+            return ::close(fd);
+        };
+        ops.linkat = [](int fromFolder, const char* from, int toFolder, const char* to, int flags) {
+            g_trace.push_back("link");
+            return ::linkat(fromFolder, from, toFolder, to, flags);
+        };
+        ops.rename = [](const char* from, const char* to) {
+            g_trace.push_back("rename");
+            return ::rename(from, to);
+        };
+        g_trace.clear();
+        g_temporary = g_folder = -1;
+        Tracer tracer;
+        const RunReport report = RunConversion(paths, "0", sample::Parameters(), &tracer, ops);
+        EXPECT_EQ(report.Rewritten(), files);
+
+        // Per file: its source read and closed, its new text created and written; then the
+        // flushes; then per file a link, a rename and the closing of its temporary file; then the
+        // folder; then the reports.
+        std::vector<std::string> expected;
+        for (std::size_t i = 0; i < files; ++i)
+            expected.insert(expected.end(), {"create", "write", "close"});
+        if (files == 1)
+            expected.push_back("fsync file");
+        else
+            expected.insert(expected.end(), {"open folder", "syncfs"});
+        for (std::size_t i = 0; i < files; ++i)
+            expected.insert(expected.end(), {"link", "rename", "close"});
+        expected.insert(expected.end(), {"open folder", "fsync folder"});
+        expected.insert(expected.end(), files, "reported");
+        EXPECT_EQ(g_trace, expected) << files << " files";
+        EXPECT_EQ(dir.CountEntries(), files);
+    }
 }

@@ -68,8 +68,8 @@ TEST(HostileInput, ALineTooLongForMemoryEndsTheRunWithAMessage) {
             ::setrlimit(RLIMIT_AS, &limit);
         });
     EXPECT_TRUE(ended.Exited(1)) << "signal " << ended.signal;
-    EXPECT_EQ(TempDir::Read(output),
-              "tabtransform-cli: Text exceeds memo capacity (" + huge + ")\n");
+    EXPECT_EQ(TempDir::Read(output), "tabtransform-cli: Text exceeds memo capacity (" + huge +
+                                         "). No file was changed.\n");
     EXPECT_TRUE(TempDir::Read(huge) == line) << "the file was changed";
     EXPECT_EQ(TempDir::Read(next), sample::kTab);
     EXPECT_EQ(dir.CountEntries(), 3u);
@@ -156,8 +156,10 @@ TEST(HostileInput, ContentComesBackRewrittenOrTheFileStaysAsItWas) {
         {"400 decimals",
          "  (400000." + std::string(400, '1') + ",1200000." + std::string(400, '9') + ") (0,0)\n",
          "2", ""},
-        {"huge exponents", "  (1e999999,2E-999999) (0,0)\n  (1e+999999,-1e-99999) (0,0)\n", "2",
-         ""},
+        {"huge exponents", "  (1,2E-999) (0,0)\n  (1,2E-999999) (0,0)\n", "2",
+         "'2E-999999' is not a valid floating point value"},
+        {"exponents beyond a double", "  (1e400,2) (0,0)\n", "2", "Floating point overflow"},
+        {"exponents that are no exponents", "  (1e 5,2e5x) (0,0)\n  (e5,-e-5) (0,0)\n", "2", ""},
         {"a huge exponent as the rounding", "  (1,2) (0,0)\n", "1e999999",
          "'1e999999' is not a valid floating point value"},
     };

@@ -1,6 +1,7 @@
 // Write faults that the system itself raises, met by the command-line program: a full file system,
-// a file size limit, a folder or a file the user may not write. Each hits one file, which stays as
-// it was, is reported for its path, and the run goes on.
+// a file size limit, a folder or a file the user may not write. A file or folder that may not be
+// written is reported and the run goes on; a write that fails stops the run with every file as
+// it was.
 #include <gtest/gtest.h>
 #include <pwd.h>
 #include <signal.h>
@@ -101,13 +102,19 @@ TEST(RealFault, AFullFileSystem) {
     Put(large, LargeTable());
     Put(fits, sample::kTab);
 
-    const CliRun run = RunCli(dir, {large, fits});
+    const CliRun run = RunCli(dir, {fits, large});
     EXPECT_TRUE(run.ended.Exited(1));
-    EXPECT_EQ(run.output, "write failed: " + large + " (No space left on device)\n" +
-                              "rewritten: " + fits + " (2 control points, 7 lines)\n");
+    EXPECT_EQ(run.output, "tabtransform-cli: Cannot write file \"" + large +
+                              "\". No space left on device (" + large +
+                              "). No file was changed.\n");
     EXPECT_EQ(TempDir::Read(large), LargeTable());
-    EXPECT_EQ(TempDir::Read(fits), sample::Rewritten(sample::kTab));
+    EXPECT_EQ(TempDir::Read(fits), sample::kTab);
     EXPECT_EQ(Entries(small), 2u);
+
+    // With room for each file on its own, the run rewrites both.
+    Put(large, sample::kTab);
+    EXPECT_TRUE(RunCli(dir, {fits, large}).ended.Exited(0));
+    EXPECT_EQ(TempDir::Read(large), sample::Rewritten(sample::kTab));
 }
 
 TEST(RealFault, AFileSizeLimit) {
@@ -122,10 +129,10 @@ TEST(RealFault, AFileSizeLimit) {
         ::setrlimit(RLIMIT_FSIZE, &limit);
     });
     EXPECT_TRUE(run.ended.Exited(1));
-    EXPECT_EQ(run.output, "write failed: " + large + " (File too large)\n" + "rewritten: " + fits +
-                              " (2 control points, 7 lines)\n");
+    EXPECT_EQ(run.output, "tabtransform-cli: Cannot write file \"" + large +
+                              "\". File too large (" + large + "). No file was changed.\n");
     EXPECT_EQ(TempDir::Read(large), LargeTable());
-    EXPECT_EQ(TempDir::Read(fits), sample::Rewritten(sample::kTab));
+    EXPECT_EQ(TempDir::Read(fits), sample::kTab);
     EXPECT_EQ(dir.CountEntries(), 3u);
 }
 
@@ -154,7 +161,7 @@ TEST(RealFault, AFolderOrAFileTheUserMayNotWrite) {
         RunCli(dir, {inLocked, notOwn, own},
                {"/usr/bin/setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups"});
     EXPECT_TRUE(run.ended.Exited(1)) << run.output;
-    EXPECT_EQ(run.output, "write failed: " + inLocked + " (Permission denied)\n" +
+    EXPECT_EQ(run.output, "not writable: " + inLocked + " (Permission denied)\n" +
                               "not writable: " + notOwn + " (Permission denied)\n" +
                               "rewritten: " + own + " (2 control points, 7 lines)\n");
     EXPECT_EQ(TempDir::Read(inLocked), sample::kTab);

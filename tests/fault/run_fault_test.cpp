@@ -1,5 +1,7 @@
-// Faults while a run writes: each hits the second of three files only, which must stay as it was
-// (or as another program left it), be reported for its path, and not stop the run.
+// Faults while a run writes, each hitting the second of three files. Before the first replacement
+// a fault stops the run and every file stays as it was; at the replacement it concerns that file
+// only, which stays as it was (or as another program left it), is reported for its path, and the
+// run goes on.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -33,14 +35,16 @@ struct Fault {
     int error;
     Meddle meddle = Meddle::None;
     const char* reason;  // what the report says about the victim
+    bool stops = false;  // the fault stops the run before any file is replaced
 };
 
 struct Armed {
     Fault fault{};
-    std::string victim;   // path of the file that the fault hits
-    int victimIn = -1;    // its descriptor for reading
-    int victimOut = -1;   // the descriptor of its temporary file
-    std::size_t written;  // bytes written to the temporary file so far
+    std::string victim;       // path of the file that the fault hits
+    int victimIn = -1;        // its descriptor for reading
+    int victimOut = -1;       // the descriptor of its temporary file
+    bool victimRead = false;  // the next temporary file is the victim's
+    std::size_t written;      // bytes written to the temporary file so far
 } g_armed;
 
 bool Hits(const char* call) {
@@ -81,9 +85,18 @@ void MeddleWithVictim() {
 FileOps ArmedOps() {
     FileOps ops = SystemFileOps();
     ops.open = [](const char* path, int flags, mode_t mode) {
+        const bool temporary = (flags & O_TMPFILE) == O_TMPFILE;
+        if (temporary && g_armed.victimRead && Hits("temporary"))
+            return errno = g_armed.fault.error, -1;
         const int fd = SystemFileOps().open(path, flags, mode);
-        if (fd >= 0 && path == g_armed.victim)
+        if (fd >= 0 && path == g_armed.victim) {
             g_armed.victimIn = fd;
+            g_armed.victimRead = true;
+        } else if (temporary && g_armed.victimRead) {
+            g_armed.victimOut = fd;
+            g_armed.written = 0;
+            g_armed.victimRead = false;
+        }
         return fd;
     };
     ops.read = [](int fd, void* buffer, std::size_t size) -> ssize_t {
@@ -148,6 +161,11 @@ FileOps ArmedOps() {
             return errno = g_armed.fault.error, -1;
         return ::rename(from, to);
     };
+    ops.linkat = [](int fromFolder, const char* from, int toFolder, const char* to, int flags) {
+        if (IsVictimTemporary(to) && Hits("linkat"))
+            return errno = g_armed.fault.error, -1;
+        return ::linkat(fromFolder, from, toFolder, to, flags);
+    };
     return ops;
 }
 
@@ -191,12 +209,25 @@ std::string FaultName(const ::testing::TestParamInfo<Fault>& info) {
 
 }  // namespace
 
-TEST_P(RunFault, HitsOnlyItsFileAndTheRunGoesOn) {
+TEST_P(RunFault, StopsTheRunOrHitsOnlyItsFile) {
     const Fault& fault = GetParam();
     const RunReport report =
         RunConversion(paths_, sample::kDigits, sample::Parameters(), nullptr, ArmedOps());
-    ASSERT_EQ(report.files.size(), 3u);
 
+    if (fault.stops) {
+        ASSERT_TRUE(report.NothingChanged());
+        EXPECT_EQ(report.failure->Path(), paths_[1]);
+        EXPECT_EQ(report.failure->Message(),
+                  "Cannot write file \"" + paths_[1] + "\". " + fault.reason);
+        EXPECT_TRUE(report.files.empty());
+        for (const std::string& path : paths_)
+            EXPECT_EQ(Text(path), sample::kTab) << path;
+        EXPECT_EQ(dir_.CountEntries(), 3u) << "a temporary file was left behind";
+        return;
+    }
+
+    ASSERT_FALSE(report.NothingChanged()) << report.failure->what();
+    ASSERT_EQ(report.files.size(), 3u);
     for (std::size_t i : {0, 2}) {
         EXPECT_EQ(report.files[i].outcome, FileOutcome::Rewritten) << paths_[i];
         EXPECT_EQ(TempDir::Read(paths_[i]), sample::Rewritten(sample::kTab)) << paths_[i];
@@ -229,13 +260,13 @@ TEST_P(RunFault, HitsOnlyItsFileAndTheRunGoesOn) {
 
 INSTANTIATE_TEST_SUITE_P(
     WriteFaults, RunFault,
-    ::testing::Values(Fault{"mkstemp", EACCES, Meddle::None, "Permission denied"},
-                      Fault{"write", ENOSPC, Meddle::None, "No space left on device"},
-                      Fault{"short write", ENOSPC, Meddle::None, "No space left on device"},
-                      Fault{"write", EDQUOT, Meddle::None, "Disk quota exceeded"},
-                      Fault{"fchmod", EROFS, Meddle::None, "Read-only file system"},
-                      Fault{"fsync", EIO, Meddle::None, "Input/output error"},
-                      Fault{"close", EIO, Meddle::None, "Input/output error"},
+    ::testing::Values(Fault{"temporary", EACCES, Meddle::None, "Permission denied", true},
+                      Fault{"write", ENOSPC, Meddle::None, "No space left on device", true},
+                      Fault{"short write", ENOSPC, Meddle::None, "No space left on device", true},
+                      Fault{"write", EDQUOT, Meddle::None, "Disk quota exceeded", true},
+                      Fault{"fchmod", EROFS, Meddle::None, "Read-only file system", true},
+                      Fault{"fsync", EIO, Meddle::None, "Input/output error", true},
+                      Fault{"linkat", ENOSPC, Meddle::None, "No space left on device"},
                       Fault{"rename", EBUSY, Meddle::None, "Device or resource busy"},
                       Fault{"", 0, Meddle::Replace, "changed by another program meanwhile"},
                       Fault{"", 0, Meddle::Delete, "No such file or directory"},
@@ -243,9 +274,9 @@ INSTANTIATE_TEST_SUITE_P(
                       Fault{"", 0, Meddle::RewriteInPlace, "changed by another program meanwhile"}),
     FaultName);
 
-// A file that cannot be read to its end ends the run: what came before stays converted, the file
-// and those after it stay as they were, and no temporary file is left.
-TEST(RunFault, AReadFailureEndsTheRun) {
+// A file that cannot be read to its end stops the run: every file stays as it was, and no
+// temporary file is left.
+TEST(RunFault, AReadFailureChangesNoFile) {
     TempDir dir;
     const std::vector<std::string> paths = {dir.Write("a.tab", sample::kTab),
                                             dir.Write("b.tab", sample::kTab),
@@ -253,15 +284,13 @@ TEST(RunFault, AReadFailureEndsTheRun) {
     g_armed = Armed{};
     g_armed.fault = Fault{"read", EIO, Meddle::None, ""};
     g_armed.victim = paths[1];
-    try {
+    const RunReport report =
         RunConversion(paths, sample::kDigits, sample::Parameters(), nullptr, ArmedOps());
-        FAIL() << "the run went on past a file it could not read";
-    } catch (const RunFailure& failure) {
-        EXPECT_EQ(failure.Path(), paths[1]);
-        EXPECT_EQ(failure.Message(), "Cannot open file \"" + paths[1] + "\". Input/output error");
-    }
-    EXPECT_EQ(TempDir::Read(paths[0]), sample::Rewritten(sample::kTab));
-    EXPECT_EQ(TempDir::Read(paths[1]), sample::kTab);
-    EXPECT_EQ(TempDir::Read(paths[2]), sample::kTab);
+    ASSERT_TRUE(report.NothingChanged());
+    EXPECT_EQ(report.failure->Path(), paths[1]);
+    EXPECT_EQ(report.failure->Message(),
+              "Cannot open file \"" + paths[1] + "\". Input/output error");
+    for (const std::string& path : paths)
+        EXPECT_EQ(TempDir::Read(path), sample::kTab);
     EXPECT_EQ(dir.CountEntries(), 3u);
 }

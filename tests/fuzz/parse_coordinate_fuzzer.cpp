@@ -22,17 +22,43 @@ namespace {
 constexpr double kFallback = -7.25;
 
 // What the strict reading is given: the text without control characters and blanks at its
-// ends, digits kept, both separators made the user's, a '-' kept only as the first character so
-// far, everything else deleted; then, while two separators stand side by side, the first
-// separator of the text goes; a lone "-" is "-0".
+// ends; a trailing exponent kept aside; of the rest digits kept, both separators made the
+// user's, a '-' kept only as the first character so far, everything else deleted; then, while
+// two separators stand side by side, the first separator of the text goes; a lone "-" is "-0";
+// the exponent put back as "E", its sign and its digits.
 std::string Filtered(std::string_view text, char separator) {
     auto control = [](char c) { return static_cast<unsigned char>(c) <= 32; };
+    auto digit = [](char c) { return c >= '0' && c <= '9'; };
     std::size_t begin = 0;
     std::size_t end = text.size();
     while (begin < end && control(text[begin]))
         ++begin;
     while (end > begin && control(text[end - 1]))
         --end;
+
+    // The exponent: 'E' or 'e', perhaps a sign, one digit or more, at the end and right after a
+    // digit, '.' or ','. Looked for from the letter's side this time.
+    std::string exponent;
+    for (std::size_t e = begin + 1; e < end; ++e) {
+        if (text[e] != 'E' && text[e] != 'e')
+            continue;
+        const char before = text[e - 1];
+        if (!digit(before) && before != '.' && before != ',')
+            continue;
+        std::size_t k = e + 1;
+        if (k < end && (text[k] == '+' || text[k] == '-'))
+            ++k;
+        if (k == end)
+            continue;
+        bool digitsOnly = true;
+        for (std::size_t j = k; j < end; ++j)
+            digitsOnly = digitsOnly && digit(text[j]);
+        if (!digitsOnly)
+            continue;
+        exponent = "E" + std::string(text.substr(e + 1, end - e - 1));
+        end = e;
+        break;
+    }
 
     std::string kept;
     for (std::size_t i = begin; i < end; ++i) {
@@ -52,19 +78,29 @@ std::string Filtered(std::string_view text, char separator) {
             break;
         kept.erase(kept.find(separator), 1);
     }
-    return kept == "-" ? "-0" : kept;
+    return (kept == "-" ? "-0" : kept) + exponent;
 }
 
-// The outcomes a value with `n` digits before the separator may have: a double below 10^308,
-// the double overflow up to the end of the long double range near 10^4932, the strict
-// reading's refusal beyond. A boundary decade allows both of its neighbours.
+// The decade of a value of the strict form: it lies in [10^(d-1), 10^d); a very small number
+// for zero.
+long long Decade(const fuzz::StrictNumber& form) {
+    const std::size_t first = form.digits.find_first_not_of('0');
+    if (first == std::string::npos)
+        return -100000;
+    const auto integer = static_cast<long long>(form.digits.size() - form.fractionDigits);
+    return integer - static_cast<long long>(first) + form.exponent;
+}
+
+// The outcomes a value in the decade [10^(n-1), 10^n) may have: a double below 10^308, the
+// double overflow up to the end of the long double range near 10^4932, the strict reading's
+// refusal beyond. A boundary decade allows both of its neighbours.
 struct Allowed {
     bool value;
     bool overflow;
     bool refused;
 };
 
-Allowed ByIntegerDigits(std::size_t n) {
+Allowed ByDecade(long long n) {
     if (n <= 308)
         return {true, false, false};
     if (n == 309)
@@ -98,8 +134,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                     "a refused coordinate names another text than the filtered one", message);
             return 0;
         }
-        Require(!form->hasExponent, "the filter left an exponent", filtered);
-        const Allowed allowed = ByIntegerDigits(form->IntegerDigits());
+        Require(form->hasExponent == (filtered.find('E') != std::string::npos),
+                "the filter left an exponent that was not at the end", filtered);
+        const Allowed allowed = ByDecade(Decade(*form));
         if (message == kOverflow) {
             Require(allowed.overflow, "a coordinate overflowed that fits a double", filtered);
         } else {
@@ -115,8 +152,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     }
     Require(form.has_value(), "a filtered text outside the strict form was read", filtered);
-    Require(ByIntegerDigits(form->IntegerDigits()).value,
-            "a coordinate beyond the double range gave a value", filtered);
+    Require(ByDecade(Decade(*form)).value, "a coordinate beyond the double range gave a value",
+            filtered);
     Require(std::isfinite(value), "a coordinate is not finite", filtered);
     Require(std::signbit(value) == form->negative, "the sign of a coordinate is not its '-'",
             filtered);

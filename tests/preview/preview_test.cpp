@@ -7,7 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "conversion/conversion_run.h"
+#include "conversion/run_report.h"
+#include "conversion/safe_replace.h"
 #include "conversion/text_rewrite.h"
 #include "conversion/tab_line.h"
 #include "temp_dir.h"

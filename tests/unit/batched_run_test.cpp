@@ -1,7 +1,9 @@
-// A run brings its files to disk in batches, each flushed on threads while the next one is
-// rewritten. Whatever the batches, a run must leave the same files, the same reports in the same
-// order, and after a failure the same converted prefix, as converting the files one by one.
+// A run over many files writes every new text first, brings them to disk with one flush of the
+// file system, and only then replaces the files. It must leave the same files and the same
+// reports as converting the files one by one, and after a failure anywhere no changed file.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -24,33 +26,26 @@ std::string Table(int n) {
            std::to_string(200 + n) + ".75) (0,0) Label \"Pt 1\",\r\n  (5,6) (1,1)\r\n";
 }
 
-// Every call, as "start N", "file I", "done I OUTCOME".
+// Every call, as "start N", "file I", "done OUTCOME".
 struct Recorder : RunObserver {
     std::vector<std::string> calls;
-    std::size_t current = 0;
     void Started(std::size_t count) override { calls.push_back("start " + std::to_string(count)); }
     void FileStarting(std::size_t index, const std::string&) override {
-        current = index;
         calls.push_back("file " + std::to_string(index));
     }
     void FileFinished(const FileResult& r) override {
-        calls.push_back("done " + std::to_string(current) + " " +
-                        std::to_string(static_cast<int>(r.outcome)));
+        calls.push_back("done " + std::to_string(static_cast<int>(r.outcome)));
     }
 };
 
-// What converting the paths one by one with ConvertTabFile gives: the calls of a run that stops
-// at its first failure.
-std::vector<std::string> OneByOne(const std::vector<std::string>& paths,
-                                  const std::vector<FileOutcome>& outcomes, std::size_t failing) {
+// The calls of a run over `paths`: every path begun in order, then every result in order.
+std::vector<std::string> Expected(const std::vector<std::string>& paths,
+                                  const std::vector<FileOutcome>& outcomes) {
     std::vector<std::string> calls = {"start " + std::to_string(paths.size())};
-    for (std::size_t i = 0; i < paths.size(); ++i) {
+    for (std::size_t i = 0; i < paths.size(); ++i)
         calls.push_back("file " + std::to_string(i));
-        if (i == failing)
-            break;
-        calls.push_back("done " + std::to_string(i) + " " +
-                        std::to_string(static_cast<int>(outcomes[i])));
-    }
+    for (std::size_t i = 0; i < paths.size(); ++i)
+        calls.push_back("done " + std::to_string(static_cast<int>(outcomes[i])));
     return calls;
 }
 
@@ -80,7 +75,7 @@ TEST(BatchedRun, ManyFilesAsOneByOne) {
 
     Recorder recorder;
     const RunReport report = RunConversion(paths, "1", Shift(), &recorder);
-    EXPECT_EQ(recorder.calls, OneByOne(paths, outcomes, paths.size()));
+    EXPECT_EQ(recorder.calls, Expected(paths, outcomes));
     ASSERT_EQ(report.files.size(), paths.size());
     for (std::size_t i = 0; i + 1 < paths.size(); ++i) {
         EXPECT_EQ(report.files[i].path, paths[i]);
@@ -116,7 +111,7 @@ TEST(BatchedRun, AFileNamedTwiceIsConvertedTwice) {
     EXPECT_TRUE(fs::is_symlink(link));
 }
 
-TEST(BatchedRun, AFailureInsideABatchKeepsTheFilesBeforeIt) {
+TEST(BatchedRun, AFailureInTheLastFilesChangesNoFile) {
     TempDir dir;
     std::vector<std::string> paths;
     for (int n = 0; n < 300; ++n) {
@@ -124,32 +119,68 @@ TEST(BatchedRun, AFailureInsideABatchKeepsTheFilesBeforeIt) {
                                   n == 280 ? "  (1,2.3.4) (0,0)\r\n" : Table(n)));
     }
     Recorder recorder;
-    EXPECT_THROW(RunConversion(paths, "0", Shift(), &recorder), RunFailure);
-    EXPECT_EQ(recorder.calls,
-              OneByOne(paths, std::vector<FileOutcome>(paths.size(), FileOutcome::Rewritten), 280));
-    for (int n = 0; n < 300; ++n) {
-        if (n < 280) {
-            EXPECT_NE(TempDir::Read(paths[n]), Table(n)) << n;
-        } else if (n > 280) {
-            EXPECT_EQ(TempDir::Read(paths[n]), Table(n)) << n;
-        }
-    }
+    const RunReport report = RunConversion(paths, "0", Shift(), &recorder);
+    ASSERT_TRUE(report.NothingChanged());
+    EXPECT_EQ(report.failure->Path(), paths[280]);
+    EXPECT_EQ(recorder.calls.size(), 1u + 281u);
+    EXPECT_EQ(recorder.calls.back(), "file 280");
+    for (int n = 0; n < 300; ++n)
+        EXPECT_EQ(TempDir::Read(paths[n]), n == 280 ? "  (1,2.3.4) (0,0)\r\n" : Table(n)) << n;
     EXPECT_EQ(TemporaryFiles(dir), 0u);
 }
 
-TEST(BatchedRun, FailedFlushesLeaveEveryFileAsItWas) {
+TEST(BatchedRun, AFailedFlushChangesNoFileAndNamesTheFile) {
     TempDir dir;
     std::vector<std::string> paths;
     for (int n = 0; n < 300; ++n)
         paths.push_back(dir.Write(std::to_string(n) + ".TAB", Table(n)));
+    static int s_syncs;
+    s_syncs = 0;
     FileOps ops = SystemFileOps();
-    ops.fsync = [](int) { return errno = EIO, -1; };
+    ops.syncfs = [](int) { return errno = EIO, -1; };
+    // The file system cannot be flushed as a whole; of the files, the 8th cannot.
+    ops.fsync = [](int fd) { return ++s_syncs == 8 ? (errno = EIO, -1) : ::fsync(fd); };
     const RunReport report = RunConversion(paths, "0", Shift(), nullptr, ops);
-    ASSERT_EQ(report.files.size(), paths.size());
-    for (int n = 0; n < 300; ++n) {
-        EXPECT_EQ(report.files[n].outcome, FileOutcome::WriteFailed);
-        EXPECT_EQ(report.files[n].reason, std::strerror(EIO));
+    ASSERT_TRUE(report.NothingChanged());
+    EXPECT_EQ(report.failure->Path(), paths[7]);
+    EXPECT_EQ(report.failure->Message(),
+              "Cannot write file \"" + paths[7] + "\". " + std::strerror(EIO));
+    for (int n = 0; n < 300; ++n)
         EXPECT_EQ(TempDir::Read(paths[n]), Table(n));
+    EXPECT_EQ(TemporaryFiles(dir), 0u);
+
+    // Where the file system can be flushed, no file is flushed on its own: the one fsync is
+    // that of the folder, after the renames.
+    s_syncs = 0;
+    ops.syncfs = SystemFileOps().syncfs;
+    EXPECT_TRUE(RunConversion(paths, "0", Shift(), nullptr, ops).Complete());
+    EXPECT_EQ(s_syncs, 1);
+    EXPECT_NE(TempDir::Read(paths[0]), Table(0));
+}
+
+TEST(BatchedRun, FewDescriptorsGiveNamedTemporaryFiles) {
+    // With as many descriptors as files, the unnamed temporary files cannot all stay open: the
+    // run goes on with named ones, and converts every file all the same.
+    TempDir dir, reference;
+    std::vector<std::string> paths;
+    for (int n = 0; n < 200; ++n) {
+        paths.push_back(dir.Write(std::to_string(n) + ".TAB", Table(n)));
+        reference.Write(std::to_string(n) + ".TAB", Table(n));
+    }
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const struct rlimit limit = {200, 200};
+        ::setrlimit(RLIMIT_NOFILE, &limit);
+        ::_exit(RunConversion(paths, "1", Shift()).Complete() ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    for (int n = 0; n < 200; ++n) {
+        TMapPoint point;
+        const std::string twin = (reference.Path() / (std::to_string(n) + ".TAB")).string();
+        ConvertTabFile(twin, "1", point, Shift());
+        EXPECT_EQ(TempDir::Read(paths[n]), TempDir::Read(twin)) << n;
     }
     EXPECT_EQ(TemporaryFiles(dir), 0u);
 }
