@@ -184,6 +184,10 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
             out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
         };
     }
+    // Every run that replaces files can be taken back with --undo.
+    Journal journal;
+    if (!options.dryRun)
+        run.beforeReplacing = RecordBeforeReplacing(journal, DescribeKey(key, options.digits));
     const RunReport report = RunConversion(options.files, options.digits, key, run);
     reporter.Finish();
     out.flush();

@@ -42,7 +42,12 @@ int PlotCommand(const std::string& picture, const std::vector<std::string>& path
             allDrawn = false;
             continue;
         }
-        files.push_back(ReadPreviewFile(path, rounding, key));
+        try {
+            files.push_back(ReadPreviewFile(path, rounding, key));
+        } catch (const RunFailure& failure) {
+            err << "tabtransform-cli: " << WithFullStop(failure.what()) << '\n';
+            return 1;
+        }
         const std::size_t n = files.back().before.size();
         err << "drawn: " << path << " (" << n << " control point" << (n == 1 ? "" : "s") << ")\n";
         allDrawn = allDrawn && n > 0;

@@ -14,7 +14,7 @@ namespace tabtransform {
 // on `err` ("skipped: PATH (why)") and left out of the drawing; each drawn file gets a line
 // "drawn: PATH (N control points)". Returns 0 when the picture was written and every path drawn
 // with at least one control point, else 1. A file that cannot be read, or a line that cannot be
-// rewritten, throws RunFailure as the run does, and no picture is written.
+// rewritten, is named on `err` as the run names it, and no picture is written (1).
 int PlotCommand(const std::string& picture, const std::vector<std::string>& paths,
                 std::string_view rounding, const Key& key, std::ostream& err);
 

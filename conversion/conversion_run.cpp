@@ -115,7 +115,7 @@ class Run {
                 Skip(i, SkipReason::Missing, "not an existing file");
             } else if (!S_ISREG(info.st_mode)) {
                 Skip(i, SkipReason::NotRegular, "not a regular file");
-            } else if (KindOf(path) == TabKind::None) {
+            } else if (RewriterFor(KindOfPath(path)) == nullptr) {
                 Skip(i, SkipReason::NoTabExtension, "no .TAB in its name");
             } else if (IsLeftoverTemporary(path)) {
                 Skip(i, SkipReason::Leftover, "temporary file of an interrupted rewrite");
@@ -213,7 +213,7 @@ class Run {
 
         RewriteStats stats;
         try {
-            stats = RewriterFor(KindOf(path))(read, write, rounding_, point_, key_);
+            stats = RewriterFor(KindOfPath(path))(read, write, rounding_, point_, key_);
         } catch (const RunFailure& failure) {
             if (failure.Path().empty())
                 throw RunFailure(failure.Message(), path, failure.Line());

@@ -12,9 +12,11 @@
 #include <ctime>
 #include <map>
 #include <optional>
+#include <variant>
 #include <vector>
 
-#include "conversion/journal_sha256.h"
+#include "conversion/content_hash.h"
+#include "conversion/safe_replace.h"
 #include "core/numeric_text.h"
 
 namespace tabtransform {
@@ -77,23 +79,6 @@ ssize_t ReadSome(int fd, char* buffer, std::size_t size) {
         if (got >= 0 || errno != EINTR)
             return got;
     }
-}
-
-void SyncFolder(const std::string& folder) {
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        return;
-    (void)::fsync(fd);
-    ::close(fd);
-}
-
-std::string DirectoryOf(const std::string& path) {
-    const auto slash = path.rfind('/');
-    if (slash == std::string::npos)
-        return ".";
-    if (slash == 0)
-        return "/";
-    return path.substr(0, slash);
 }
 
 // mkdir -p, new folders for the user alone: they hold copies of the user's files.
@@ -382,14 +367,14 @@ std::optional<std::string> HashOfFile(const std::string& path) {
     Descriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY));
     if (fd.get() < 0)
         return std::nullopt;
-    Sha256 hash;
+    ContentHasher hash;
     std::vector<char> buffer(kChunk);
     for (;;) {
         const ssize_t got = ReadSome(fd.get(), buffer.data(), buffer.size());
         if (got < 0)
             return std::nullopt;
         if (got == 0)
-            return hash.Hex();
+            return ToHex(hash.Finish());
         hash.Update(std::string_view(buffer.data(), static_cast<std::size_t>(got)));
     }
 }
@@ -399,34 +384,18 @@ bool SameFile(const struct stat& a, const struct stat& b) {
            a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec;
 }
 
-constexpr char kTemporarySuffix[] = ".tabtransform-XXXXXX";
-
-// Replaces `target` by `size` bytes of `source` from `offset`, all at once: the bytes go to a
-// new file beside the target, which is flushed, takes the permissions and owner of the file it
-// replaces, and is renamed over it once the target is still the file described by `current`.
-// The bytes must hash to `hash`. Returns 0, or the error number (with `why` set when the system
-// has no text for it).
+// Replaces `target` by `size` bytes of `source` from `offset` with the run's own replacement: a
+// temporary file beside the target, flushed, given the permissions and owner of the file it
+// replaces, renamed over it once the target is still the file described by `current`. The bytes
+// must hash to `hash`. Returns 0, or the error number (with `why` set when the system has no text
+// for it).
 int ReplaceFromJournal(const std::string& target, const struct stat& current, int source,
                        std::uint64_t offset, std::uint64_t size, const std::string& hash,
                        std::string& why) {
-    const std::string folder = DirectoryOf(target);
-    std::string base = target.substr(target.rfind('/') + 1);
-    const std::size_t room = NAME_MAX - 1 - (sizeof kTemporarySuffix - 1);
-    if (base.size() > room)
-        base.resize(room);
-    std::string pattern = folder + "/." + base + kTemporarySuffix;
-    Descriptor out(::mkstemp(pattern.data()));
-    if (out.get() < 0)
-        return errno;
-    struct Remover {
-        std::string path;
-        ~Remover() {
-            if (!path.empty())
-                ::unlink(path.c_str());
-        }
-    } remover{pattern};
-
-    Sha256 check;
+    TemporaryFile out(SystemFileOps());
+    if (const int error = out.Create(target, true); error != 0)
+        return error;
+    ContentHasher check;
     std::vector<char> buffer(kChunk);
     std::uint64_t done = 0;
     while (done < size) {
@@ -441,21 +410,18 @@ int ReplaceFromJournal(const std::string& target, const struct stat& current, in
         }
         const std::string_view bytes(buffer.data(), static_cast<std::size_t>(got));
         check.Update(bytes);
-        if (!WriteAll(out.get(), bytes))
-            return errno;
+        if (const int error = out.Write(bytes); error != 0)
+            return error;
         done += static_cast<std::uint64_t>(got);
     }
-    if (check.Hex() != hash) {
+    if (ToHex(check.Finish()) != hash) {
         why = "the journal's copy is damaged";
         return EIO;
     }
-    (void)::fchown(out.get(), current.st_uid, current.st_gid);
-    if (::fchmod(out.get(), current.st_mode & 07777) != 0)
-        return errno;
-    if (::fsync(out.get()) != 0)
-        return errno;
-    if (!out.Close())
-        return errno;
+    if (const int error = out.TakeOwnerAndMode(current); error != 0)
+        return error;
+    if (const int error = out.Sync(); error != 0)
+        return error;
     struct stat now;
     if (::stat(target.c_str(), &now) != 0)
         return errno;
@@ -463,10 +429,9 @@ int ReplaceFromJournal(const std::string& target, const struct stat& current, in
         why = "changed by another program meanwhile";
         return ESTALE;
     }
-    if (::rename(pattern.c_str(), target.c_str()) != 0)
-        return errno;
-    remover.path.clear();
-    SyncFolder(folder);
+    if (const int error = out.ReplaceTarget(); error != 0)
+        return error;
+    SyncFolder(out.Folder());
     return 0;
 }
 
@@ -539,6 +504,8 @@ Journal::Journal(std::string folder, JournalLimits limits)
 
 std::uint64_t Journal::Record(std::string_view key, const std::vector<JournalFile>& files,
                               std::int64_t time) {
+    if (files.empty())
+        return 0;
     if (folder_.empty())
         throw JournalError("Cannot write the undo journal: no state folder (HOME is not set)");
     if (const int error = MakeFolders(folder_); error != 0)
@@ -587,7 +554,7 @@ std::uint64_t Journal::Record(std::string_view key, const std::vector<JournalFil
         Descriptor in(::open(f.file.target.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY));
         if (in.get() < 0)
             Fail(f.file.target, errno);
-        Sha256 hash;
+        ContentHasher hash;
         f.offset = offset;
         for (;;) {
             const ssize_t got = ReadSome(in.get(), buffer.data(), buffer.size());
@@ -602,7 +569,7 @@ std::uint64_t Journal::Record(std::string_view key, const std::vector<JournalFil
             f.size += bytes.size();
         }
         offset += f.size;
-        f.oldHash = hash.Hex();
+        f.oldHash = ToHex(hash.Finish());
     }
     if (::fsync(old.get()) != 0)
         Fail(work + "/old", errno);
@@ -691,19 +658,42 @@ UndoReport Journal::UndoLatest() {
     return report;
 }
 
-std::string DescribeKey(const TransformParameters& p, std::string_view rounding) {
+std::string DescribeKey(const TransformParameters& p, std::string_view rounding,
+                        const KeyWords& words) {
     auto reduced = [](double given, double conditional) {
         return FormatNumber(given != 0 ? given : conditional);
     };
-    std::string text = "station " + FormatNumber(p.X1) + "," + FormatNumber(p.Y1) + " -> " +
-                       reduced(p.EX1, p.X1) + "," + reduced(p.EY1, p.Y1);
+    std::string text = words.station + " " + FormatNumber(p.X1) + "," + FormatNumber(p.Y1) +
+                       " -> " + reduced(p.EX1, p.X1) + "," + reduced(p.EY1, p.Y1);
     if (p.EZ1 != 0)
-        text += "; z " + FormatNumber(p.Z1) + " -> " + FormatNumber(p.EZ1);
+        text += "; " + words.z + " " + FormatNumber(p.Z1) + " -> " + FormatNumber(p.EZ1);
     if (p.Rotation != 0)
-        text += "; rotation " + FormatNumber(p.Rotation);
-    text += "; digits ";
+        text += "; " + words.rotation + " " + FormatNumber(p.Rotation);
+    text += "; " + words.digits + " ";
     text.append(rounding);
     return text;
+}
+
+std::string DescribeKey(const AffineKey& k, std::string_view rounding, const KeyWords& words) {
+    const auto n = [](Extended v) { return FormatNumber(static_cast<double>(v)); };
+    std::string text = words.fitted + " " + n(k.a) + "," + n(k.b) + "," + n(k.c) + "; " + n(k.d) +
+                       "," + n(k.e) + "," + n(k.f) + "; " + words.digits + " ";
+    text.append(rounding);
+    return text;
+}
+
+std::string DescribeKey(const Key& key, std::string_view rounding, const KeyWords& words) {
+    return std::visit([&](const auto& k) { return DescribeKey(k, rounding, words); }, key);
+}
+
+BeforeReplacing RecordBeforeReplacing(Journal& journal, std::string key) {
+    return [&journal, key = std::move(key)](const std::vector<Replacement>& replacements) {
+        std::vector<JournalFile> files;
+        files.reserve(replacements.size());
+        for (const Replacement& r : replacements)
+            files.push_back({r.path, r.target, ToHex(r.newText)});
+        journal.Record(key, files, static_cast<std::int64_t>(std::time(nullptr)));
+    };
 }
 
 std::string LocalTimeText(std::int64_t time) {

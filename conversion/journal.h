@@ -6,7 +6,9 @@
 #include <string_view>
 #include <vector>
 
+#include "conversion/conversion_run.h"
 #include "core/errors.h"
+#include "core/key.h"
 #include "core/transform.h"
 
 namespace tabtransform {
@@ -106,7 +108,7 @@ class Journal {
     // as it is now; returns once the entry is complete and on disk (file and folders flushed),
     // after pruning older entries. A target named twice is recorded once, with its first old text
     // and its last new hash. Throws JournalError when the entry cannot be written; nothing of it
-    // is left then. Returns the run's number.
+    // is left then. Returns the run's number; a run with no file writes nothing and gets 0.
     std::uint64_t Record(std::string_view key, const std::vector<JournalFile>& files,
                          std::int64_t time);
 
@@ -126,10 +128,35 @@ class Journal {
     JournalLimits limits_;
 };
 
-// The key of a run in words, for the journal and for the question before an undo.
+// The hook that makes a run undoable: it records the run's files in `journal` under `key`, with
+// the time of the call, before the run replaces the first of them. A JournalError it throws
+// stops the run with every file as it was.
+//   RunOptions options;
+//   options.beforeReplacing = RecordBeforeReplacing(journal, DescribeKey(params, rounding));
+BeforeReplacing RecordBeforeReplacing(Journal& journal, std::string key);
+
+// The words of a key; each front end gives its own.
+struct KeyWords {
+    std::string station = "station";
+    std::string z = "z";
+    std::string rotation = "rotation";
+    std::string digits = "digits";
+    std::string fitted = "fitted key";
+};
+
+// The key of a run in words, for the journal and for the question before an undo: the station
+// point in both frames (a reduced coordinate of 0 is not given: the conditional one stays), the
+// Z shift and the rotation when there are any, and the rounding text.
 //   station 100,200 -> 1100,2200; rotation 30; digits 1
-//   station 0,0 -> 0,2000; digits 0          (a reduced coordinate of 0 is not given)
-std::string DescribeKey(const TransformParameters& params, std::string_view rounding);
+//   station 100,200 -> 100,2200; z 5 -> 7.5; digits 0      (EX1 = 0, EZ1 = 7.5)
+std::string DescribeKey(const TransformParameters& params, std::string_view rounding,
+                        const KeyWords& words = {});
+// A fitted key: its six coefficients a,b,c; d,e,f (X' = a·X + b·Y + c, Y' = d·X + e·Y + f).
+//   fitted key 0,-1,1000; 1,0,2000; digits 2
+// and either kind, as the key a run takes.
+std::string DescribeKey(const AffineKey& key, std::string_view rounding,
+                        const KeyWords& words = {});
+std::string DescribeKey(const Key& key, std::string_view rounding, const KeyWords& words = {});
 
 // A time of the journal as the user's local time: "2026-12-16 04:43:54".
 std::string LocalTimeText(std::int64_t time);

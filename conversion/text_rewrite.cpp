@@ -82,15 +82,13 @@ bool HasTabExtension(std::string_view path) {
     return false;
 }
 
-TabKind KindOf(std::string_view path) {
-    return HasTabExtension(path) ? TabKind::Tab : TabKind::None;
-}
-
-TextRewriter RewriterFor(TabKind kind) {
+TextRewriter RewriterFor(FileKind kind) {
     switch (kind) {
-        case TabKind::Tab:
+        case FileKind::RasterTable:
             return RewriteTabText;
-        case TabKind::None:
+        case FileKind::WorldFile:
+        case FileKind::AuxXml:
+        case FileKind::Other:
             break;
     }
     return nullptr;

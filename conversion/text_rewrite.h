@@ -4,6 +4,7 @@
 #include <functional>
 #include <string_view>
 
+#include "conversion/file_kind.h"
 #include "conversion/run_report.h"
 #include "core/key.h"
 
@@ -41,21 +42,13 @@ using TextRewriter = RewriteStats (*)(const TextSource& read, const TextSink& wr
                                       std::string_view rounding, TMapPoint& point,
                                       const RunKey& key);
 
-// The kinds of file a run rewrites, told by the name alone.
-enum class TabKind {
-    None,  // not one a run rewrites
-    Tab,   // a MapInfo raster table: ".TAB" anywhere in the upper-case path
-};
-
 // Whether a path is one the run converts: its upper-case form holds ".TAB" anywhere.
 //   "a.tab", "A.TAB", "x.Tab.bak", "/d.TaB/x" -> true      "a.ta", "a_tab", "" -> false
 bool HasTabExtension(std::string_view path);
 
-//   "/maps/A.TAB" -> Tab      "plan.txt" -> None
-TabKind KindOf(std::string_view path);
-
-// The rewriter of a kind; RewriteTabText for Tab. Adding a kind means a value above, a test of
-// the name in KindOf and a rewriter here.
-TextRewriter RewriterFor(TabKind kind);
+// The rewriter of a kind (see KindOfPath); RewriteTabText for a raster table, none for a kind
+// the run does not rewrite. Adding a kind means a value above, a test of
+// the name in KindOfPath and a rewriter here.
+TextRewriter RewriterFor(FileKind kind);
 
 }  // namespace tabtransform

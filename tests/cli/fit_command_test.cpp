@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -157,6 +158,21 @@ TEST(FitCommand, RefusalsExitWithTwoAndSayWhy) {
 // beside it, and a points file that gives no key stops everything before any file is touched.
 TEST(PointsOption, RewritesWithTheFittedKey) {
     TempDir dir;
+    // The runs record themselves in a journal of this test's own.
+    TempDir state;
+    const char* saved = std::getenv("XDG_STATE_HOME");
+    const std::string savedState = saved ? saved : "";
+    ::setenv("XDG_STATE_HOME", state.Path().c_str(), 1);
+    struct Restore {
+        bool had;
+        std::string value;
+        ~Restore() {
+            if (had)
+                ::setenv("XDG_STATE_HOME", value.c_str(), 1);
+            else
+                ::unsetenv("XDG_STATE_HOME");
+        }
+    } restore{saved != nullptr, savedState};
     // A turn by 90 degrees and a shift, given by three points: rigid and affine agree exactly.
     const std::string points = dir.Write(
         "key.txt", "# NAME X Y X' Y'\nA 0 0 1000 2000\nB 100 0 1000 2100\nC 0 100 900 2000\n");
@@ -179,6 +195,11 @@ TEST(PointsOption, RewritesWithTheFittedKey) {
         EXPECT_EQ(text,
                   "!table\r\n  (750,2150) (0,0) Label \"a\",\r\n  (1020.25,2010.5) (1,1)\r\n");
     }
+    // The journal names the fitted key of each run.
+    const Outcome runs = RunTool({"--runs"});
+    // (the coefficients as the fit gives them, to the last digits shown)
+    EXPECT_NE(runs.out.find("fitted key "), std::string::npos) << runs.out;
+    EXPECT_NE(runs.out.find("2000; digits 2"), std::string::npos) << runs.out;
     // The default model is rigid; --dry-run shows the bytes and changes nothing.
     const std::string tab = dir.Write("B.TAB", "  (150,250) (0,0)\n");
     const Outcome dry = RunTool({"--dry-run", "--points", points, tab});

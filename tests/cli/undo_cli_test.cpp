@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "cli/cli_app.h"
+#include "conversion/content_hash.h"
 #include "conversion/journal.h"
-#include "conversion/journal_sha256.h"
 #include "temp_dir.h"
 
 using namespace tabtransform;
@@ -27,9 +27,9 @@ Outcome RunTool(std::vector<std::string> args) {
 }
 
 std::string Hash(std::string_view bytes) {
-    Sha256 h;
+    ContentHasher h;
     h.Update(bytes);
-    return h.Hex();
+    return ToHex(h.Finish());
 }
 
 // A journal of its own in a state folder of its own, found as the program finds it.

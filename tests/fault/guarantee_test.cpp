@@ -68,8 +68,10 @@ TEST(Guarantee, AnOwnerTheUserMayNotGiveAwayBecomesTheUser) {
     const std::string path = dir.Write("a.tab", sample::kTab);
     ASSERT_EQ(::chown(path.c_str(), 0, nobody->pw_gid), 0);
     ASSERT_EQ(::chmod(path.c_str(), 0664), 0);
-    const Ended ended = RunProgram({"/usr/bin/setpriv", "--reuid=nobody", "--regid=nogroup",
-                                    "--clear-groups", CLI_BINARY, "--to-station", "1,1", path});
+    // The undo journal goes where nobody may write too.
+    const Ended ended = RunProgram(
+        {"/usr/bin/setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups", "/usr/bin/env",
+         "XDG_STATE_HOME=" + dir.Path().string(), CLI_BINARY, "--to-station", "1,1", path});
     EXPECT_TRUE(ended.Exited(0));
     const struct stat after = StatOf(path);
     EXPECT_EQ(after.st_uid, nobody->pw_uid);

@@ -157,9 +157,13 @@ TEST(RealFault, AFolderOrAFileTheUserMayNotWrite) {
     ASSERT_EQ(::chown(inLocked.c_str(), nobody->pw_uid, nobody->pw_gid), 0);
     ASSERT_EQ(::chown(own.c_str(), nobody->pw_uid, nobody->pw_gid), 0);
 
+    // The undo journal goes where nobody may write.
+    TempDir state;
+    fs::permissions(state.Path(), fs::perms::all);
     const CliRun run =
         RunCli(dir, {inLocked, notOwn, own},
-               {"/usr/bin/setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups"});
+               {"/usr/bin/setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups",
+                "/usr/bin/env", "XDG_STATE_HOME=" + state.Path().string()});
     EXPECT_TRUE(run.ended.Exited(1)) << run.output;
     EXPECT_EQ(run.output, "not writable: " + inLocked + " (Permission denied)\n" +
                               "not writable: " + notOwn + " (Permission denied)\n" +

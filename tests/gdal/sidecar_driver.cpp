@@ -10,6 +10,7 @@
 
 #include "cli/cli_options.h"
 #include "conversion/aux_xml.h"
+#include "conversion/conversion_run.h"
 #include "conversion/file_kind.h"
 #include "conversion/run_report.h"
 #include "conversion/safe_replace.h"

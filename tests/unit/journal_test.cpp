@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "conversion/journal_sha256.h"
+#include "conversion/content_hash.h"
 #include "temp_dir.h"
 
 using namespace tabtransform;
@@ -17,9 +17,9 @@ using namespace tabtransform;
 namespace {
 
 std::string Hash(std::string_view bytes) {
-    Sha256 h;
+    ContentHasher h;
     h.Update(bytes);
-    return h.Hex();
+    return ToHex(h.Finish());
 }
 
 // Files of a run: their old texts on disk, the new texts the run will put in place.
@@ -64,29 +64,6 @@ class JournalTest : public ::testing::Test {
 };
 
 }  // namespace
-
-TEST(Sha256, KnownDigestsFedInPiecesOfAnySize) {
-    const struct {
-        std::string text;
-        const char* hex;
-    } cases[] = {
-        {"", "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855"},
-        {"abc", "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"},
-        {"abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq",
-         "248d6a61d20638b8e5c026930c3e6039a33ce45964ff2167f6ecedd419db06c1"},
-        {std::string(1000000, 'a'),
-         "cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0"},
-    };
-    for (const auto& c : cases) {
-        for (const std::size_t piece : {std::size_t{1}, std::size_t{63}, std::size_t{64},
-                                        std::size_t{65}, std::size_t{1} << 20}) {
-            Sha256 h;
-            for (std::size_t at = 0; at < c.text.size(); at += piece)
-                h.Update(std::string_view(c.text).substr(at, piece));
-            EXPECT_EQ(h.Hex(), c.hex) << c.text.size() << " bytes in pieces of " << piece;
-        }
-    }
-}
 
 TEST(JournalFolderTest, FollowsTheStateVariables) {
     const struct {
@@ -326,6 +303,8 @@ TEST_F(JournalTest, KeysAndPathsKeepEveryByte) {
 
 TEST_F(JournalTest, AFileThatCannotBeReadStopsTheEntryAndLeavesNothing) {
     Journal journal(folder_);
+    EXPECT_EQ(journal.Record("a run that replaces nothing", {}, 5), 0u);
+    EXPECT_FALSE(std::filesystem::exists(folder_));
     EXPECT_THROW(
         journal.Record("k", {{"gone.TAB", (data_.Path() / "gone.TAB").string(), Hash("x")}}, 5),
         JournalError);

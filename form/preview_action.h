@@ -1,0 +1,29 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "conversion/preview_svg.h"
+#include "core/transform.h"
+
+namespace tabtransform {
+
+// What the window's "Просмотр…" draws for the chosen paths.
+struct PreviewPlan {
+    std::string svg;                   // the picture, UTF-8
+    std::vector<std::string> skipped;  // paths a run would skip unread: not drawn
+};
+
+// Reads every path a run would read (an existing regular file, ".TAB" in its upper-case form,
+// not a leftover temporary file) and draws them with the window's words. Throws RunFailure as
+// the run does (a file that cannot be read, a line that cannot be rewritten); nothing is changed.
+PreviewPlan PlanPreview(const std::vector<std::string>& paths, std::string_view rounding,
+                        const TransformParameters& params);
+
+// The words of the window's picture.
+//   before "до", after "после", station "точка стояния", sight "точка визирования",
+//   units "единиц карты"
+PreviewTexts WindowPreviewTexts();
+
+}  // namespace tabtransform
