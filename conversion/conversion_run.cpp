@@ -58,6 +58,7 @@ std::size_t DescriptorBudget(std::size_t files) {
 struct Entry {
     FileResult result;
     bool setAside = false;  // decided without reading: skipped or not writable
+    std::string target;     // the file to replace: symbolic links resolved
 };
 
 // The new text of one file, written and waiting for its replacement.
@@ -121,7 +122,8 @@ class Run {
                 Skip(i, SkipReason::Leftover, "temporary file of an interrupted rewrite");
             } else if (const int denied = WriteDenied(path, info); denied != 0) {
                 NotWritable(i, denied);
-            } else if (const int folder = FolderDenied(path); folder != 0) {
+            } else if (const int folder = FolderDenied(entries_[i].target = ResolveTarget(path));
+                       folder != 0) {
                 // The new text is written beside the file: a folder that takes no new file
                 // keeps the file as it is.
                 NotWritable(i, folder);
@@ -138,8 +140,8 @@ class Run {
         entries_[i].setAside = true;
     }
 
-    static int FolderDenied(const std::string& path) {
-        return ::access(FolderOf(ResolveTarget(path)).c_str(), W_OK | X_OK) == 0 ? 0 : errno;
+    static int FolderDenied(const std::string& target) {
+        return ::access(FolderOf(target).c_str(), W_OK | X_OK) == 0 ? 0 : errno;
     }
 
     void Skip(std::size_t i, SkipReason why, const char* words) {
@@ -169,7 +171,7 @@ class Run {
             return;
         }
         // Opened non-blocking so that nothing odd can hang the open; reading a regular file blocks.
-        ::fcntl(input, F_SETFL, ::fcntl(input, F_GETFL) & ~O_NONBLOCK);
+        ::fcntl(input, F_SETFL, 0);
 
         // A file met again is read from the new text it got before.
         std::size_t earlierIndex = SIZE_MAX;
@@ -201,7 +203,7 @@ class Run {
         } else {
             file = std::make_unique<TemporaryFile>(ops_);
             const bool keepOpen = held_ < budget_;
-            if (const int error = file->Create(ResolveTarget(path), keepOpen); error != 0)
+            if (const int error = file->Create(entries_[i].target, keepOpen); error != 0)
                 throw RunFailure(CannotWrite(path, error), path, 0);
             held_ += file->Unnamed();
             write = [&](std::string_view bytes) {
@@ -246,10 +248,18 @@ class Run {
     // one to find the one that cannot be written.
     void BringToDisk() {
         std::map<dev_t, std::vector<const Staged*>> systems;
+        std::map<std::string, dev_t> devices;  // of each folder, looked up once
         for (const Staged& s : staged_) {
-            struct stat folder;
-            if (s.superseded == SIZE_MAX && ops_.stat(s.file->Folder().c_str(), &folder) == 0)
-                systems[folder.st_dev].push_back(&s);
+            if (s.superseded != SIZE_MAX)
+                continue;
+            auto device = devices.find(s.file->Folder());
+            if (device == devices.end()) {
+                struct stat folder;
+                if (ops_.stat(s.file->Folder().c_str(), &folder) != 0)
+                    folder.st_dev = s.original.st_dev;
+                device = devices.emplace(s.file->Folder(), folder.st_dev).first;
+            }
+            systems[device->second].push_back(&s);
         }
         for (const auto& [device, files] : systems) {
             if (files.size() > kFlushOneByOne &&

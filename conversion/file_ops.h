@@ -7,6 +7,13 @@
 
 namespace tabtransform {
 
+#ifdef _WIN32
+// Windows has no owners of this kind; the Windows run makes its calls directly (see
+// conversion_run_win32.cpp) and leaves these operations unused.
+using uid_t = int;
+using gid_t = int;
+#endif
+
 // The system calls a file rewrite makes, gathered so that tests can make any of them fail.
 // Each follows the POSIX (or Linux) call of the same name: -1 and errno on failure. A run makes
 // them all from the thread that runs it. The temporary files of a run are opened through `open`

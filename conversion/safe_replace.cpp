@@ -54,6 +54,16 @@ bool IsLeftoverTemporary(std::string_view path) {
 }
 
 std::string ResolveTarget(const std::string& path) {
+    // Only a link in the last place matters, as a rename would replace the link itself; links
+    // among the folders lead the temporary file and the rename to the same folder anyway.
+    struct stat info;
+    if (::lstat(path.c_str(), &info) == 0 && !S_ISLNK(info.st_mode)) {
+        if (!path.empty() && path.front() == '/')
+            return path;
+        char folder[PATH_MAX];
+        if (::getcwd(folder, sizeof folder) != nullptr)
+            return std::string(folder) + "/" + path;
+    }
     char resolved[PATH_MAX];
     if (::realpath(path.c_str(), resolved) != nullptr)
         return resolved;

@@ -17,8 +17,10 @@ namespace tabtransform {
 //   "/d/.a.tab.tabtransform-Ab12Cd" -> true      "/d/a.tab.tabtransform-Ab12Cd" -> false
 bool IsLeftoverTemporary(std::string_view path);
 
-// The file a rename must replace: the target of a symbolic link (links resolved all the way), so
-// that the link stays a link; the path itself where it cannot be resolved.
+// The file a rename must replace, as an absolute path: the file a symbolic link ends at (links
+// resolved all the way), so that the link stays a link; the path itself, made absolute, for a
+// file that is no link; the path as it is where it cannot be resolved.
+//   "/d/link.tab" -> "/data/real.tab"     "a.tab" in /d -> "/d/a.tab"
 std::string ResolveTarget(const std::string& path);
 
 // The folder of a path: "/d/a.tab" -> "/d", "a.tab" -> ".", "/a.tab" -> "/".

@@ -15,6 +15,53 @@ namespace {
 constexpr std::size_t kChunk = 1 << 16;
 constexpr const char* kTextTooLong = "Text exceeds memo capacity";
 
+// The buffers of a rewrite, kept for the next text on the same thread: a run over many small
+// files would otherwise take memory from the system and give it back once per file, which costs
+// more than the rewrite itself. A buffer grown by a long line is given back at once.
+class Workspace {
+  public:
+    Workspace() {
+        Shared& shared = Mine();
+        if (!shared.busy) {
+            shared.busy = true;
+            shared_ = &shared;
+        }
+        std::vector<char>& in = In();
+        if (in.size() != kChunk)
+            in.resize(kChunk);
+        Out().clear();
+        Out().reserve(kChunk * 2);
+    }
+    ~Workspace() {
+        if (Out().capacity() > kChunk * 4)
+            std::string().swap(Out());
+        if (shared_)
+            shared_->busy = false;
+    }
+    Workspace(const Workspace&) = delete;
+    Workspace& operator=(const Workspace&) = delete;
+
+    std::vector<char>& In() { return shared_ ? shared_->in : own_.in; }
+    std::string& Out() { return shared_ ? shared_->out : own_.out; }
+
+  private:
+    struct Shared {
+        std::vector<char> in;
+        std::string out;
+        bool busy = false;  // a rewrite called from inside another one gets buffers of its own
+    };
+    static Shared& Mine() {
+        thread_local Shared shared;
+        return shared;
+    }
+    Shared* shared_ = nullptr;
+    Shared own_;
+};
+
+}  // namespace
+
+namespace {
+
 template <typename K>
 RewriteStats RewriteWith(const std::function<std::size_t(char*, std::size_t)>& read,
                          const std::function<void(std::string_view)>& write,
@@ -22,8 +69,8 @@ RewriteStats RewriteWith(const std::function<std::size_t(char*, std::size_t)>& r
     RewriteStats stats;
     try {
         RoundingText roundingText(rounding);
-        std::string out;
-        out.reserve(kChunk * 2);
+        Workspace workspace;
+        std::string& out = workspace.Out();
         auto rewrite = [&](std::string_view line) {
             ++stats.lines;
             try {
@@ -39,7 +86,7 @@ RewriteStats RewriteWith(const std::function<std::size_t(char*, std::size_t)>& r
             }
         };
         LineSplitter splitter;
-        std::vector<char> buffer(kChunk);
+        std::vector<char>& buffer = workspace.In();
         for (;;) {
             const std::size_t got = read(buffer.data(), buffer.size());
             if (got == 0)

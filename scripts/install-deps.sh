@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building, running or testing needs, and only those that are
 # missing: when everything is there it returns at once and prints nothing.
-#   scripts/install-deps.sh build|test|bench|package
+#   scripts/install-deps.sh build|test|bench|package|windows
 set -euo pipefail
 
 build=(cmake make g++ pkg-config qt6-base-dev qt6-svg-dev libgl-dev librsvg2-bin
@@ -10,6 +10,10 @@ build=(cmake make g++ pkg-config qt6-base-dev qt6-svg-dev libgl-dev librsvg2-bin
 package=("${build[@]}" dpkg-dev file)
 test=("${package[@]}" python3 googletest libgtest-dev clang-14 libclang-rt-14-dev xvfb xauth x11-utils
       imagemagick desktop-file-utils man-db python3-gdal gdal-bin)
+# The Windows programs: cross compiler, GoogleTest's sources, Wine to test them, NSIS for the
+# setup, and the tools that make the icon and the zip.
+windows=(cmake make g++-mingw-w64-x86-64-posix googletest wine wine64 nsis librsvg2-bin
+         imagemagick zip xvfb xauth x11-utils fonts-urw-base35)
 bench=("${build[@]}" libbenchmark-dev proj-bin gawk mawk xvfb xauth x11-utils libx11-dev time)
 
 case "${1:-build}" in
@@ -17,7 +21,8 @@ case "${1:-build}" in
   test) wanted=("${test[@]}") ;;
   bench) wanted=("${bench[@]}") ;;
   package) wanted=("${package[@]}") ;;
-  *) echo "usage: $0 build|test|bench|package" >&2; exit 2 ;;
+  windows) wanted=("${windows[@]}") ;;
+  *) echo "usage: $0 build|test|bench|package|windows" >&2; exit 2 ;;
 esac
 
 missing=()

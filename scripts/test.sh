@@ -16,3 +16,7 @@ for variant in build build-asan; do
   echo "== tests in $variant"
   (cd "$variant" && ctest --output-on-failure -j"$jobs")
 done
+
+# The Windows programs: cross-built, tested under Wine, packed into build-windows/dist/.
+echo "== Windows"
+scripts/windows.sh

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "conversion/conversion_run.h"
+#include "conversion/journal.h"
 #include "core/decimal_separator.h"
 #include "ui/FGreed.h"
 #include "ui/application.h"
@@ -559,7 +560,13 @@ void TMain::ConvertFiles(const QStringList& chosen) {
 
     GaugeObserver gauge(greed_ ? greed_->PBar : nullptr);
     const Key key = fitted_ ? Key{*fitted_} : Key{params_};
-    const RunReport report = RunConversion(paths, EdRound->text().toStdString(), key, &gauge);
+    // Every run that replaces files is recorded first, so that it can be taken back.
+    const std::string rounding = EdRound->text().toStdString();
+    Journal journal;
+    RunOptions options;
+    options.observer = &gauge;
+    options.beforeReplacing = RecordBeforeReplacing(journal, DescribeKey(key, rounding));
+    const RunReport report = RunConversion(paths, rounding, key, options);
     // A run that stopped changed no file; its failure goes to the error box.
     if (report.failure)
         throw *report.failure;

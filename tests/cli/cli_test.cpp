@@ -154,6 +154,20 @@ TEST(Cli, AFailureChangesNoFileAndNamesWhere) {
                            ", line 2)\n");
 }
 
+TEST(Cli, SmallValuesWrittenInExponentFormStayThemselvesOverTwoRuns) {
+    TempDir dir;
+    const auto a = dir.Write("a.tab",
+                             "  (0.00003,51.5) (0,0) Label \"a\",\n"
+                             "  (-0.00002,0.5) (1,1) Label \"b\",\n");
+    const std::string once =
+        "  (3E-5,51.5) (0,0) Label \"a\",\r\n"
+        "  (-2E-5,0.5) (1,1) Label \"b\",\r\n";
+    for (int run = 1; run <= 2; ++run) {
+        EXPECT_EQ(RunTool({"--digits", "5", a}).status, 0);
+        EXPECT_EQ(TempDir::Read(a), once) << "run " << run;
+    }
+}
+
 TEST(Cli, TheProgramItself) {
     TempDir dir;
     const auto a = dir.Write("a b'c.tab", kTab);

@@ -8,6 +8,7 @@
 #include <filesystem>
 
 #include "../temp_dir.h"
+#include "conversion/journal.h"
 #include "window_fixture.h"
 
 using namespace tabtransform;
@@ -255,4 +256,33 @@ TEST_F(ConversionRun, DropsOfAnythingButLocalFilesAreIgnored) {
     EXPECT_EQ(TempDir::Read(a), kTab);
     EXPECT_TRUE(sink_->boxes.empty());
     EXPECT_TRUE(gauge.empty());
+}
+
+TEST_F(ConversionRun, ARunIsRecordedInTheJournalFirst) {
+    TempDir state;
+    const std::string a = dir.Write("A.TAB", kTab);
+    const std::string saved = std::getenv("XDG_STATE_HOME") ? std::getenv("XDG_STATE_HOME") : "";
+    ::setenv("XDG_STATE_HOME", state.Path().c_str(), 1);
+    Choose({a});
+    Convert();
+    EXPECT_EQ(TempDir::Read(a), kShifted);
+    Journal journal;
+    const auto runs = journal.Runs();
+    ASSERT_EQ(runs.size(), 1u);
+    EXPECT_EQ(runs[0].key, "station 100,200 -> 1100,2200; digits 0");
+    ASSERT_EQ(runs[0].files.size(), 1u);
+    EXPECT_EQ(runs[0].files[0].chosen, a);
+    EXPECT_TRUE(journal.UndoLatest().Complete());
+    EXPECT_EQ(TempDir::Read(a), kTab);
+
+    // A journal that cannot be written stops the run before any file is replaced.
+    const std::string notAFolder = state.Write("file", "");
+    ::setenv("XDG_STATE_HOME", notAFolder.c_str(), 1);
+    sink_->boxes.clear();
+    Convert();
+    EXPECT_EQ(TempDir::Read(a), kTab);
+    ASSERT_EQ(sink_->Errors().size(), 1u);
+    EXPECT_TRUE(sink_->Errors()[0].startsWith("Cannot write the undo journal: "))
+        << sink_->Errors()[0].toStdString();
+    ::setenv("XDG_STATE_HOME", saved.c_str(), 1);
 }

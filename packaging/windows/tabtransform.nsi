@@ -1,0 +1,61 @@
+; The Windows setup: both programs into Program Files, a Start-menu shortcut for the window, an
+; uninstaller registered in Apps & Features. Silent with /S.
+;   makensis -DVERSION=0.1.0 -DDIST=build-windows/dist -DOUTFILE=... tabtransform.nsi
+Unicode true
+Target amd64-unicode
+SetCompressor /SOLID lzma
+RequestExecutionLevel admin
+
+!define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\tabtransform"
+!define TITLE "Трансформирование TAB файлов"
+
+Name "tabtransform ${VERSION}"
+Caption "tabtransform ${VERSION}"
+OutFile "${OUTFILE}"
+InstallDir "$PROGRAMFILES64\tabtransform"
+InstallDirRegKey HKLM "${UNINSTALL_KEY}" "InstallLocation"
+Icon "${ICON}"
+UninstallIcon "${ICON}"
+
+VIProductVersion "${VERSION}.0"
+VIAddVersionKey /LANG=0 "ProductName" "tabtransform"
+VIAddVersionKey /LANG=0 "FileDescription" "tabtransform setup"
+VIAddVersionKey /LANG=0 "FileVersion" "${VERSION}"
+VIAddVersionKey /LANG=0 "ProductVersion" "${VERSION}"
+VIAddVersionKey /LANG=0 "LegalCopyright" "tabtransform authors"
+
+Page directory
+Page instfiles
+UninstPage uninstConfirm
+UninstPage instfiles
+
+Section "tabtransform"
+  SetRegView 64
+  SetShellVarContext all
+  SetOutPath "$INSTDIR"
+  File "${DIST}\tabtransform.exe"
+  File "${DIST}\tabtransform-cli.exe"
+  WriteUninstaller "$INSTDIR\uninstall.exe"
+  CreateShortcut "$SMPROGRAMS\${TITLE}.lnk" "$INSTDIR\tabtransform.exe"
+
+  WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayName" "tabtransform ${VERSION}"
+  WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayVersion" "${VERSION}"
+  WriteRegStr HKLM "${UNINSTALL_KEY}" "Publisher" "tabtransform"
+  WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayIcon" "$INSTDIR\tabtransform.exe"
+  WriteRegStr HKLM "${UNINSTALL_KEY}" "InstallLocation" "$INSTDIR"
+  WriteRegStr HKLM "${UNINSTALL_KEY}" "UninstallString" '"$INSTDIR\uninstall.exe"'
+  WriteRegStr HKLM "${UNINSTALL_KEY}" "QuietUninstallString" '"$INSTDIR\uninstall.exe" /S'
+  WriteRegDWORD HKLM "${UNINSTALL_KEY}" "NoModify" 1
+  WriteRegDWORD HKLM "${UNINSTALL_KEY}" "NoRepair" 1
+SectionEnd
+
+Section "Uninstall"
+  SetRegView 64
+  SetShellVarContext all
+  Delete "$SMPROGRAMS\${TITLE}.lnk"
+  Delete "$INSTDIR\tabtransform.exe"
+  Delete "$INSTDIR\tabtransform-cli.exe"
+  Delete "$INSTDIR\uninstall.exe"
+  RMDir "$INSTDIR"
+  DeleteRegKey HKLM "${UNINSTALL_KEY}"
+SectionEnd

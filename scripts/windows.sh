@@ -1,0 +1,139 @@
+#!/usr/bin/env bash
+# The Windows programs, built here with mingw-w64 and tested under Wine. Installs what is missing,
+# builds in build-windows/, runs the Windows tests under Wine (a fresh Wine prefix in a temporary
+# folder, an X server of its own for the window), compares the Windows command line with the Linux
+# one byte for byte, checks that the setup installs and the uninstaller removes, and leaves in
+# build-windows/dist/:
+#   tabtransform.exe  tabtransform-cli.exe  tabtransform-VERSION-setup.exe
+#   tabtransform-VERSION-windows.zip
+# and build-windows/main-window-windows.png, the window as Wine draws it.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$PWD
+scripts/install-deps.sh windows
+
+started=$(date +%s)
+jobs=$(nproc)
+[ "$jobs" -gt 2 ] || jobs=2
+version=$(sed -n 's/^project(tabtransform VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
+launcher=()
+if command -v ccache >/dev/null; then
+  launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+  export CCACHE_BASEDIR=$root
+fi
+
+echo "== Windows build in build-windows"
+cmake -S . -B build-windows -G "Unix Makefiles" -DCMAKE_BUILD_TYPE=Release \
+  -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake "${launcher[@]}" >/dev/null
+cmake --build build-windows -j"$jobs"
+built=$(date +%s)
+
+# The Linux command line to compare with: the ordinary build's when there is one.
+linux_cli=build/cli/tabtransform-cli
+if [ ! -x "$linux_cli" ]; then
+  linux_cli=build-windows/linux/cli/tabtransform-cli
+  cmake -S . -B build-windows/linux -G "Unix Makefiles" -DTABTRANSFORM_GUI=OFF \
+    -DTABTRANSFORM_TESTS=OFF "${launcher[@]}" >/dev/null
+  cmake --build build-windows/linux -j"$jobs" --target tabtransform-cli
+fi
+
+# Wine: the 64-bit loader, a prefix of its own, no debug output, no Mono or Gecko prompts.
+if command -v wine64 >/dev/null; then
+  wine=$(command -v wine64)
+elif [ -x /usr/lib/wine/wine64 ]; then
+  wine=/usr/lib/wine/wine64
+else
+  wine=$(command -v wine)
+fi
+wineserver=$(command -v wineserver || echo /usr/lib/wine/wineserver)
+export WINE=$wine
+export WINEPREFIX
+WINEPREFIX=$(mktemp -d "${TMPDIR:-/tmp}/tabtransform-wine.XXXXXX")
+export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+fdfile=$(mktemp)
+xvfb_pid=""
+cleanup() {
+  "$wineserver" -k >/dev/null 2>&1 || true
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null
+  rm -rf "$WINEPREFIX" "$fdfile"
+}
+trap cleanup EXIT
+"$wine" wineboot -i >/dev/null 2>&1
+"$wineserver" -w
+
+# An X server for the window; it picks a free display number itself.
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -dpi 96 3>"$fdfile" >/dev/null 2>&1 &
+xvfb_pid=$!
+display=""
+for _ in $(seq 600); do
+  [ -s "$fdfile" ] && display=":$(head -n1 "$fdfile")" && break
+  kill -0 "$xvfb_pid" 2>/dev/null || { echo "Xvfb did not start" >&2; exit 1; }
+  sleep 0.1
+done
+[ -n "$display" ] || { echo "Xvfb did not answer" >&2; exit 1; }
+export DISPLAY=$display
+
+echo "== Windows tests under Wine"
+(cd build-windows && ctest --output-on-failure)
+echo "== the Windows command line against the Linux one"
+tests/win32/compare_cli.sh "$linux_cli" build-windows/cli/tabtransform-cli.exe
+
+echo "== dist"
+dist=build-windows/dist
+rm -rf "$dist"
+mkdir -p "$dist"
+cp build-windows/win32/tabtransform.exe build-windows/cli/tabtransform-cli.exe "$dist/"
+setup=$dist/tabtransform-$version-setup.exe
+makensis -V2 -DVERSION="$version" -DDIST="$root/$dist" -DOUTFILE="$root/$setup" \
+  -DICON="$root/build-windows/win32/tabtransform.ico" packaging/windows/tabtransform.nsi >/dev/null
+(cd "$dist" && rm -f "tabtransform-$version-windows.zip" &&
+  zip -q -X "tabtransform-$version-windows.zip" tabtransform.exe tabtransform-cli.exe)
+
+echo "== the setup under Wine: silent install, then the uninstaller"
+program_files="$WINEPREFIX/drive_c/Program Files/tabtransform"
+shortcut="$WINEPREFIX/drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/Трансформирование TAB файлов.lnk"
+key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\tabtransform'
+"$wine" "$setup" /S
+"$wineserver" -w
+for f in tabtransform.exe tabtransform-cli.exe uninstall.exe; do
+  [ -f "$program_files/$f" ] || { echo "setup: $f not installed" >&2; exit 1; }
+done
+cmp -s "$program_files/tabtransform-cli.exe" "$dist/tabtransform-cli.exe" ||
+  { echo "setup: tabtransform-cli.exe differs" >&2; exit 1; }
+[ -f "$shortcut" ] || { echo "setup: no Start-menu shortcut" >&2; exit 1; }
+"$wine" reg query "$key" /v UninstallString 2>/dev/null | grep -q 'uninstall.exe' ||
+  { echo "setup: no uninstaller registered" >&2; exit 1; }
+"$wine" "C:\\Program Files\\tabtransform\\tabtransform-cli.exe" --version | grep -q "$version" ||
+  { echo "setup: the installed program does not run" >&2; exit 1; }
+"$wine" "C:\\Program Files\\tabtransform\\uninstall.exe" /S
+"$wineserver" -w
+[ ! -e "$program_files" ] || { echo "uninstall: $program_files is still there" >&2; exit 1; }
+[ ! -e "$shortcut" ] || { echo "uninstall: the shortcut is still there" >&2; exit 1; }
+if "$wine" reg query "$key" >/dev/null 2>&1; then
+  echo "uninstall: the registration is still there" >&2
+  exit 1
+fi
+echo "setup installs and the uninstaller removes"
+
+echo "== the window under Wine"
+# Ends at once with 0 on the component object switches.
+timeout 60 "$wine" "$dist/tabtransform.exe" -REGSERVER
+timeout 60 "$wine" "$dist/tabtransform.exe" /UnRegServer
+"$wine" "$dist/tabtransform.exe" >/dev/null 2>&1 &
+app_pid=$!
+window=""
+for _ in $(seq 600); do
+  window=$(xwininfo -display "$display" -root -children 2>/dev/null |
+           awk '/ 601x373\+/ {print $1; exit}')
+  [ -n "$window" ] && break
+  kill -0 "$app_pid" 2>/dev/null || { echo "the window program ended early" >&2; exit 1; }
+  sleep 0.1
+done
+[ -n "$window" ] || { echo "the main window did not come up" >&2; exit 1; }
+sleep 2  # the first paint
+import -display "$display" -window "$window" build-windows/main-window-windows.png
+kill "$app_pid" 2>/dev/null || true
+wait "$app_pid" 2>/dev/null || true
+
+ls -l "$dist"
+echo "built in $((built - started)) s, tested and packed in $(($(date +%s) - built)) s"

@@ -1,0 +1,145 @@
+// A run of the Windows command line killed (TerminateProcess) at moments spread over its length:
+// after every kill each file holds its old text or its new one, and the folder holds nothing else
+// but leftovers of the temporary files, which a later run refuses and leaves alone.
+
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "conversion/win32_text.h"
+
+using namespace tabtransform;
+
+namespace {
+
+std::wstring CliPath() {
+    wchar_t self[MAX_PATH];
+    GetModuleFileNameW(nullptr, self, MAX_PATH);
+    std::wstring path = self;
+    path.resize(path.find_last_of(L'\\'));
+    path.resize(path.find_last_of(L'\\') + 1);
+    return path + L"cli\\tabtransform-cli.exe";
+}
+
+std::string ReadAll(const std::wstring& path) {
+    std::string bytes;
+    HANDLE h = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0,
+                           nullptr);
+    if (h == INVALID_HANDLE_VALUE)
+        return "<missing>";
+    char buffer[65536];
+    DWORD got = 0;
+    while (ReadFile(h, buffer, sizeof buffer, &got, nullptr) && got > 0)
+        bytes.append(buffer, got);
+    CloseHandle(h);
+    return bytes;
+}
+
+void WriteAll(const std::wstring& path, const std::string& bytes) {
+    HANDLE h = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+    DWORD written = 0;
+    WriteFile(h, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+    CloseHandle(h);
+}
+
+std::vector<std::wstring> Names(const std::wstring& folder) {
+    std::vector<std::wstring> names;
+    WIN32_FIND_DATAW found;
+    HANDLE h = FindFirstFileW((folder + L"\\*").c_str(), &found);
+    do {
+        const std::wstring name = found.cFileName;
+        if (name != L"." && name != L"..")
+            names.push_back(name);
+    } while (FindNextFileW(h, &found));
+    FindClose(h);
+    return names;
+}
+
+// Runs the command line in `folder` and kills it after `ms` milliseconds unless it ended.
+void RunAndKill(const std::wstring& folder, const std::wstring& args, DWORD ms) {
+    std::wstring command = L"\"" + CliPath() + L"\" " + args;
+    // Detached, with its output thrown away: no console of its own that could outlive it.
+    SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+    HANDLE nul =
+        CreateFileW(L"NUL", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                    &inherit, OPEN_EXISTING, 0, nullptr);
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdOutput = startup.hStdError = startup.hStdInput = nul;
+    PROCESS_INFORMATION process{};
+    const BOOL started =
+        CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, DETACHED_PROCESS, nullptr,
+                       folder.c_str(), &startup, &process);
+    CloseHandle(nul);
+    ASSERT_TRUE(started);
+    if (WaitForSingleObject(process.hProcess, ms) == WAIT_TIMEOUT)
+        TerminateProcess(process.hProcess, 9);
+    WaitForSingleObject(process.hProcess, INFINITE);
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+}
+
+}  // namespace
+
+TEST(WindowsKill, EveryFileOldOrNew) {
+    wchar_t temp[MAX_PATH + 1];
+    GetTempPathW(MAX_PATH + 1, temp);
+    const std::wstring folder =
+        std::wstring(temp) + L"Убить " + std::to_wstring(GetCurrentProcessId());
+    CreateDirectoryW(folder.c_str(), nullptr);
+
+    // Twenty small files and one of 8 MB, so that kills fall into writing, flushing and renaming.
+    const std::string line = "  (1000.25,2000.75) (10,20) Label \"P\"\n";
+    std::string big;
+    while (big.size() < (8u << 20))
+        big += line;
+    std::vector<std::wstring> names;
+    std::wstring args = L"--to-station 5,7 --digits 1";
+    for (int i = 0; i < 21; ++i) {
+        names.push_back(L"План " + std::to_wstring(i) + L".TAB");
+        args += L" \"" + names.back() + L"\"";
+    }
+    const auto old = [&](std::size_t i) { return i == 10 ? big : line + line; };
+    // The new texts, from one run that is not killed.
+    std::vector<std::string> rewritten;
+    for (std::size_t i = 0; i < names.size(); ++i)
+        WriteAll(folder + L"\\" + names[i], old(i));
+    RunAndKill(folder, args, INFINITE);
+    for (const std::wstring& name : names)
+        rewritten.push_back(ReadAll(folder + L"\\" + name));
+    ASSERT_NE(rewritten[0], old(0));
+
+    int killedEarly = 0;
+    for (DWORD ms : {50, 150, 300, 450, 600, 800, 1000, 1300, 1600, 2000}) {
+        for (std::size_t i = 0; i < names.size(); ++i)
+            WriteAll(folder + L"\\" + names[i], old(i));
+        RunAndKill(folder, args, ms);
+        int changed = 0;
+        for (std::size_t i = 0; i < names.size(); ++i) {
+            const std::string now = ReadAll(folder + L"\\" + names[i]);
+            EXPECT_TRUE(now == old(i) || now == rewritten[i])
+                << Utf8(names[i]) << " after " << ms << " ms: " << now.size() << " bytes";
+            changed += now == rewritten[i];
+        }
+        killedEarly += changed < static_cast<int>(names.size());
+        for (const std::wstring& name : Names(folder)) {
+            const bool table = std::find(names.begin(), names.end(), name) != names.end();
+            const bool leftover =
+                name.rfind(L".", 0) == 0 && name.find(L".tabtransform-") != std::wstring::npos;
+            EXPECT_TRUE(table || leftover) << Utf8(name);
+            if (leftover)
+                DeleteFileW((folder + L"\\" + name).c_str());
+        }
+    }
+    for (const std::wstring& name : Names(folder))
+        DeleteFileW((folder + L"\\" + name).c_str());
+    RemoveDirectoryW(folder.c_str());
+    // Some kills came before the run's end.
+    EXPECT_GT(killedEarly, 0);
+}

@@ -1,0 +1,40 @@
+# The tests of the Windows build. They run under Wine through CMAKE_CROSSCOMPILING_EMULATOR, one
+# ctest entry per program: every start of a Windows program under Wine costs about a second, so
+# the test cases are not listed one by one.
+function(tabtransform_windows_test name)
+  cmake_parse_arguments(arg "" "" "SOURCES;LIBRARIES" ${ARGN})
+  add_executable(${name} ${arg_SOURCES})
+  target_link_libraries(${name} PRIVATE ${arg_LIBRARIES} GTest::gtest_main)
+  target_include_directories(${name} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
+  add_test(NAME ${name} COMMAND ${name} --gtest_brief=1)
+  set_tests_properties(${name} PROPERTIES LABELS "windows" TIMEOUT 900)
+endfunction()
+
+tabtransform_windows_test(core_tests
+  SOURCES numeric_text_test.cpp transform_test.cpp recalculation_test.cpp
+  LIBRARIES tt_core)
+
+# The differential tests: every fast path of the core against its plain reference.
+tabtransform_windows_test(fast_path_tests
+  SOURCES unit/exact_decimal_test.cpp unit/decimal_bits_test.cpp unit/nearest_whole_test.cpp
+          unit/parse_coordinate_test.cpp
+  LIBRARIES tt_core)
+
+# The file layer in Windows terms.
+tabtransform_windows_test(file_layer_tests
+  SOURCES win32/file_layer_test.cpp
+  LIBRARIES tt_conversion)
+
+# The window, driven through its controls; needs a display, so it is run by scripts/windows.sh
+# with an X server (label "display").
+add_executable(window_tests win32/window_test.cpp)
+target_link_libraries(window_tests PRIVATE tt_win32 GTest::gtest_main)
+target_include_directories(window_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
+add_test(NAME window_tests COMMAND window_tests --gtest_brief=1)
+set_tests_properties(window_tests PROPERTIES LABELS "windows;display" TIMEOUT 300)
+
+# The command line killed midway: every file old or new.
+tabtransform_windows_test(kill_tests
+  SOURCES win32/kill_test.cpp
+  LIBRARIES tt_conversion)
+add_dependencies(kill_tests tabtransform-cli)

@@ -1,0 +1,38 @@
+#pragma once
+
+// The program's window on Windows: the main window with its entry fields, angle displays,
+// rounding menu, convert and exit buttons and status bar, and the progress window of a run. A
+// view only: the numbers come from Recalculate, the files from RunConversion; every control
+// carries the ID that control_ids.h gives its name.
+
+#include <windows.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace tabtransform::win32 {
+
+// What a test may put in place of the dialogs: the file dialog (an empty list is a cancelled
+// dialog) and the message boxes (the text, and whether it is the error box).
+struct WindowSeams {
+    std::function<std::vector<std::string>()> chooseFiles;
+    std::function<void(const std::wstring& text, bool error)> showMessage;
+};
+
+// The program's name on the task bar and the caption of every message box.
+inline constexpr const wchar_t* kApplicationTitle = L"Трансформирование TAB файлов";
+inline constexpr const wchar_t* kMainCaption =
+    L"Трансформирование координатной привязки растра в TAB файлах  программы MapInfo";
+
+// Creates the main window (client area 601 x 373 at 120, 110) and the hidden progress window,
+// shows the main window with the focus in ED1 and returns it.
+HWND CreateMainWindow(HINSTANCE instance, WindowSeams seams = {});
+
+// The progress window that belongs to a main window.
+HWND ProgressWindowOf(HWND main);
+
+// Runs the event loop until the main window is closed; returns 0.
+int RunEventLoop();
+
+}  // namespace tabtransform::win32
