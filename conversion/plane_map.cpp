@@ -72,6 +72,26 @@ LinearPart TwoPointMap::Linear() const {
     return {c, -s, s, c};
 }
 
+FittedMap::FittedMap(const AffineKey& key, std::string_view rounding)
+    : key_(key), rounding_(rounding) {}
+
+PlaneXY FittedMap::Carry(PlaneXY point) {
+    const PlanePoint carried = ApplyAffineKey(key_, point.x, point.y);
+    const double x = RoundToDigits(carried.x, rounding_.Digits());
+    const double y = RoundToDigits(carried.y, rounding_.Digits());
+    return {x, y};
+}
+
+LinearPart FittedMap::Linear() const {
+    return {key_.a, key_.b, key_.d, key_.e};
+}
+
+std::unique_ptr<PlaneMap> MakePlaneMap(const Key& key, std::string_view rounding) {
+    if (const auto* params = std::get_if<TransformParameters>(&key))
+        return std::make_unique<TwoPointMap>(*params, rounding);
+    return std::make_unique<FittedMap>(std::get<AffineKey>(key), rounding);
+}
+
 std::string CoordinateText(double value) {
     return FormatGeneral(value, '.');
 }

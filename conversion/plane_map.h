@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -9,6 +10,7 @@
 #include "conversion/tab_line.h"
 #include "core/errors.h"
 #include "core/extended.h"
+#include "core/key.h"
 #include "core/transform.h"
 
 namespace tabtransform {
@@ -61,6 +63,23 @@ class TwoPointMap : public PlaneMap {
     RoundingText rounding_;
     TMapPoint record_;
 };
+
+// A fitted key: ApplyAffineKey, each coordinate rounded to ParseDigits(rounding) places, as a
+// control point carried by that key is. Its linear part is a, b, d, e of the key.
+//   {0, -1, 1000, 1, 0, 2000}, rounding "0": (150, 250) -> (750, 2150); linear (0, -1, 1, 0)
+class FittedMap : public PlaneMap {
+  public:
+    FittedMap(const AffineKey& key, std::string_view rounding);
+    PlaneXY Carry(PlaneXY point) override;
+    LinearPart Linear() const override;
+
+  private:
+    AffineKey key_;
+    RoundingText rounding_;
+};
+
+// The map of either kind of key: TwoPointMap or FittedMap. `key` and `rounding` must outlive it.
+std::unique_ptr<PlaneMap> MakePlaneMap(const Key& key, std::string_view rounding);
 
 // A number as a coordinate is written into a control-point line: FormatGeneral with '.'.
 //   1150.2 -> "1150.2"   7519 -> "7519"

@@ -2,6 +2,7 @@
 
 #include <new>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "conversion/line_model.h"
@@ -59,10 +60,12 @@ class Workspace {
 
 }  // namespace
 
-RewriteStats RewriteTabText(const std::function<std::size_t(char*, std::size_t)>& read,
-                            const std::function<void(std::string_view)>& write,
-                            std::string_view rounding, TMapPoint& point,
-                            const TransformParameters& params) {
+namespace {
+
+template <typename K>
+RewriteStats RewriteWith(const std::function<std::size_t(char*, std::size_t)>& read,
+                         const std::function<void(std::string_view)>& write,
+                         std::string_view rounding, TMapPoint& point, const K& key) {
     RewriteStats stats;
     try {
         RoundingText roundingText(rounding);
@@ -71,7 +74,7 @@ RewriteStats RewriteTabText(const std::function<std::size_t(char*, std::size_t)>
         auto rewrite = [&](std::string_view line) {
             ++stats.lines;
             try {
-                if (AppendRewrittenTabLine(out, line, roundingText, point, params))
+                if (AppendRewrittenTabLine(out, line, roundingText, point, key))
                     ++stats.controlPoints;
             } catch (const ConversionError& e) {
                 throw RunFailure(e.what(), "", stats.lines);
@@ -99,6 +102,16 @@ RewriteStats RewriteTabText(const std::function<std::size_t(char*, std::size_t)>
         throw RunFailure(kTextTooLong, "", 0);
     }
     return stats;
+}
+
+}  // namespace
+
+RewriteStats RewriteTabText(const std::function<std::size_t(char*, std::size_t)>& read,
+                            const std::function<void(std::string_view)>& write,
+                            std::string_view rounding, TMapPoint& point, const RunKey& runKey) {
+    // The kind of key is settled once for the text, not at every line.
+    return std::visit(
+        [&](const auto& key) { return RewriteWith(read, write, rounding, point, key); }, runKey);
 }
 
 bool HasTabExtension(std::string_view path) {
