@@ -11,7 +11,7 @@
 #include "cli/cli_options.h"
 #include "conversion/aux_xml.h"
 #include "conversion/file_kind.h"
-#include "conversion/tab_file.h"
+#include "conversion/safe_replace.h"
 #include "conversion/world_file.h"
 #include "core/decimal_separator.h"
 #include "core/recalculation.h"
