@@ -10,6 +10,7 @@
 #include "conversion/tab_line.h"
 #include "core/decimal_separator.h"
 #include "core/exact_decimal.h"
+#include "core/fit.h"
 #include "core/numeric_text.h"
 #include "core/recalculation.h"
 #include "core/transform.h"
@@ -192,6 +193,61 @@ void BM_RecalculateOneKeystroke(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_RecalculateOneKeystroke);
+
+// Common points for the fits: survey-size coordinates in both frames, a turn, a scale and
+// centimetre noise.
+std::vector<CommonPoint> SurveyCommonPoints(std::size_t n) {
+    std::vector<CommonPoint> points;
+    std::uint64_t state = 3;
+    const auto unit = [&] { return static_cast<double>(Mix(state) >> 11) * 0x1p-53; };
+    const double c = 0.9781476007338057, s = 0.20791169081775931;  // 12 degrees
+    for (std::size_t i = 0; i < n; ++i) {
+        const double x = 1000 + 5000 * unit(), y = 2000 + 5000 * unit();
+        points.push_back({"P" + std::to_string(i + 1), x, y,
+                          7500000.5 + 1.00002 * (c * x - s * y) + 0.02 * (unit() - 0.5),
+                          500000.25 + 1.00002 * (s * x + c * y) + 0.02 * (unit() - 0.5)});
+    }
+    return points;
+}
+
+// A fit over 10,000 common points, each model: the goal is well under 10 ms.
+void BM_FitKey10000(benchmark::State& state, FitModel model) {
+    const auto points = SurveyCommonPoints(10000);
+    for (auto _ : state) {
+        const FitResult fit = FitKey(model, points);
+        benchmark::DoNotOptimize(fit.key.c);
+    }
+}
+BENCHMARK_CAPTURE(BM_FitKey10000, rigid, FitModel::Rigid)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_FitKey10000, similarity, FitModel::Similarity)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_FitKey10000, affine, FitModel::Affine)->Unit(benchmark::kMillisecond);
+
+// A fitted key applied to 10,000 control points, beside the two-point key on the same points.
+void BM_ApplyAffineKey10000(benchmark::State& state) {
+    const auto points = SurveyCommonPoints(10000);
+    const AffineKey key = FitKey(FitModel::Affine, points).key;
+    for (auto _ : state) {
+        for (const CommonPoint& p : points) {
+            const PlanePoint mapped = ApplyAffineKey(key, p.x, p.y);
+            benchmark::DoNotOptimize(mapped);
+        }
+    }
+}
+BENCHMARK(BM_ApplyAffineKey10000)->Unit(benchmark::kMicrosecond);
+
+void BM_TransformPoint10000(benchmark::State& state) {
+    const auto points = SurveyCommonPoints(10000);
+    const TransformParameters p = ShiftAndRotation();
+    TMapPoint point;
+    for (auto _ : state) {
+        for (const CommonPoint& c : points) {
+            TransformPoint(p.Y1, p.X1, p.Z1, c.y, c.x, 0.0, p.EY1, p.EX1, p.EZ1, p.Rotation, point);
+            benchmark::DoNotOptimize(point.X);
+            benchmark::DoNotOptimize(point.Y);
+        }
+    }
+}
+BENCHMARK(BM_TransformPoint10000)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -229,6 +229,13 @@ elif [ -x "$build/bench/core_bench" ]; then
             us=$(gawk -v n="$ns" 'BEGIN { printf "%.3f", n / 1000 }')
             row "  ${name#BM_}" "$us" "us" "<= 20 us" "$(judge "$us" 20)"
             ;;
+        *FitKey10000*)
+            ms=$(gawk -v n="$ns" 'BEGIN { printf "%.3f", n }')  # registered in milliseconds
+            row "  ${name#BM_}" "$ms" "ms" "<= 10 ms (well under)" "$(judge "$ms" 10)"
+            ;;
+        *10000)
+            row "  ${name#BM_}" "$(gawk -v n="$ns" 'BEGIN { printf "%.1f", n }')" us
+            ;;
         *) row "  ${name#BM_}" "$(gawk -v n="$ns" 'BEGIN { printf "%.1f", n }')" ns ;;
         esac
     done < <(gawk -F, '$1 ~ /_median"?$/ { gsub(/"/, "", $1); sub(/_median$/, "", $1)

@@ -8,6 +8,9 @@
 #include <cstring>
 
 #include "cli/cli_options.h"
+#include "cli/fit_command.h"
+#include "cli/plot_command.h"
+#include "cli/undo_command.h"
 #include "conversion/conversion_run.h"
 #include "conversion/text_rewrite.h"
 #include "core/decimal_separator.h"
@@ -152,6 +155,8 @@ int DryRun(const CliOptions& options, const TransformParameters& params, std::os
 
 int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
            bool progress) {
+    if (!args.empty() && args.front() == "fit")
+        return RunFitCommand({args.begin() + 1, args.end()}, out, err);
     CliOptions options;
     try {
         options = ParseArguments(args);
@@ -166,6 +171,15 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
     if (options.version) {
         out << kProgram << ' ' << TABTRANSFORM_VERSION << '\n';
         return 0;
+    }
+    if (options.undo || options.runs) {
+        if (!options.files.empty()) {
+            err << kProgram << ": " << (options.undo ? "--undo" : "--runs")
+                << " takes no FILE\nTry '" << kProgram << " --help'.\n";
+            return 2;
+        }
+        Journal journal;
+        return options.undo ? UndoCommand(journal, err) : RunsCommand(journal, out);
     }
     if (options.files.empty() && !options.angles) {
         err << kProgram << ": no FILE given\nTry '" << kProgram << " --help'.\n";
@@ -190,6 +204,8 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
         return 0;
 
     try {
+        if (!options.plot.empty())
+            return PlotCommand(options.plot, options.files, options.digits, params, err);
         if (options.dryRun)
             return DryRun(options, params, out, err);
         Reporter reporter(err, progress);

@@ -99,6 +99,14 @@ CliOptions ParseArguments(const std::vector<std::string>& args) {
         } else if (name == "--angles") {
             noValue();
             options.angles = true;
+        } else if (name == "--undo") {
+            noValue();
+            options.undo = true;
+        } else if (name == "--runs") {
+            noValue();
+            options.runs = true;
+        } else if (name == "--plot") {
+            options.plot = takeValue();
         } else if (name == "--help" || name == "-h") {
             noValue();
             options.help = true;
@@ -125,6 +133,10 @@ Shifts and rotates the control points of MapInfo raster table files (.TAB) in pl
   --digits TEXT            the rounding text           (EdRound)                 default 0
   --dry-run                write each rewritten file to standard output; change no file
   --angles                 print the three angle rows, then convert the files (if any)
+  --plot OUT.svg           draw each file's control points before (grey) and after (blue)
+                           into OUT.svg; change no file
+  --undo                   put back the files of the last run not yet undone
+  --runs                   list the runs that can be undone
   --help, --version
 
 Numbers use '.' as the decimal separator. A reduced station coordinate of 0 means "not given":
@@ -133,7 +145,8 @@ point has X or Y above 0; else from --direction; else --rotation is used.
 
 Exit status: 0 when every file was rewritten with at least one control point (or --angles
 alone); 1 when any file was skipped, not writable, not written, had no control point, or the
-run ended on a failure; 2 for a usage error or a rejected parameter.
+run ended on a failure; 2 for a usage error or a rejected parameter. --undo: 0 when every
+file holds its old text again, 1 otherwise (or when there is nothing to undo).
 )";
 }
 

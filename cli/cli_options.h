@@ -21,6 +21,9 @@ struct CliOptions {
     bool angles = false;
     bool help = false;
     bool version = false;
+    bool undo = false;  // --undo: take back the last run
+    bool runs = false;  // --runs: list the journal
+    std::string plot;   // --plot OUT.svg: draw the files before and after, change none
     std::vector<std::string> files;
 };
 

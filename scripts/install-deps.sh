@@ -4,11 +4,11 @@
 #   scripts/install-deps.sh build|test|bench|package
 set -euo pipefail
 
-build=(cmake make g++ pkg-config qt6-base-dev libgl-dev librsvg2-bin
+build=(cmake make g++ pkg-config qt6-base-dev qt6-svg-dev libgl-dev librsvg2-bin
        fonts-urw-base35)
 # dpkg-shlibdeps (dpkg-dev) and file compute the Debian package's dependencies.
 package=("${build[@]}" dpkg-dev file)
-test=("${package[@]}" googletest libgtest-dev clang-14 libclang-rt-14-dev xvfb xauth x11-utils
+test=("${package[@]}" python3 googletest libgtest-dev clang-14 libclang-rt-14-dev xvfb xauth x11-utils
       imagemagick desktop-file-utils man-db python3-gdal gdal-bin)
 bench=("${build[@]}" libbenchmark-dev proj-bin gawk mawk xvfb xauth x11-utils libx11-dev time)
 

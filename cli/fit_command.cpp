@@ -1,0 +1,285 @@
+#include "cli/fit_command.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <numeric>
+#include <optional>
+
+#include "conversion/points_file.h"
+#include "core/errors.h"
+#include "core/numeric_text.h"
+
+namespace tabtransform {
+
+namespace {
+
+constexpr const char* kProgram = "tabtransform-cli fit";
+
+std::string Printf(const char* format, double value) {
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, format, value);
+    return buffer;
+}
+
+// Four decimals; a value that rounds to zero is shown without a sign.
+std::string Fixed(Extended value) {
+    std::string text = Printf("%.4f", static_cast<double>(value));
+    if (text.front() == '-' && text.find_first_not_of("-0.") == std::string::npos)
+        text.erase(0, 1);
+    return text;
+}
+
+// 17 significant digits: the double reads back exactly.
+std::string Number(Extended value) {
+    return Printf("%.17g", static_cast<double>(value));
+}
+
+std::string Number(const std::optional<Extended>& value) {
+    return value ? Number(*value) : "null";
+}
+
+// Whether the bytes are well-formed UTF-8: no overlong forms, no surrogates, nothing past
+// U+10FFFF.
+bool IsUtf8(std::string_view s) {
+    std::size_t i = 0;
+    while (i < s.size()) {
+        const auto b = static_cast<unsigned char>(s[i]);
+        std::size_t length;
+        unsigned min, code;
+        if (b < 0x80) {
+            ++i;
+            continue;
+        } else if ((b & 0xE0) == 0xC0) {
+            length = 2, min = 0x80, code = b & 0x1F;
+        } else if ((b & 0xF0) == 0xE0) {
+            length = 3, min = 0x800, code = b & 0x0F;
+        } else if ((b & 0xF8) == 0xF0) {
+            length = 4, min = 0x10000, code = b & 0x07;
+        } else {
+            return false;
+        }
+        if (i + length > s.size())
+            return false;
+        for (std::size_t k = 1; k < length; ++k) {
+            const auto c = static_cast<unsigned char>(s[i + k]);
+            if ((c & 0xC0) != 0x80)
+                return false;
+            code = code << 6 | (c & 0x3F);
+        }
+        if (code < min || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
+            return false;
+        i += length;
+    }
+    return true;
+}
+
+std::string JsonString(std::string_view s) {
+    const bool utf8 = IsUtf8(s);
+    std::string out = "\"";
+    for (char ch : s) {
+        const auto c = static_cast<unsigned char>(ch);
+        switch (ch) {
+            case '"':
+                out += "\\\"";
+                continue;
+            case '\\':
+                out += "\\\\";
+                continue;
+            case '\n':
+                out += "\\n";
+                continue;
+            case '\r':
+                out += "\\r";
+                continue;
+            case '\t':
+                out += "\\t";
+                continue;
+            default:
+                break;
+        }
+        if (c < 0x20 || (c >= 0x80 && !utf8)) {
+            char buffer[8];
+            std::snprintf(buffer, sizeof buffer, "\\u%04x", c);
+            out += buffer;
+        } else {
+            out += ch;
+        }
+    }
+    return out + "\"";
+}
+
+// The number of characters a terminal shows for the name: UTF-8 sequences count once.
+std::size_t Width(std::string_view s) {
+    if (!IsUtf8(s))
+        return s.size();
+    return static_cast<std::size_t>(std::count_if(
+        s.begin(), s.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+}
+
+std::string Pad(std::string text, std::size_t width, bool right) {
+    const std::size_t shown = Width(text);
+    if (shown >= width)
+        return text;
+    const std::string fill(width - shown, ' ');
+    return right ? fill + text : text + fill;
+}
+
+std::string Dms(double degrees) {
+    const AngleDms dms = AngleToDms(degrees);
+    const bool negative = dms.Degrees < 0 || dms.Minutes < 0 || dms.Seconds < 0;
+    return std::string(negative ? "-" : "") + std::to_string(std::abs(dms.Degrees)) + "° " +
+           std::to_string(std::abs(dms.Minutes)) + "′ " + Printf("%.4f", std::abs(dms.Seconds)) +
+           "″";
+}
+
+}  // namespace
+
+std::string FitUsageText() {
+    return "Usage: tabtransform-cli fit [--model rigid|similarity|affine] [--json] POINTS\n"
+           "\n"
+           "Fits a key by least squares to the common points of POINTS and prints it with the\n"
+           "residual of every point. POINTS holds one point a line: NAME X Y X' Y' (the\n"
+           "conditional pair, then the reduced one; NAME may be left out), fields separated by\n"
+           "blanks, tabs or ';', decimals with '.' or ','; '#' starts a comment.\n"
+           "\n"
+           "  --model rigid       rotation and shift (the default; at least 2 points)\n"
+           "  --model similarity  rotation, one scale and shift (at least 2 points)\n"
+           "  --model affine      six free coefficients (at least 3 points off one line)\n"
+           "  --json              print one JSON object instead of the report\n"
+           "  --help              print this text\n"
+           "\n"
+           "The key is X' = a*X + b*Y + c, Y' = d*X + e*Y + f. A residual is the given reduced\n"
+           "point minus the fitted one; the largest is marked when it exceeds 3 x sigma0.\n"
+           "Exit status: 0 done; 2 bad arguments, or a points file that cannot be read or gives\n"
+           "no key.\n";
+}
+
+std::string FitReport(const FitResult& fit, std::span<const CommonPoint> points) {
+    std::string out = "Key: " + std::string(FitModelName(fit.model)) + ", " +
+                      std::to_string(points.size()) + " common points\n";
+    out += "  X' = a*X + b*Y + c\n  Y' = d*X + e*Y + f\n";
+    const std::pair<const char*, Extended> coefficients[] = {{"a", fit.key.a}, {"b", fit.key.b},
+                                                             {"c", fit.key.c}, {"d", fit.key.d},
+                                                             {"e", fit.key.e}, {"f", fit.key.f}};
+    for (const auto& [name, value] : coefficients)
+        out += std::string("  ") + name + " = " + Number(value) + "\n";
+    if (fit.rotation) {
+        const double degrees = static_cast<double>(*fit.rotation);
+        out += "Rotation: " + Printf("%.10f", degrees) + " degrees = " + Dms(degrees) + "\n";
+    }
+    if (fit.scale) {
+        const double scale = static_cast<double>(*fit.scale);
+        out += "Scale: " + Printf("%.12f", scale) + " (" + Printf("%+.3f", (scale - 1) * 1e6) +
+               " ppm)\n";
+    }
+    out += "RMS: " + Fixed(fit.rms) + "\n";
+    out +=
+        "sigma0: " +
+        (fit.sigma0 ? Fixed(*fit.sigma0) : std::string("none (the points only just fix the key)")) +
+        "\n";
+
+    std::vector<std::size_t> order(points.size());
+    std::iota(order.begin(), order.end(), std::size_t{0});
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t l, std::size_t r) {
+        return fit.residuals[l].length > fit.residuals[r].length;
+    });
+    std::size_t nameWidth = 4;
+    for (const CommonPoint& p : points)
+        nameWidth = std::max(nameWidth, Width(p.name));
+    out += "Residuals (given minus fitted), largest first:\n";
+    out += "  " + Pad("NAME", nameWidth, false) + "  " + Pad("dX", 12, true) + "  " +
+           Pad("dY", 12, true) + "  " + Pad("length", 12, true) + "\n";
+    for (std::size_t i : order) {
+        const Residual& r = fit.residuals[i];
+        out += "  " + Pad(points[i].name, nameWidth, false) + "  " + Pad(Fixed(r.dx), 12, true) +
+               "  " + Pad(Fixed(r.dy), 12, true) + "  " + Pad(Fixed(r.length), 12, true) +
+               (r.flagged ? "  *" : "") + "\n";
+    }
+    if (fit.flagged) {
+        out += "* " + points[*fit.flagged].name +
+               ": the residual exceeds 3 x sigma0; check this point\n";
+    }
+    return out;
+}
+
+std::string FitJson(const FitResult& fit, std::span<const CommonPoint> points) {
+    std::string out = "{\"model\": " + JsonString(FitModelName(fit.model)) +
+                      ", \"points\": " + std::to_string(points.size());
+    const std::pair<const char*, Extended> coefficients[] = {{"a", fit.key.a}, {"b", fit.key.b},
+                                                             {"c", fit.key.c}, {"d", fit.key.d},
+                                                             {"e", fit.key.e}, {"f", fit.key.f}};
+    for (const auto& [name, value] : coefficients)
+        out += std::string(", \"") + name + "\": " + Number(value);
+    out += ", \"rotation\": " + Number(fit.rotation);
+    out += ", \"scale\": " + Number(fit.scale);
+    out += ", \"rms\": " + Number(fit.rms);
+    out += ", \"sigma0\": " + Number(fit.sigma0);
+    out += ", \"residuals\": [";
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        const Residual& r = fit.residuals[i];
+        out += (i ? ", " : "");
+        out += "{\"name\": " + JsonString(points[i].name) + ", \"dx\": " + Number(r.dx) +
+               ", \"dy\": " + Number(r.dy) + ", \"flagged\": " + (r.flagged ? "true" : "false") +
+               "}";
+    }
+    return out + "]}\n";
+}
+
+int RunFitCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+    std::optional<FitModel> model;
+    bool json = false;
+    std::vector<std::string> files;
+    const auto usage = [&](const std::string& message) {
+        err << kProgram << ": " << message << "\nTry 'tabtransform-cli fit --help'.\n";
+        return 2;
+    };
+    bool options = true;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        if (!options || arg == "-" || arg.rfind("-", 0) != 0) {
+            files.push_back(arg);
+        } else if (arg == "--") {
+            options = false;
+        } else if (arg == "--help") {
+            out << FitUsageText();
+            return 0;
+        } else if (arg == "--json") {
+            json = true;
+        } else if (arg == "--model" || arg.rfind("--model=", 0) == 0) {
+            std::string value;
+            if (arg == "--model") {
+                if (i + 1 == args.size())
+                    return usage("--model needs a value");
+                value = args[++i];
+            } else {
+                value = arg.substr(8);
+            }
+            model = FitModelFromName(value);
+            if (!model)
+                return usage("unknown model '" + value + "' (rigid, similarity or affine)");
+        } else {
+            return usage("unknown option " + arg);
+        }
+    }
+    if (files.size() != 1)
+        return usage(files.empty() ? "no POINTS file given" : "only one POINTS file is read");
+
+    try {
+        const std::vector<CommonPoint> points = ReadPointsFile(files.front());
+        const FitResult fit = FitKey(model.value_or(FitModel::Rigid), points);
+        out << (json ? FitJson(fit, points) : FitReport(fit, points));
+        out.flush();
+        return 0;
+    } catch (const PointsFileError& e) {
+        // A file that cannot be read says so with its path; a line names the file here.
+        err << kProgram << ": " << (e.Line() ? files.front() + ": " : "") << e.what() << '\n';
+    } catch (const FitError& e) {
+        err << kProgram << ": " << files.front() << ": " << e.what() << '\n';
+    } catch (const ConversionError& e) {
+        err << kProgram << ": " << files.front() << ": " << e.what() << '\n';
+    }
+    return 2;
+}
+
+}  // namespace tabtransform

@@ -1,0 +1,59 @@
+#include "cli/plot_command.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+
+#include "conversion/conversion_run.h"
+#include "conversion/preview_svg.h"
+#include "conversion/tab_file.h"
+
+namespace tabtransform {
+
+namespace {
+
+// Why the run would skip a path without reading it; empty when it would read it.
+std::string SkipReasonOf(const std::string& path) {
+    struct stat info;
+    if (::stat(path.c_str(), &info) != 0)
+        return std::strerror(errno);
+    if (!S_ISREG(info.st_mode))
+        return "not a regular file";
+    if (!HasTabExtension(path))
+        return "no .TAB in its name";
+    if (IsLeftoverTemporary(path))
+        return "a temporary file left by an interrupted rewrite";
+    return {};
+}
+
+}  // namespace
+
+int PlotCommand(const std::string& picture, const std::vector<std::string>& paths,
+                std::string_view rounding, const TransformParameters& params, std::ostream& err) {
+    bool allDrawn = true;
+    std::vector<PreviewFile> files;
+    for (const std::string& path : paths) {
+        if (const std::string why = SkipReasonOf(path); !why.empty()) {
+            err << "skipped: " << path << " (" << why << ")\n";
+            allDrawn = false;
+            continue;
+        }
+        files.push_back(ReadPreviewFile(path, rounding, params));
+        const std::size_t n = files.back().before.size();
+        err << "drawn: " << path << " (" << n << " control point" << (n == 1 ? "" : "s") << ")\n";
+        allDrawn = allDrawn && n > 0;
+    }
+    const std::string svg = PreviewSvg(files, params);
+    std::ofstream out(picture, std::ios::binary | std::ios::trunc);
+    out << svg;
+    out.close();
+    if (!out) {
+        err << "tabtransform-cli: cannot write " << picture << ": " << std::strerror(errno) << '\n';
+        return 1;
+    }
+    return allDrawn ? 0 : 1;
+}
+
+}  // namespace tabtransform

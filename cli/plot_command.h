@@ -1,0 +1,21 @@
+#pragma once
+
+#include <ostream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/transform.h"
+
+namespace tabtransform {
+
+// --plot OUT.svg: reads the chosen files as a run with this key would and draws them before and
+// after into `picture` (PreviewSvg), changing none of them. Paths the run would skip are named
+// on `err` ("skipped: PATH (why)") and left out of the drawing; each drawn file gets a line
+// "drawn: PATH (N control points)". Returns 0 when the picture was written and every path drawn
+// with at least one control point, else 1. A file that cannot be read, or a line that cannot be
+// rewritten, throws RunFailure as the run does, and no picture is written.
+int PlotCommand(const std::string& picture, const std::vector<std::string>& paths,
+                std::string_view rounding, const TransformParameters& params, std::ostream& err);
+
+}  // namespace tabtransform

@@ -1,0 +1,62 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/transform.h"
+
+namespace tabtransform {
+
+// A look before the leap: the control points of the chosen files as they are and as a run with
+// the same key would write them, drawn as one SVG picture. The command line writes the picture
+// to a file; the window shows it. Nothing here touches a file but to read it.
+
+struct PlotPoint {
+    double x = 0;  // the first number of a coordinate pair
+    double y = 0;  // the second
+};
+
+struct PreviewFile {
+    std::string path;
+    std::vector<PlotPoint> before;  // the control points in file order, as read
+    std::vector<PlotPoint> after;   // the same points as the run writes them, rounded
+};
+
+// Reads one file as the run reads it and works out what the run would write, changing nothing.
+// Throws RunFailure as the run does: "Cannot open file ..." for a file that cannot be read, the
+// failure of a line with the path and the line number.
+//   "  (150.25,250.75) (0,0) P1", shift +1000/+2000, rounding "1"
+//     -> before {150.25, 250.75}, after {1150.2, 2250.8}
+PreviewFile ReadPreviewFile(const std::string& path, std::string_view rounding,
+                            const TransformParameters& params);
+
+// The words of the picture, so that each front end speaks its own language. UTF-8.
+struct PreviewTexts {
+    std::string before = "before";
+    std::string after = "after";
+    std::string station = "station point";
+    std::string sight = "sighting point";
+    std::string units = "map units";
+};
+
+// The picture, an SVG document (UTF-8) 900 x 700 pixels:
+// - per file, one group <g class="file"> holding its outline before, then after: a closed
+//   polygon through its control points in file order (class "outline before", grey; class
+//   "outline after", blue), and a dot per control point;
+// - the station point (circle) and the sighting point (triangle) in the conditional frame (grey)
+//   and where the run carries them (blue); a point whose coordinates are both 0 counts as not
+//   typed and is not drawn;
+// - X to the right and Y upwards, as the files write them (the first number of a pair is X), on
+//   one scale for both, with ticks labelled in map units, and a scale bar;
+// - a legend with `texts`.
+// File paths appear as the title of their group; bytes that are not UTF-8 show as U+FFFD.
+std::string PreviewSvg(const std::vector<PreviewFile>& files, const TransformParameters& params,
+                       const PreviewTexts& texts = {});
+
+// A step of 1, 2 or 5 times a power of ten, the smallest not below `span` / `count`: the
+// spacing of `count` ticks over `span`.
+//   (1000, 5) -> 200   (0.37, 4) -> 0.1   (9000, 4) -> 5000
+double NiceStep(double span, int count);
+
+}  // namespace tabtransform

@@ -1,0 +1,152 @@
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "cli/cli_app.h"
+#include "temp_dir.h"
+
+using namespace tabtransform;
+
+namespace {
+
+struct Outcome {
+    int status;
+    std::string out, err;
+};
+
+Outcome RunTool(std::vector<std::string> args) {
+    std::ostringstream out, err;
+    const int status = RunCli(args, out, err, false);
+    return {status, out.str(), err.str()};
+}
+
+}  // namespace
+
+TEST(FitCommand, ReportOfAnExactKey) {
+    TempDir dir;
+    const std::string points =
+        dir.Write("p.txt", "Name X Y X' Y'\nP1 0 0 1000 2000\nP2 100 0 1000 2100\n");
+    const Outcome o = RunTool({"fit", points});
+    EXPECT_EQ(o.status, 0);
+    EXPECT_EQ(o.err, "");
+    EXPECT_EQ(o.out,
+              "Key: rigid, 2 common points\n"
+              "  X' = a*X + b*Y + c\n"
+              "  Y' = d*X + e*Y + f\n"
+              "  a = 0\n"
+              "  b = -1\n"
+              "  c = 1000\n"
+              "  d = 1\n"
+              "  e = 0\n"
+              "  f = 2000\n"
+              "Rotation: 90.0000000000 degrees = 90° 0′ 0.0000″\n"
+              "RMS: 0.0000\n"
+              "sigma0: 0.0000\n"
+              "Residuals (given minus fitted), largest first:\n"
+              "  NAME            dX            dY        length\n"
+              "  P1          0.0000        0.0000        0.0000\n"
+              "  P2          0.0000        0.0000        0.0000\n");
+}
+
+// Eight points of a similarity (doubled and shifted), one of them 5 units off: largest first,
+// that one marked.
+TEST(FitCommand, ResidualsLargestFirstWithTheFlaggedPointMarked) {
+    TempDir dir;
+    std::string text;
+    const int xy[][2] = {{0, 0},   {100, 0}, {100, 100}, {0, 100},
+                         {50, 50}, {30, 70}, {80, 20},   {60, 90}};
+    for (int i = 0; i < 8; ++i) {
+        const int dy = i == 5 ? 5 : 0;
+        text += "Пункт" + std::to_string(i + 1) + " " + std::to_string(xy[i][0]) + " " +
+                std::to_string(xy[i][1]) + " " + std::to_string(2 * xy[i][0] + 10) + " " +
+                std::to_string(2 * xy[i][1] + 20 + dy) + "\n";
+    }
+    const Outcome o = RunTool({"fit", "--model", "similarity", dir.Write("p.txt", text)});
+    ASSERT_EQ(o.status, 0) << o.err;
+    EXPECT_NE(o.out.find("Key: similarity, 8 common points\n"), std::string::npos) << o.out;
+    EXPECT_NE(o.out.find("Scale: 2.0"), std::string::npos) << o.out;
+    // The table: the header, then the point five units off first, marked, the others after it.
+    const std::size_t table = o.out.find("  NAME  ");
+    ASSERT_NE(table, std::string::npos);
+    std::istringstream rows(o.out.substr(table));
+    std::string header, first, second;
+    std::getline(rows, header);
+    std::getline(rows, first);
+    std::getline(rows, second);
+    EXPECT_EQ(first.rfind("  Пункт6  ", 0), 0u) << first;
+    EXPECT_EQ(first.substr(first.size() - 3), "  *");
+    EXPECT_NE(second.substr(second.size() - 3), "  *");
+    EXPECT_NE(o.out.find("\n* Пункт6: the residual exceeds 3 x sigma0; check this point\n"),
+              std::string::npos);
+    EXPECT_EQ(o.out.find("  *", table + header.size() + first.size() + 2), std::string::npos);
+}
+
+TEST(FitCommand, RotationAndScaleOnlyWhereTheModelHasThem) {
+    TempDir dir;
+    const std::string points =
+        dir.Write("p.txt", "0 0 5 7\n1 0 7 8\n0 1 4 10\n1 1 6 11\n");  // an affine key
+    const struct {
+        const char* model;
+        bool rotation, scale;
+    } cases[] = {{"rigid", true, false}, {"similarity", true, true}, {"affine", false, false}};
+    for (const auto& c : cases) {
+        const Outcome o = RunTool({"fit", std::string("--model=") + c.model, points});
+        ASSERT_EQ(o.status, 0) << c.model << o.err;
+        EXPECT_EQ(o.out.find("Rotation: ") != std::string::npos, c.rotation) << c.model;
+        EXPECT_EQ(o.out.find("Scale: ") != std::string::npos, c.scale) << c.model;
+    }
+    const Outcome affine = RunTool({"fit", "--model", "affine", points});
+    EXPECT_NE(affine.out.find("  a = 2\n  b = -1\n  c = 5\n  d = 1\n  e = 3\n  f = 7\n"),
+              std::string::npos)
+        << affine.out;
+    const Outcome negative = RunTool({"fit", dir.Write("n.txt", "A 0 0 0 0\nB 100 0 100 -1\n")});
+    EXPECT_NE(negative.out.find("degrees = -0° 34′ 22.5793″"), std::string::npos) << negative.out;
+    EXPECT_NE(negative.out.find("  B           0.0025        0.0000        0.0025\n"),
+              std::string::npos)
+        << negative.out;
+}
+
+TEST(FitCommand, RefusalsExitWithTwoAndSayWhy) {
+    TempDir dir;
+    const std::string good = dir.Write("good.txt", "A 0 0 1 1\nB 5 0 6 1\nC 0 5 1 6\n");
+    const std::string collinear = dir.Write("line.txt", "A 0 0 1 1\nB 1 1 2 2\nC 2 2 3 3\n");
+    const std::string twice = dir.Write("twice.txt", "A 0 0 1 1\nB 1 0 2 1\nA 0 1 1 2\n");
+    const std::string broken = dir.Write("broken.txt", "A 0 0 1 1\n\nB 1 0,5.5 2 1\n");
+    const std::string missing = (dir.Path() / "none.txt").string();
+    const struct {
+        std::vector<std::string> args;
+        std::string message;
+    } cases[] = {
+        {{"fit"},
+         "tabtransform-cli fit: no POINTS file given\nTry 'tabtransform-cli fit --help'.\n"},
+        {{"fit", good, good}, "only one POINTS file is read"},
+        {{"fit", "--model", "helmert", good},
+         "unknown model 'helmert' (rigid, similarity or affine)"},
+        {{"fit", good, "--model"}, "--model needs a value"},
+        {{"fit", "--digits", "2", good}, "unknown option --digits"},
+        {{"fit", missing},
+         "tabtransform-cli fit: cannot read \"" + missing + "\": No such file or directory\n"},
+        {{"fit", "--model", "affine", collinear},
+         "tabtransform-cli fit: " + collinear +
+             ": the conditional points lie on one line; the affine key needs three points off "
+             "one line\n"},
+        {{"fit", twice}, twice + ": line 3: the name \"A\" is already used on line 1\n"},
+        {{"fit", "--json", broken}, broken + ": line 3: '0,5.5' is not a number (Y)\n"},
+        {{"fit", "--model", "affine", dir.Write("two.txt", "A 0 0 1 1\nB 1 0 2 1\n")},
+         "the affine key needs at least 3 common points, 2 given"},
+        {{"fit", dir.Write("same.txt", "A 3 3 1 1\nB 3 3 2 1\n")},
+         "all conditional points coincide"},
+    };
+    for (const auto& c : cases) {
+        const Outcome o = RunTool(c.args);
+        EXPECT_EQ(o.status, 2) << c.message;
+        EXPECT_NE(o.err.find(c.message), std::string::npos) << o.err;
+        EXPECT_EQ(o.out, "");
+    }
+    const Outcome help = RunTool({"fit", "--help"});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_EQ(help.out.rfind("Usage: tabtransform-cli fit [--model rigid|similarity|affine]", 0),
+              0u);
+}

@@ -1,0 +1,85 @@
+#!/usr/bin/env python3
+"""Draws three tables with the command line's --plot and checks the picture: well-formed XML,
+one outline per file in each frame with one corner per control point, the marks, axes and scale
+bar present, no table changed, and the picture rendered to PNG by rsvg-convert.
+
+    check_plot.py TABTRANSFORM_CLI OUTPUT_FOLDER
+"""
+import hashlib
+import os
+import subprocess
+import sys
+import tempfile
+import xml.etree.ElementTree as ET
+
+SVG = "{http://www.w3.org/2000/svg}"
+
+TABLES = {
+    "square.TAB": b'!table\r\n  File "x.tif"\r\n'
+                  b'  (400000,1200000) (0,4000) Label "Pt 1",\r\n'
+                  b'  (500000,1200000) (4000,4000) Label "Pt 2",\r\n'
+                  b'  (500000,1300000) (4000,0) Label "Pt 3",\r\n'
+                  b'  (400000,1300000) (0,0) Label "Pt 4"\r\n',
+    "tri.tab": b'  (520000,1250000) (0,0) a\n  (600000,1250000) (1,0) a\n'
+               b'  (560000,1320000) (1,1) a',
+    # A name that is not UTF-8 and holds XML's special characters.
+    b"\xc0 <&> 'q\".TAB": b'  (450000,1350000) (0,0) a\r  (470000,1360000) (1,0) a\r',
+}
+CORNERS = [4, 3, 2]
+
+
+def main():
+    cli, out_dir = sys.argv[1], sys.argv[2]
+    os.makedirs(out_dir, exist_ok=True)
+    with tempfile.TemporaryDirectory() as work:
+        paths = []
+        for name, text in TABLES.items():
+            path = os.path.join(os.fsencode(work), os.fsencode(name))
+            with open(path, "wb") as f:
+                f.write(text)
+            paths.append(path)
+        before = [hashlib.sha256(open(p, "rb").read()).hexdigest() for p in paths]
+        svg = os.path.join(out_dir, "preview.svg")
+        run = subprocess.run(
+            [os.fsencode(cli), b"--plot", os.fsencode(svg),
+             b"--from-station", b"400000,1200000", b"--from-sight", b"500000,1200000",
+             b"--to-station", b"450000,1150000", b"--to-sight", b"500000,1200000",
+             b"--digits", b"1"] + paths,
+            capture_output=True)
+        assert run.returncode == 0, run.stderr
+        after = [hashlib.sha256(open(p, "rb").read()).hexdigest() for p in paths]
+        assert before == after, "--plot changed a table"
+        assert sorted(os.listdir(work)) == sorted(os.fsdecode(n) for n in TABLES), \
+            "--plot left a file beside the tables"
+
+    root = ET.parse(svg).getroot()
+    assert root.tag == SVG + "svg"
+    polygons = root.iter(SVG + "polygon")
+    outlines = {}
+    for p in polygons:
+        cls = p.get("class", "")
+        if cls.startswith("outline "):
+            key = (int(p.get("data-file")), cls.split()[1])
+            assert key not in outlines, f"two outlines for {key}"
+            outlines[key] = len(p.get("points").split())
+    expected = {(i, frame): n for i, n in enumerate(CORNERS) for frame in ("before", "after")}
+    assert outlines == expected, outlines
+
+    classes = [e.get("class") for e in root.iter()]
+    assert classes.count("station") == 3, "the station in both frames and in the legend"
+    assert classes.count("sight") == 3, "the sighting point in both frames and in the legend"
+    names = [e.text for e in root.iter(SVG + "text") if e.get("class") == "axis-name"]
+    assert names == ["X \u2192 (map units)", "Y \u2191"], names
+    assert any(e.get("class") == "scale-bar" for e in root.iter())
+    titles = [e.text for e in root.iter(SVG + "title")]
+    assert any(t.endswith("\ufffd <&> 'q\".TAB") for t in titles), titles
+
+    png = os.path.join(out_dir, "preview.png")
+    subprocess.run(["rsvg-convert", svg, "-o", png], check=True)
+    with open(png, "rb") as f:
+        assert f.read(8) == b"\x89PNG\r\n\x1a\n"
+    print("ok:", png)
+
+
+if __name__ == "__main__":
+    main()

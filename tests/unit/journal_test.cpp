@@ -1,0 +1,353 @@
+#include "conversion/journal.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "conversion/journal_sha256.h"
+#include "temp_dir.h"
+
+using namespace tabtransform;
+
+namespace {
+
+std::string Hash(std::string_view bytes) {
+    Sha256 h;
+    h.Update(bytes);
+    return h.Hex();
+}
+
+// Files of a run: their old texts on disk, the new texts the run will put in place.
+struct RunFiles {
+    const TempDir& dir;
+    std::vector<std::string> paths;
+    std::vector<std::string> newTexts;
+
+    std::vector<JournalFile> Staged() const {
+        std::vector<JournalFile> staged;
+        for (std::size_t i = 0; i < paths.size(); ++i)
+            staged.push_back({paths[i], paths[i], Hash(newTexts[i])});
+        return staged;
+    }
+    // The replacement of file i, as a run makes it.
+    void Replace(std::size_t i) const {
+        const std::string temporary = paths[i] + ".new";
+        std::ofstream(temporary, std::ios::binary) << newTexts[i];
+        std::filesystem::rename(temporary, paths[i]);
+    }
+};
+
+RunFiles MakeRun(const TempDir& dir, const std::string& prefix, std::size_t count) {
+    RunFiles run{dir, {}, {}};
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::string name = prefix + std::to_string(i) + ".TAB";
+        // Old texts hold every byte value, bare CRs and no final line break.
+        std::string old = "!table\r\n  (" + std::to_string(i) + ",2) (0,0) a\rb\n";
+        for (int c = 0; c < 256; ++c)
+            old += static_cast<char>(c);
+        run.paths.push_back(dir.Write(name, old));
+        run.newTexts.push_back("  (" + std::to_string(1000 + i) + ",2002) (0,0) a\r\n");
+    }
+    return run;
+}
+
+class JournalTest : public ::testing::Test {
+  protected:
+    TempDir data_;
+    TempDir state_;
+    std::string folder_ = (state_.Path() / "journal").string();
+};
+
+}  // namespace
+
+TEST(Sha256, KnownDigestsFedInPiecesOfAnySize) {
+    const struct {
+        std::string text;
+        const char* hex;
+    } cases[] = {
+        {"", "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855"},
+        {"abc", "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"},
+        {"abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq",
+         "248d6a61d20638b8e5c026930c3e6039a33ce45964ff2167f6ecedd419db06c1"},
+        {std::string(1000000, 'a'),
+         "cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0"},
+    };
+    for (const auto& c : cases) {
+        for (const std::size_t piece : {std::size_t{1}, std::size_t{63}, std::size_t{64},
+                                        std::size_t{65}, std::size_t{1} << 20}) {
+            Sha256 h;
+            for (std::size_t at = 0; at < c.text.size(); at += piece)
+                h.Update(std::string_view(c.text).substr(at, piece));
+            EXPECT_EQ(h.Hex(), c.hex) << c.text.size() << " bytes in pieces of " << piece;
+        }
+    }
+}
+
+TEST(JournalFolderTest, FollowsTheStateVariables) {
+    const struct {
+        const char* state;
+        const char* home;
+        std::string folder;
+    } cases[] = {
+        {"/s", "/h", "/s/tabtransform"},
+        {nullptr, "/h", "/h/.local/state/tabtransform"},
+        {"relative", "/h", "/h/.local/state/tabtransform"},  // only an absolute path counts
+        {"", "/h", "/h/.local/state/tabtransform"},
+        {nullptr, nullptr, ""},
+    };
+    const std::optional<std::string> savedState =
+        std::getenv("XDG_STATE_HOME") ? std::optional<std::string>(std::getenv("XDG_STATE_HOME"))
+                                      : std::nullopt;
+    const std::optional<std::string> savedHome =
+        std::getenv("HOME") ? std::optional<std::string>(std::getenv("HOME")) : std::nullopt;
+    auto set = [](const char* name, const char* value) {
+        if (value)
+            ::setenv(name, value, 1);
+        else
+            ::unsetenv(name);
+    };
+    for (const auto& c : cases) {
+        set("XDG_STATE_HOME", c.state);
+        set("HOME", c.home);
+        EXPECT_EQ(JournalFolder(), c.folder) << (c.state ? c.state : "(unset)");
+    }
+    set("XDG_STATE_HOME", savedState ? savedState->c_str() : nullptr);
+    set("HOME", savedHome ? savedHome->c_str() : nullptr);
+}
+
+TEST_F(JournalTest, UndoPutsEveryOldTextBackByteForByteWithItsPermissions) {
+    const RunFiles run = MakeRun(data_, "A", 3);
+    std::vector<std::string> old;
+    for (const auto& path : run.paths)
+        old.push_back(TempDir::Read(path));
+    ::chmod(run.paths[1].c_str(), 0640);
+
+    Journal journal(folder_);
+    EXPECT_EQ(journal.Record("station 0,0 -> 1000,2000; digits 0", run.Staged(), 1765860000), 1u);
+    for (std::size_t i = 0; i < 3; ++i)
+        run.Replace(i);
+    ::chmod(run.paths[1].c_str(), 0604);  // the run keeps permissions; the undo keeps today's
+
+    const auto runs = journal.Runs();
+    ASSERT_EQ(runs.size(), 1u);
+    EXPECT_EQ(runs[0].number, 1u);
+    EXPECT_EQ(runs[0].time, 1765860000);
+    EXPECT_EQ(runs[0].key, "station 0,0 -> 1000,2000; digits 0");
+    EXPECT_EQ(runs[0].files.size(), 3u);
+    EXPECT_FALSE(runs[0].undone);
+
+    const UndoReport report = journal.UndoLatest();
+    ASSERT_TRUE(report.found);
+    EXPECT_TRUE(report.Complete());
+    EXPECT_EQ(report.run.number, 1u);
+    ASSERT_EQ(report.files.size(), 3u);
+    for (std::size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(report.files[i].outcome, RestoreOutcome::Restored) << i;
+        EXPECT_EQ(TempDir::Read(run.paths[i]), old[i]) << i;
+    }
+    struct stat info;
+    ASSERT_EQ(::stat(run.paths[1].c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0604u);
+    EXPECT_EQ(data_.CountEntries(), 3u) << "no temporary file is left beside the tables";
+
+    EXPECT_TRUE(journal.Runs()[0].undone);
+    EXPECT_FALSE(journal.UndoLatest().found) << "an undone run is not undone twice";
+}
+
+TEST_F(JournalTest, UndoTakesTheNewestRunNotYetUndone) {
+    const RunFiles first = MakeRun(data_, "A", 1);
+    const std::string original = TempDir::Read(first.paths[0]);
+    Journal journal(folder_);
+    journal.Record("first", first.Staged(), 1);
+    first.Replace(0);
+
+    // The second run rewrites the same file again.
+    RunFiles second{data_, first.paths, {"second text\r\n"}};
+    const std::string afterFirst = TempDir::Read(first.paths[0]);
+    journal.Record("second", second.Staged(), 2);
+    second.Replace(0);
+
+    UndoReport report = journal.UndoLatest();
+    EXPECT_EQ(report.run.key, "second");
+    EXPECT_EQ(TempDir::Read(first.paths[0]), afterFirst);
+    report = journal.UndoLatest();
+    EXPECT_EQ(report.run.key, "first");
+    EXPECT_TRUE(report.Complete());
+    EXPECT_EQ(TempDir::Read(first.paths[0]), original);
+}
+
+TEST_F(JournalTest, FilesChangedSinceTheRunAreLeftAndReported) {
+    const RunFiles run = MakeRun(data_, "A", 4);
+    const std::string old0 = TempDir::Read(run.paths[0]);
+    const std::string old3 = TempDir::Read(run.paths[3]);
+    Journal journal(folder_);
+    journal.Record("k", run.Staged(), 5);
+    for (std::size_t i = 0; i < 4; ++i)
+        run.Replace(i);
+    data_.Write("A1.TAB", "edited by hand\r\n");
+    std::filesystem::remove(run.paths[2]);
+
+    const UndoReport report = journal.UndoLatest();
+    ASSERT_EQ(report.files.size(), 4u);
+    EXPECT_EQ(report.files[0].outcome, RestoreOutcome::Restored);
+    EXPECT_EQ(report.files[1].outcome, RestoreOutcome::ChangedSince);
+    EXPECT_EQ(report.files[2].outcome, RestoreOutcome::Missing);
+    EXPECT_EQ(report.files[3].outcome, RestoreOutcome::Restored);
+    EXPECT_FALSE(report.Complete());
+    EXPECT_EQ(TempDir::Read(run.paths[0]), old0);
+    EXPECT_EQ(TempDir::Read(run.paths[1]), "edited by hand\r\n");
+    EXPECT_FALSE(std::filesystem::exists(run.paths[2]));
+    EXPECT_EQ(TempDir::Read(run.paths[3]), old3);
+    // The user's edit is a decision, not a failure: the run counts as undone.
+    EXPECT_TRUE(journal.Runs().back().undone);
+}
+
+TEST_F(JournalTest, ARunKilledHalfWayIsUndoneWhole) {
+    const RunFiles run = MakeRun(data_, "A", 3);
+    std::vector<std::string> old;
+    for (const auto& path : run.paths)
+        old.push_back(TempDir::Read(path));
+    Journal journal(folder_);
+    journal.Record("k", run.Staged(), 5);
+    run.Replace(0);  // killed after the first replacement
+
+    const UndoReport report = journal.UndoLatest();
+    EXPECT_TRUE(report.Complete());
+    EXPECT_EQ(report.files[0].outcome, RestoreOutcome::Restored);
+    EXPECT_EQ(report.files[1].outcome, RestoreOutcome::AlreadyAsBefore);
+    EXPECT_EQ(report.files[2].outcome, RestoreOutcome::AlreadyAsBefore);
+    for (std::size_t i = 0; i < 3; ++i)
+        EXPECT_EQ(TempDir::Read(run.paths[i]), old[i]);
+}
+
+TEST_F(JournalTest, ADamagedCopyIsNotPutBackAndTheRunStaysToUndo) {
+    const RunFiles run = MakeRun(data_, "A", 1);
+    Journal journal(folder_);
+    journal.Record("k", run.Staged(), 5);
+    run.Replace(0);
+    const std::string old = folder_ + "/run-00000001/old";
+    std::string bytes = TempDir::Read(old);
+    bytes[3] ^= 1;
+    std::ofstream(old, std::ios::binary) << bytes;
+
+    const UndoReport report = journal.UndoLatest();
+    ASSERT_EQ(report.files.size(), 1u);
+    EXPECT_EQ(report.files[0].outcome, RestoreOutcome::Failed);
+    EXPECT_EQ(report.files[0].reason, "the journal's copy is damaged");
+    EXPECT_EQ(TempDir::Read(run.paths[0]), run.newTexts[0]);
+    EXPECT_FALSE(journal.Runs()[0].undone);
+    EXPECT_EQ(data_.CountEntries(), 1u);
+}
+
+TEST_F(JournalTest, PruningKeepsTheNewestRunsWithinBothBounds) {
+    const RunFiles run = MakeRun(data_, "A", 1);
+    std::uint64_t entry = 0;  // the room one entry takes
+    {
+        TempDir state;
+        Journal journal((state.Path() / "j").string());
+        journal.Record("run 1", run.Staged(), 1);
+        entry = journal.Runs().at(0).bytes;
+    }
+    const struct {
+        JournalLimits limits;
+        std::vector<std::uint64_t> kept;
+    } cases[] = {
+        {{3, 1000000}, {5, 6, 7}},
+        {{20, 2 * entry + entry / 2}, {6, 7}},
+        {{20, 10}, {7}},  // the newest stays whatever its size
+    };
+    for (const auto& c : cases) {
+        TempDir state;
+        Journal journal((state.Path() / "j").string(), c.limits);
+        for (int i = 1; i <= 7; ++i)
+            journal.Record("run " + std::to_string(i), run.Staged(), i);
+        std::vector<std::uint64_t> numbers;
+        std::uint64_t bytes = 0;
+        for (const JournalRun& r : journal.Runs()) {
+            numbers.push_back(r.number);
+            bytes += r.bytes;
+            EXPECT_EQ(r.key, "run " + std::to_string(r.number));
+        }
+        EXPECT_EQ(numbers, c.kept) << c.limits.runs << " runs, " << c.limits.bytes << " bytes";
+        if (numbers.size() > 1) {
+            EXPECT_LE(bytes, c.limits.bytes);
+        }
+    }
+}
+
+TEST_F(JournalTest, AnEntryCutShortByAKillIsIgnored) {
+    const RunFiles run = MakeRun(data_, "A", 2);
+    Journal journal(folder_);
+    journal.Record("kept", run.Staged(), 5);
+    const std::string entry = TempDir::Read(folder_ + "/run-00000001/entry");
+
+    // A writer killed before its rename leaves an .incomplete folder; a torn entry under a run
+    // name (a damaged disk) reads as nothing at every length short of the whole.
+    std::filesystem::create_directory(folder_ + "/.incomplete-x1Y2z3");
+    std::ofstream(folder_ + "/.incomplete-x1Y2z3/entry") << entry;
+    for (std::size_t cut = 0; cut < entry.size(); cut += 7) {
+        std::filesystem::create_directories(folder_ + "/run-00000009");
+        std::ofstream(folder_ + "/run-00000009/entry", std::ios::binary | std::ios::trunc)
+            << entry.substr(0, cut);
+        const auto runs = journal.Runs();
+        ASSERT_EQ(runs.size(), 1u) << "cut at " << cut;
+        EXPECT_EQ(runs[0].key, "kept");
+    }
+
+    run.Replace(0);
+    run.Replace(1);
+    UndoReport report = journal.UndoLatest();
+    EXPECT_EQ(report.run.key, "kept");
+    EXPECT_TRUE(report.Complete());
+
+    // The next writer clears the dead folder and numbers after every run folder it sees.
+    EXPECT_EQ(journal.Record("next", run.Staged(), 6), 10u);
+    EXPECT_FALSE(std::filesystem::exists(folder_ + "/.incomplete-x1Y2z3"));
+}
+
+TEST_F(JournalTest, KeysAndPathsKeepEveryByte) {
+    const std::string name = "odd\nname \"complete\"\r.TAB";
+    const std::string path = data_.Write(name, "old\r\n");
+    const std::string key = "line one\ncomplete\n\xc0\xff";
+    Journal journal(folder_);
+    journal.Record(key, {{name, path, Hash("new")}}, -5);
+    const auto runs = journal.Runs();
+    ASSERT_EQ(runs.size(), 1u);
+    EXPECT_EQ(runs[0].key, key);
+    EXPECT_EQ(runs[0].time, -5);
+    EXPECT_EQ(runs[0].files[0].chosen, name);
+    EXPECT_EQ(runs[0].files[0].target, path);
+}
+
+TEST_F(JournalTest, AFileThatCannotBeReadStopsTheEntryAndLeavesNothing) {
+    Journal journal(folder_);
+    EXPECT_THROW(
+        journal.Record("k", {{"gone.TAB", (data_.Path() / "gone.TAB").string(), Hash("x")}}, 5),
+        JournalError);
+    EXPECT_TRUE(journal.Runs().empty());
+    std::size_t names = 0;
+    for (const auto& e : std::filesystem::directory_iterator(folder_))
+        names += e.path().filename() != "lock";
+    EXPECT_EQ(names, 0u);
+    EXPECT_FALSE(Journal("").UndoLatest().found);
+}
+
+TEST(DescribeKeyTest, NamesTheShiftTheRotationAndTheRounding) {
+    TransformParameters p;
+    p.X1 = 100;
+    p.Y1 = 200;
+    p.EX1 = 1100;
+    p.EY1 = 2200;
+    p.Rotation = 30;
+    EXPECT_EQ(DescribeKey(p, "1"), "station 100,200 -> 1100,2200; rotation 30; digits 1");
+    p.EX1 = 0;
+    p.Rotation = 0;
+    p.Z1 = 5;
+    p.EZ1 = 7.5;
+    EXPECT_EQ(DescribeKey(p, "0"), "station 100,200 -> 100,2200; z 5 -> 7.5; digits 0");
+}
