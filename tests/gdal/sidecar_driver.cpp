@@ -37,7 +37,7 @@ int main(int argc, char** argv) {
         std::ifstream in(path, std::ios::binary);
         const std::string text{std::istreambuf_iterator<char>(in), {}};
         in.close();
-        TwoPointMap map(params, options.digits);
+        KeyMap map(params, options.digits);
         try {
             const RewrittenText out = kind == FileKind::WorldFile ? RewriteWorldFile(text, map)
                                                                   : RewriteAuxXml(text, map);
