@@ -8,7 +8,6 @@
 
 #include "conversion/conversion_run.h"
 #include "conversion/preview_svg.h"
-#include "conversion/tab_file.h"
 
 namespace tabtransform {
 

@@ -11,7 +11,7 @@
 #include <limits>
 
 #include "conversion/line_model.h"
-#include "conversion/tab_file.h"
+#include "conversion/run_report.h"
 #include "conversion/tab_line.h"
 #include "core/numeric_text.h"
 

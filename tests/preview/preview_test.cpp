@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "conversion/tab_file.h"
+#include "conversion/run_report.h"
 #include "conversion/tab_line.h"
 #include "temp_dir.h"
 
