@@ -28,7 +28,7 @@ constexpr const char* kProgram = "tabtransform-cli";
 const char* OutcomeWord(const FileResult& r) {
     switch (r.outcome) {
         case FileOutcome::Rewritten:
-            return r.controlPoints > 0 ? "rewritten" : "no control points";
+            return r.controlPoints > 0 || r.moved.Any() ? "rewritten" : "no control points";
         case FileOutcome::Skipped:
             return "skipped";
         case FileOutcome::NotWritable:
@@ -41,9 +41,12 @@ const char* OutcomeWord(const FileResult& r) {
 
 std::string Describe(const FileResult& r) {
     std::string line = std::string(OutcomeWord(r)) + ": " + r.path;
-    if (r.outcome == FileOutcome::Rewritten) {
-        line += " (" + std::to_string(r.controlPoints) + " control point" +
-                (r.controlPoints == 1 ? "" : "s") + ", " + std::to_string(r.lines) + " lines)";
+    if (r.outcome == FileOutcome::Rewritten && r.moved.OfTable()) {
+        line += " (" + MovedPhrase({.controlPoints = r.controlPoints}) + ", " +
+                std::to_string(r.lines) + " lines)";
+    } else if (r.outcome == FileOutcome::Rewritten) {
+        // A world file or an auxiliary file: what was moved in it.
+        line += " (" + MovedPhrase(r.moved) + ")";
     } else if (!r.reason.empty()) {
         line += " (" + r.reason + ")";
     }
@@ -104,7 +107,8 @@ int DryRun(const CliOptions& options, const TransformParameters& params, std::os
     TMapPoint point;
     for (const std::string& path : options.files) {
         struct stat info;
-        if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode) || !HasTabExtension(path) ||
+        const FileKind kind = KindOfPath(path);
+        if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode) || kind == FileKind::Other ||
             IsLeftoverTemporary(path)) {
             err << "skipped: " << path << '\n';
             allGood = false;
@@ -116,7 +120,8 @@ int DryRun(const CliOptions& options, const TransformParameters& params, std::os
         }
         RewriteStats stats;
         try {
-            stats = RewriteTabText(
+            stats = RewriteTextOfKind(
+                kind,
                 [&](char* buffer, std::size_t size) -> std::size_t {
                     ssize_t got;
                     do {
@@ -144,8 +149,9 @@ int DryRun(const CliOptions& options, const TransformParameters& params, std::os
         shown.outcome = FileOutcome::Rewritten;
         shown.lines = stats.lines;
         shown.controlPoints = stats.controlPoints;
+        shown.moved = stats.moved;
         err << Describe(shown) << " [dry run]\n";
-        allGood = allGood && stats.controlPoints > 0;
+        allGood = allGood && stats.moved.Any();
     }
     out.flush();
     return allGood ? 0 : 1;

@@ -11,6 +11,8 @@
 #include <thread>
 #include <utility>
 
+#include "conversion/file_kind.h"
+
 namespace tabtransform {
 
 bool HasTabExtension(std::string_view path) {
@@ -225,7 +227,7 @@ RunReport RunConversion(const std::vector<std::string>& paths, std::string_view 
         } else if (!S_ISREG(info.st_mode)) {
             result.reason = "not a regular file";
             result.skip = SkipReason::NotRegular;
-        } else if (!HasTabExtension(path)) {
+        } else if (KindOfPath(path) == FileKind::Other) {
             result.reason = "no .TAB in its name";
             result.skip = SkipReason::NoTabExtension;
         } else if (IsLeftoverTemporary(path)) {

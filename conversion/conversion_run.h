@@ -24,12 +24,14 @@ class RunObserver {
     virtual void FileFinished(const FileResult& /*result*/) {}
 };
 
-// Whether a path is one the run converts: its upper-case form holds ".TAB" anywhere.
+// Whether a path's upper-case form holds ".TAB" anywhere: a raster table, unless the ending of a
+// world file or an auxiliary file says otherwise (KindOfPath).
 bool HasTabExtension(std::string_view path);
 
 // Converts the chosen paths in order with one work record. A path that is not an existing regular
-// file, or without ".TAB", or a temporary file left by an interrupted rewrite, is skipped; the
-// others go through ConvertTabFile, in batches: while the files of one batch are flushed to disk
+// file, or of no kind a run rewrites (KindOfPath), or a temporary file left by an interrupted
+// rewrite, is skipped; the others (raster tables, world files, auxiliary files) go through
+// ConvertTabFile, in batches: while the files of one batch are flushed to disk
 // side by side and put in place in order on threads of the run's own, the next files are
 // rewritten. Paths are reported in order. A file met again is put in place before it is read
 // again. A RunFailure ends the run: files before it stay converted, those after it are not

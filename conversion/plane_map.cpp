@@ -98,27 +98,6 @@ std::optional<double> ReadPlainNumber(std::string_view text) {
     return value;
 }
 
-std::string MovedPhrase(const MovedItems& moved) {
-    const auto count = [](std::size_t n, const char* one, const char* many) {
-        return std::to_string(n) + " " + (n == 1 ? one : many);
-    };
-    if (moved.worldFile)
-        return "world file";
-    std::string phrase;
-    if (moved.geoTransforms == 1)
-        phrase = "geotransform";
-    else if (moved.geoTransforms > 1)
-        phrase = count(moved.geoTransforms, "geotransform", "geotransforms");
-    if (moved.gcpList) {
-        if (!phrase.empty())
-            phrase += " and ";
-        phrase += count(moved.gcps, "GCP", "GCPs");
-    }
-    if (phrase.empty())
-        phrase = count(moved.controlPoints, "control point", "control points");
-    return phrase;
-}
-
 std::string ApplyEdits(std::string_view text, const std::vector<TextEdit>& edits) {
     std::string out;
     out.reserve(text.size() + 16 * edits.size());

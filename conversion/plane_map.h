@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "conversion/moved_items.h"
 #include "conversion/tab_line.h"
 #include "core/errors.h"
 #include "core/extended.h"
@@ -79,24 +80,6 @@ class UnreadableFile : public ConversionError {
   public:
     using ConversionError::ConversionError;
 };
-
-// What a rewrite moved in one file.
-struct MovedItems {
-    std::size_t controlPoints = 0;  // control-point lines of a raster table
-    bool worldFile = false;         // the six terms of a world file
-    std::size_t geoTransforms = 0;  // <GeoTransform> elements
-    std::size_t gcps = 0;           // <GCP> elements
-    bool gcpList = false;           // a <GCPList> was found, even an empty one
-
-    bool operator==(const MovedItems&) const = default;
-};
-
-// What was moved, in words, for the report of a file.
-//   4 control points -> "4 control points"        1 -> "1 control point"
-//   a world file -> "world file"
-//   one GeoTransform and 12 GCPs -> "geotransform and 12 GCPs"
-//   a GeoTransform alone -> "geotransform"        1 GCP alone -> "1 GCP"
-std::string MovedPhrase(const MovedItems& moved);
 
 // The new text of a georeferencing file and what was moved in it.
 struct RewrittenText {

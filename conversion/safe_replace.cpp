@@ -175,7 +175,8 @@ void StagedRewrite::Stage(std::string_view rounding, TMapPoint& point,
     temporary_.assign(pattern.data());
 
     try {
-        const RewriteStats stats = RewriteTabText(
+        const RewriteStats stats = RewriteTextOfKind(
+            KindOfPath(path),
             [&](char* buffer, std::size_t size) -> std::size_t {
                 for (;;) {
                     const ssize_t got = ops_.read(input_, buffer, size);
@@ -194,6 +195,7 @@ void StagedRewrite::Stage(std::string_view rounding, TMapPoint& point,
             rounding, point, params);
         result_.lines = stats.lines;
         result_.controlPoints = stats.controlPoints;
+        result_.moved = stats.moved;
         // Read whole: a run may hold many staged files, each with one descriptor only.
         ops_.close(input_);
         input_ = -1;
