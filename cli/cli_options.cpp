@@ -122,7 +122,9 @@ CliOptions ParseArguments(const std::vector<std::string>& args) {
 
 std::string UsageText() {
     return R"(Usage: tabtransform-cli [OPTIONS] FILE...
-Shifts and rotates the control points of MapInfo raster table files (.TAB) in place.
+Shifts and rotates the control points of MapInfo raster table files (.TAB) in place, and the
+georeferencing of world files (.tfw .tifw .tiffw .jgw .jpgw .jpegw .pgw .pngw .gfw .gifw .bpw
+.bmpw .j2w .wld) and GDAL auxiliary files (.aux.xml).
 
   --from-station X,Y[,Z]   conditional station point   (fields LX1, LY1, LZ1)   default 0,0,0
   --from-sight X,Y[,Z]     conditional sighting point  (LX2, LY2, LZ2)          default 0,0,0
@@ -143,8 +145,8 @@ Numbers use '.' as the decimal separator. A reduced station coordinate of 0 mean
 that axis is not shifted. The rotation is computed from the two pairs when the reduced sighting
 point has X or Y above 0; else from --direction; else --rotation is used.
 
-Exit status: 0 when every file was rewritten with at least one control point (or --angles
-alone); 1 when any file was skipped, not writable, not written, had no control point, or the
+Exit status: 0 when every file was rewritten with something moved in it (or --angles alone);
+1 when any file was skipped, not writable, not written, had nothing to move, or the
 run ended on a failure; 2 for a usage error or a rejected parameter. --undo: 0 when every
 file holds its old text again, 1 otherwise (or when there is nothing to undo).
 )";
