@@ -1,10 +1,13 @@
 #include "cli/cli_app.h"
 
+#include <optional>
+
 #include "cli/cli_options.h"
 #include "cli/fit_command.h"
 #include "cli/plot_command.h"
 #include "cli/undo_command.h"
 #include "conversion/conversion_run.h"
+#include "conversion/points_file.h"
 #include "core/decimal_separator.h"
 
 #ifndef TABTRANSFORM_VERSION
@@ -128,6 +131,33 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
         return 2;
     }
 
+    if (!options.points.empty() && options.files.empty()) {
+        err << kProgram << ": no FILE given\nTry '" << kProgram << " --help'.\n";
+        return 2;
+    }
+    std::optional<Key> fitted;
+    if (!options.points.empty()) {
+        const std::optional<FitModel> model =
+            FitModelFromName(options.model.empty() ? "rigid" : options.model);
+        if (!model) {
+            err << kProgram << ": unknown model '" << options.model
+                << "' (rigid, similarity or affine)\nTry '" << kProgram << " --help'.\n";
+            return 2;
+        }
+        try {
+            const std::vector<CommonPoint> points = ReadPointsFile(options.points);
+            const FitResult fit = FitKey(*model, points);
+            fitted = fit.key;
+            err << "key: " << FitSummary(fit, points.size()) << " (" << options.points << ")\n";
+        } catch (const PointsFileError& e) {
+            err << kProgram << ": " << (e.Line() ? options.points + ": " : "") << e.what() << '\n';
+            return 2;
+        } catch (const FitError& e) {
+            err << kProgram << ": " << options.points << ": " << e.what() << '\n';
+            return 2;
+        }
+    }
+
     // Parameters are typed with '.', whatever the locale says.
     SetDecimalSeparator('.');
     TransformParameters params;
@@ -144,9 +174,10 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
         PrintAngles(out, displays);
     if (options.files.empty())
         return 0;
+    const Key key = fitted ? *fitted : Key{params};
 
     if (!options.plot.empty())
-        return PlotCommand(options.plot, options.files, options.digits, params, err);
+        return PlotCommand(options.plot, options.files, options.digits, key, err);
     // One run for both: a dry run differs only in where the new texts go.
     Reporter reporter(err, progress, options.dryRun);
     RunOptions run;
@@ -159,8 +190,8 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
     // Every run that replaces files can be taken back with --undo.
     Journal journal;
     if (!options.dryRun)
-        run.beforeReplacing = RecordBeforeReplacing(journal, DescribeKey(params, options.digits));
-    const RunReport report = RunConversion(options.files, options.digits, params, run);
+        run.beforeReplacing = RecordBeforeReplacing(journal, DescribeKey(key, options.digits));
+    const RunReport report = RunConversion(options.files, options.digits, key, run);
     reporter.Finish();
     out.flush();
     if (report.failure) {

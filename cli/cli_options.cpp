@@ -85,12 +85,20 @@ CliOptions ParseArguments(const std::vector<std::string>& args) {
                 known = true;
             }
         }
-        if (known)
+        if (known) {
+            options.twoPoint = true;
             continue;
+        }
         if (name == "--direction") {
             At(options, Field::ED1) = takeValue();
+            options.twoPoint = true;
         } else if (name == "--rotation") {
             At(options, Field::ED2) = takeValue();
+            options.twoPoint = true;
+        } else if (name == "--points") {
+            options.points = takeValue();
+        } else if (name == "--model") {
+            options.model = takeValue();
         } else if (name == "--digits") {
             options.digits = takeValue();
         } else if (name == "--dry-run") {
@@ -99,6 +107,7 @@ CliOptions ParseArguments(const std::vector<std::string>& args) {
         } else if (name == "--angles") {
             noValue();
             options.angles = true;
+            options.twoPoint = true;
         } else if (name == "--undo") {
             noValue();
             options.undo = true;
@@ -117,11 +126,19 @@ CliOptions ParseArguments(const std::vector<std::string>& args) {
             throw UsageError("unknown option " + name);
         }
     }
+    if (!options.points.empty() && options.twoPoint) {
+        throw UsageError(
+            "--points gives the key; it cannot go with the two-point options (--from-station, "
+            "--from-sight, --to-station, --to-sight, --direction, --rotation, --angles)");
+    }
+    if (!options.model.empty() && options.points.empty())
+        throw UsageError("--model needs --points");
     return options;
 }
 
 std::string UsageText() {
     return R"(Usage: tabtransform-cli [OPTIONS] FILE...
+       tabtransform-cli fit [--model rigid|similarity|affine] [--json] POINTS
 Shifts and rotates the control points of MapInfo raster table files (.TAB) in place, and the
 georeferencing of world files (.tfw .tifw .tiffw .jgw .jpgw .jpegw .pgw .pngw .gfw .gifw .bpw
 .bmpw .j2w .wld) and GDAL auxiliary files (.aux.xml).
@@ -133,6 +150,9 @@ georeferencing of world files (.tfw .tifw .tiffw .jgw .jpgw .jpegw .pgw .pngw .g
   --direction DEG          reduced directional angle   (ED1)                     default 0
   --rotation DEG           rotation angle              (ED2)                     default 0
   --digits TEXT            the rounding text           (EdRound)                 default 0
+  --points POINTS          the key fitted by least squares to the common points of POINTS,
+                           in place of the six options above (see 'tabtransform-cli fit --help')
+  --model MODEL            the model of that key: rigid (default), similarity or affine
   --dry-run                write each rewritten file to standard output; change no file
   --angles                 print the three angle rows, then convert the files (if any)
   --plot OUT.svg           draw each file's control points before (grey) and after (blue)
@@ -147,8 +167,9 @@ point has X or Y above 0; else from --direction; else --rotation is used.
 
 Exit status: 0 when every file was rewritten with something moved in it (or --angles alone);
 1 when any file was skipped, not writable, not written, had nothing to move, or the
-run ended on a failure; 2 for a usage error or a rejected parameter. --undo: 0 when every
-file holds its old text again, 1 otherwise (or when there is nothing to undo).
+run ended on a failure; 2 for a usage error, a rejected parameter, or a points file that cannot
+be read or gives no key. --undo: 0 when every file holds its old text again, 1 otherwise (or
+when there is nothing to undo).
 )";
 }
 

@@ -2,6 +2,7 @@
 
 #include <new>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "conversion/aux_xml.h"
@@ -17,12 +18,10 @@ namespace {
 constexpr std::size_t kChunk = 1 << 16;
 constexpr const char* kTextTooLong = "Text exceeds memo capacity";
 
-}  // namespace
-
-RewriteStats RewriteTabText(const std::function<std::size_t(char*, std::size_t)>& read,
-                            const std::function<void(std::string_view)>& write,
-                            std::string_view rounding, TMapPoint& point,
-                            const TransformParameters& params) {
+template <typename K>
+RewriteStats RewriteWith(const std::function<std::size_t(char*, std::size_t)>& read,
+                         const std::function<void(std::string_view)>& write,
+                         std::string_view rounding, TMapPoint& point, const K& key) {
     RewriteStats stats;
     try {
         RoundingText roundingText(rounding);
@@ -31,7 +30,7 @@ RewriteStats RewriteTabText(const std::function<std::size_t(char*, std::size_t)>
         auto rewrite = [&](std::string_view line) {
             ++stats.lines;
             try {
-                if (AppendRewrittenTabLine(out, line, roundingText, point, params))
+                if (AppendRewrittenTabLine(out, line, roundingText, point, key))
                     ++stats.controlPoints;
             } catch (const ConversionError& e) {
                 throw RunFailure(e.what(), "", stats.lines);
@@ -60,6 +59,16 @@ RewriteStats RewriteTabText(const std::function<std::size_t(char*, std::size_t)>
     }
     stats.moved.controlPoints = stats.controlPoints;
     return stats;
+}
+
+}  // namespace
+
+RewriteStats RewriteTabText(const std::function<std::size_t(char*, std::size_t)>& read,
+                            const std::function<void(std::string_view)>& write,
+                            std::string_view rounding, TMapPoint& point, const RunKey& runKey) {
+    // The kind of key is settled once for the text, not at every line.
+    return std::visit(
+        [&](const auto& key) { return RewriteWith(read, write, rounding, point, key); }, runKey);
 }
 
 namespace {

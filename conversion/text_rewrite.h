@@ -7,13 +7,14 @@
 #include "conversion/file_kind.h"
 #include "conversion/moved_items.h"
 #include "conversion/run_report.h"
+#include "core/key.h"
 #include "core/transform.h"
 
 namespace tabtransform {
 
 // What a run carries coordinates by, handed through the run as one value: the shift and rotation
-// of the station and sighting points. Other kinds of key join it here.
-using RunKey = TransformParameters;
+// of the station and sighting points, or a key fitted to common points (core/key.h).
+using RunKey = Key;
 
 struct RewriteStats {
     std::size_t lines = 0;
@@ -25,12 +26,12 @@ struct RewriteStats {
 // (0 at the end); `write` takes the rewritten bytes, every line followed by CR LF. Memory stays
 // bounded by the longest line. A failure of RewriteTabLine throws RunFailure with an empty path
 // and the line number, a line too long for memory "Text exceeds memo capacity"; failures of
-// `read` and `write` pass through as they are.
+// `read` and `write` pass through as they are. Every control point is carried with `key`
+// (TransformWithKey).
 //   "A\n  (1,2) (0,0)" with a shift of +1000, +2000 -> "A\r\n  (1001,2002) (0,0)\r\n"
 RewriteStats RewriteTabText(const std::function<std::size_t(char*, std::size_t)>& read,
                             const std::function<void(std::string_view)>& write,
-                            std::string_view rounding, TMapPoint& point,
-                            const TransformParameters& params);
+                            std::string_view rounding, TMapPoint& point, const RunKey& key);
 
 // Pulls the old text: fills a buffer, returns how many bytes it gave, 0 at the end.
 using TextSource = std::function<std::size_t(char*, std::size_t)>;

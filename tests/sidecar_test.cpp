@@ -446,3 +446,31 @@ TEST(FileKinds, WhatWasMovedInWords) {
     for (const auto& c : cases)
         EXPECT_EQ(MovedPhrase(c.moved), c.phrase);
 }
+
+// A fitted key carries a point as it carries a control point of a line, and its linear part is
+// the key's own.
+TEST(PlaneMap, FittedKeyCarriesLikeItsLines) {
+    const tabtransform::AffineKey key{0.99991L, 0.0173L,  6512345.25L,
+                                      -0.0171L, 1.00012L, 7412345.75L};
+    const tabtransform::Key either{key};
+    for (const char* rounding : {"0", "2", "5"}) {
+        tabtransform::KeyMap map(either, rounding);
+        for (const auto& [x, y] : {std::pair{150.25, 250.75}, {-3.5e4, 7.25e3}}) {
+            tabtransform::TMapPoint point;
+            std::string line;
+            tabtransform::RoundingText text(rounding);
+            tabtransform::AppendRewrittenTabLine(
+                line,
+                "  (" + tabtransform::ExactText(x) + "," + tabtransform::ExactText(y) + ") (0,0)",
+                text, point, either);
+            const tabtransform::PlanePoint carried = map.Carry({x, y});
+            EXPECT_EQ(line, "  (" + tabtransform::CoordinateText(carried.x) + "," +
+                                tabtransform::CoordinateText(carried.y) + ") (0,0)");
+        }
+        const tabtransform::LinearPart linear = map.Linear();
+        EXPECT_EQ(linear.a, key.a);
+        EXPECT_EQ(linear.b, key.b);
+        EXPECT_EQ(linear.d, key.d);
+        EXPECT_EQ(linear.e, key.e);
+    }
+}

@@ -24,11 +24,13 @@
 
 #include "conversion/conversion_run.h"
 #include "conversion/file_kind.h"
+#include "core/decimal_separator.h"
 #include "ui/FGreed.h"
 #include "ui/application.h"
 #include "ui/closing_message.h"
 #include "ui/decimal_point.h"
 #include "ui/dropped_files.h"
+#include "ui/fit_dialog.h"
 #include "ui/marks_label.h"
 #include "ui/pictures.h"
 #include "ui/status_bar.h"
@@ -337,6 +339,16 @@ void TMain::BuildLayout() {
         {QString(), 50, Qt::AlignLeft, false},
     });
 
+    // Which key is active, in the free part of the status bar right of its three panels.
+    KeyLabel = new QLabel(StatusBar1);
+    KeyLabel->setObjectName(QStringLiteral("KeyLabel"));
+    KeyLabel->setGeometry(StatusBar1->PanelRect(2).right() + 6, 0, 330, kStatusBarHeight);
+    KeyFromCommonPoints = new QAction(QStringLiteral("Ключ по общим точкам…"), this);
+    KeyFromCommonPoints->setObjectName(QStringLiteral("KeyFromCommonPoints"));
+    KeyFromCommonPoints->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_K));
+    addAction(KeyFromCommonPoints);
+    ShowActiveKey();
+
     fields_ = {LX1, LY1, LZ1, LX2, LY2, LZ2, EX1, EY1, EZ1, EX2, EY2, EZ2, ED1, ED2};
 
     // Reduced fields and angles first, then the conditional ones, then the note at the top.
@@ -401,6 +413,8 @@ void TMain::ConnectHandlers() {
             [this] { RunHandler([this] { SpeedButton2Click(); }); });
     connect(SpeedButton1, &QPushButton::clicked, this,
             [this] { RunHandler([this] { SpeedButton1Click(); }); });
+    connect(KeyFromCommonPoints, &QAction::triggered, this,
+            [this] { RunHandler([this] { OpenFitDialog(); }); });
     connect(StatusBar1, &TStatusBar::MouseUp, this,
             [this](Qt::MouseButton button, Qt::KeyboardModifiers shift, QPoint point) {
                 RunHandler([&] { StatusBar1MouseUp(button, shift, point.x(), point.y()); });
@@ -422,7 +436,36 @@ MessageSink& TMain::Messages() {
 }
 
 void TMain::LX1Change() {
+    // Typing into a two-point field makes the two-point key the active one again; the texts the
+    // recalculation writes itself do not.
+    if (fitted_ && !recalculating_) {
+        fitted_.reset();
+        ShowActiveKey();
+    }
     Recalculate();
+}
+
+void TMain::ApplyFittedKey(const AffineKey& key, const QString& summary) {
+    fitted_ = key;
+    fittedSummary_ = summary;
+    ShowActiveKey();
+}
+
+void TMain::ShowActiveKey() {
+    KeyLabel->setText(fitted_ ? QStringLiteral("Ключ ") + fittedSummary_
+                              : QStringLiteral("Ключ по двум точкам"));
+}
+
+void TMain::OpenFitDialog() {
+    if (!fitDialog_) {
+        fitDialog_ = new TFitDialog(
+            DecimalSeparator(),
+            [this](const AffineKey& key, const QString& summary) { ApplyFittedKey(key, summary); },
+            this);
+    }
+    fitDialog_->show();
+    fitDialog_->raise();
+    fitDialog_->activateWindow();
 }
 
 void TMain::Recalculate() {
@@ -519,7 +562,8 @@ void TMain::ConvertFiles(const QStringList& chosen) {
         paths.push_back(QFile::encodeName(path).toStdString());
 
     GaugeObserver gauge(greed_ ? greed_->PBar : nullptr);
-    const RunReport report = RunConversion(paths, EdRound->text().toStdString(), params_, &gauge);
+    const Key key = fitted_ ? Key{*fitted_} : Key{params_};
+    const RunReport report = RunConversion(paths, EdRound->text().toStdString(), key, &gauge);
     // A run that stopped changed no file; its failure goes to the error box.
     if (report.failure)
         throw *report.failure;
