@@ -23,7 +23,7 @@ constexpr const char* kProgram = "tabtransform-cli";
 const char* OutcomeWord(const FileResult& r) {
     switch (r.outcome) {
         case FileOutcome::Rewritten:
-            return r.controlPoints > 0 ? "rewritten" : "no control points";
+            return r.controlPoints > 0 || r.moved.Any() ? "rewritten" : "no control points";
         case FileOutcome::Skipped:
             return "skipped";
         case FileOutcome::NotWritable:
@@ -36,9 +36,12 @@ const char* OutcomeWord(const FileResult& r) {
 
 std::string Describe(const FileResult& r) {
     std::string line = std::string(OutcomeWord(r)) + ": " + r.path;
-    if (r.outcome == FileOutcome::Rewritten) {
-        line += " (" + std::to_string(r.controlPoints) + " control point" +
-                (r.controlPoints == 1 ? "" : "s") + ", " + std::to_string(r.lines) + " lines)";
+    if (r.outcome == FileOutcome::Rewritten && r.moved.OfTable()) {
+        line += " (" + MovedPhrase({.controlPoints = r.controlPoints}) + ", " +
+                std::to_string(r.lines) + " lines)";
+    } else if (r.outcome == FileOutcome::Rewritten) {
+        // A world file or an auxiliary file: what was moved in it.
+        line += " (" + MovedPhrase(r.moved) + ")";
     } else if (!r.reason.empty()) {
         line += " (" + r.reason + ")";
     }

@@ -199,7 +199,9 @@ std::string UsageText() {
     return R"(Usage: tabtransform-cli [OPTIONS] FILE...
        tabtransform-cli fit [--model rigid|similarity|affine] [--json] POINTS
 Shifts and rotates the control points of MapInfo raster table files (.TAB) in place, from a
-local survey frame (conditional coordinates) into a target frame (reduced coordinates).
+local survey frame (conditional coordinates) into a target frame (reduced coordinates), and the
+georeferencing of world files (.tfw .tifw .tiffw .jgw .jpgw .jpegw .pgw .pngw .gfw .gifw .bpw
+.bmpw .j2w .wld) and GDAL auxiliary files (.aux.xml).
 
   --from-station X,Y[,Z]   station point, conditional coordinates        default 0,0,0
   --from-sight X,Y[,Z]     sighting point, conditional coordinates       default 0,0,0
@@ -225,11 +227,10 @@ point has X or Y above 0; else from --direction; else --rotation is used. A frac
 decimal places is rounded to the nearest whole one ("2.6" keeps 3).
 
 Every option is checked before any file is read. Exit status: 0 when every file was rewritten
-with at least one control point (or --angles alone); 1 when any file was skipped, not writable,
-not written, had no control point, or the run ended on a failure; 2 for a usage error or a
-rejected parameter (then no file is read), or a points file that cannot be read or gives no
-key. --undo: 0 when every file holds its old
-text again, 1 otherwise (or when there is nothing to undo).
+with something moved in it (or --angles alone); 1 when any file was skipped, not writable, not
+written, had nothing to move, or the run ended on a failure; 2 for a usage error or a rejected
+parameter (then no file is read), or a points file that cannot be read or gives no key. --undo:
+0 when every file holds its old text again, 1 otherwise (or when there is nothing to undo).
 )";
 }
 

@@ -24,6 +24,7 @@
 
 #include "conversion/conversion_run.h"
 #include "conversion/journal.h"
+#include "conversion/file_kind.h"
 #include "core/decimal_separator.h"
 #include "ui/FGreed.h"
 #include "ui/application.h"
@@ -377,8 +378,11 @@ void TMain::BuildFileDialog() {
     // Built on first use: its file-system model and icons cost start-up a third of its time.
     if (OpenTabFiles != nullptr)
         return;
+    // The tables first, as always; beside them every kind of georeferencing file a run takes.
+    const QString filters = QStringLiteral("Mapinfo tab (*.tab);;Файлы привязки растров (") +
+                            QString::fromStdString(KindPatterns()) + QStringLiteral(")");
     OpenTabFiles = new QFileDialog(this, QStringLiteral("Выбор растрового изображения"),
-                                   QStringLiteral("."), QStringLiteral("Mapinfo tab (*.tab)"));
+                                   QStringLiteral("."), filters);
     OpenTabFiles->setObjectName(QStringLiteral("OpenTabFiles"));
     OpenTabFiles->setOption(QFileDialog::DontUseNativeDialog, true);
     OpenTabFiles->setOption(QFileDialog::ReadOnly, false);
