@@ -9,7 +9,8 @@
 
 // A run observer that writes down every call, in order, as "start N" (the number of paths),
 // "file I" (path I is next) and "done I OUTCOME" (path I ended with FileOutcome OUTCOME as a
-// number; I is the number the path was begun with). A run over a .tab, a .txt and a .TAB without control points records
+// number; I is the number the path was begun with, "?" for a path reported without being begun:
+// one set aside before a failure stopped the work). A run over a .tab, a .txt and a .TAB without control points records
 //   start 3, file 0, done 0 0, file 1, done 1 1, file 2, done 2 0.
 struct RunRecorder : tabtransform::RunObserver {
     std::vector<std::string> calls;

@@ -283,7 +283,7 @@ TEST(RunConversion, ABadLineInTheThirdOfFiveFilesChangesNoFile) {
     ASSERT_EQ(report.files.size(), 1u);
     EXPECT_EQ(report.files[0].path, paths[3]);
     EXPECT_EQ(recorder.calls,
-              (std::vector<std::string>{"start 6", "file 0", "file 1", "file 2", "done 3 1"}));
+              (std::vector<std::string>{"start 6", "file 0", "file 1", "file 2", "done ? 1"}));
 }
 
 TEST(RunConversion, AFileThatMayNotBeWrittenDoesNotStopTheOthers) {
