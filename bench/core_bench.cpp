@@ -11,6 +11,7 @@
 #include "core/decimal_separator.h"
 #include "core/exact_decimal.h"
 #include "core/fit.h"
+#include "core/key.h"
 #include "core/numeric_text.h"
 #include "core/recalculation.h"
 #include "core/transform.h"
@@ -168,6 +169,29 @@ void BM_RewriteTabLine(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_RewriteTabLine);
+
+// The same lines carried by a fitted key, of the same turn and shift.
+void BM_RewriteTabLineFittedKey(benchmark::State& state) {
+    SetDecimalSeparator('.');
+    const auto texts = CoordinateTexts();
+    std::vector<std::string> lines;
+    for (std::size_t i = 0; i < kInputs; ++i) {
+        lines.push_back("  (" + texts[i] + "," + texts[(i + 7) % kInputs].substr(1) + ") (" +
+                        std::to_string(i) + ",0) Label \"Pt " + std::to_string(i + 1) + "\",");
+    }
+    const Key key{AffineKey{0.9781476007338057L, -0.20791169081775931L, 7499000.5L,
+                            0.20791169081775931L, 0.9781476007338057L, 498000.25L}};
+    TMapPoint point;
+    RoundingText rounding("2");
+    std::string out;
+    std::size_t i = 0;
+    for (auto _ : state) {
+        out.clear();
+        AppendRewrittenTabLine(out, lines[i++ % kInputs], rounding, point, key);
+        benchmark::DoNotOptimize(out.data());
+    }
+}
+BENCHMARK(BM_RewriteTabLineFittedKey);
 
 // One keystroke: every field filled, both angles computed from the points.
 void BM_RecalculateOneKeystroke(benchmark::State& state) {

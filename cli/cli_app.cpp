@@ -1,10 +1,13 @@
 #include "cli/cli_app.h"
 
+#include <optional>
+
 #include "cli/cli_options.h"
 #include "cli/fit_command.h"
 #include "cli/plot_command.h"
 #include "cli/undo_command.h"
 #include "conversion/conversion_run.h"
+#include "conversion/points_file.h"
 #include "core/decimal_separator.h"
 
 #ifndef TABTRANSFORM_VERSION
@@ -20,7 +23,7 @@ constexpr const char* kProgram = "tabtransform-cli";
 const char* OutcomeWord(const FileResult& r) {
     switch (r.outcome) {
         case FileOutcome::Rewritten:
-            return r.controlPoints > 0 ? "rewritten" : "no control points";
+            return r.controlPoints > 0 || r.moved.Any() ? "rewritten" : "no control points";
         case FileOutcome::Skipped:
             return "skipped";
         case FileOutcome::NotWritable:
@@ -33,9 +36,12 @@ const char* OutcomeWord(const FileResult& r) {
 
 std::string Describe(const FileResult& r) {
     std::string line = std::string(OutcomeWord(r)) + ": " + r.path;
-    if (r.outcome == FileOutcome::Rewritten) {
-        line += " (" + std::to_string(r.controlPoints) + " control point" +
-                (r.controlPoints == 1 ? "" : "s") + ", " + std::to_string(r.lines) + " lines)";
+    if (r.outcome == FileOutcome::Rewritten && r.moved.OfTable()) {
+        line += " (" + MovedPhrase({.controlPoints = r.controlPoints}) + ", " +
+                std::to_string(r.lines) + " lines)";
+    } else if (r.outcome == FileOutcome::Rewritten) {
+        // A world file or an auxiliary file: what was moved in it.
+        line += " (" + MovedPhrase(r.moved) + ")";
     } else if (!r.reason.empty()) {
         line += " (" + r.reason + ")";
     }
@@ -130,6 +136,33 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
         return 2;
     }
 
+    if (!options.points.empty() && options.files.empty()) {
+        err << kProgram << ": no FILE given\nTry '" << kProgram << " --help'.\n";
+        return 2;
+    }
+    std::optional<Key> fitted;
+    if (!options.points.empty()) {
+        const std::optional<FitModel> model =
+            FitModelFromName(options.model.empty() ? "rigid" : options.model);
+        if (!model) {
+            err << kProgram << ": unknown model '" << options.model
+                << "' (rigid, similarity or affine)\nTry '" << kProgram << " --help'.\n";
+            return 2;
+        }
+        try {
+            const std::vector<CommonPoint> points = ReadPointsFile(options.points);
+            const FitResult fit = FitKey(*model, points);
+            fitted = fit.key;
+            err << "key: " << FitSummary(fit, points.size()) << " (" << options.points << ")\n";
+        } catch (const PointsFileError& e) {
+            err << kProgram << ": " << (e.Line() ? options.points + ": " : "") << e.what() << '\n';
+            return 2;
+        } catch (const FitError& e) {
+            err << kProgram << ": " << options.points << ": " << e.what() << '\n';
+            return 2;
+        }
+    }
+
     // Parameters are typed with '.', whatever the locale says.
     SetDecimalSeparator('.');
     TransformParameters params;
@@ -146,13 +179,14 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
         PrintAngles(out, displays);
     if (options.files.empty())
         return 0;
+    const Key key = fitted ? *fitted : Key{params};
 
     if (!options.plot.empty()) {
 #ifdef _WIN32
         err << kProgram << ": --plot is not available on Windows\n";
         return 2;
 #else
-        return PlotCommand(options.plot, options.files, options.digits, params, err);
+        return PlotCommand(options.plot, options.files, options.digits, key, err);
 #endif
     }
     // One run for both: a dry run differs only in where the new texts go.
@@ -168,9 +202,9 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
     // Every run that replaces files can be taken back with --undo.
     Journal journal;
     if (!options.dryRun)
-        run.beforeReplacing = RecordBeforeReplacing(journal, DescribeKey(params, options.digits));
+        run.beforeReplacing = RecordBeforeReplacing(journal, DescribeKey(key, options.digits));
 #endif
-    const RunReport report = RunConversion(options.files, options.digits, params, run);
+    const RunReport report = RunConversion(options.files, options.digits, key, run);
     reporter.Finish();
     out.flush();
     if (report.failure) {

@@ -144,12 +144,20 @@ CliOptions ParseArguments(const std::vector<std::string>& args) {
                 known = true;
             }
         }
-        if (known)
+        if (known) {
+            options.twoPoint = true;
             continue;
+        }
         if (name == "--direction") {
             SetAngle(options, name, Field::ED1, takeValue());
+            options.twoPoint = true;
         } else if (name == "--rotation") {
             SetAngle(options, name, Field::ED2, takeValue());
+            options.twoPoint = true;
+        } else if (name == "--points") {
+            options.points = takeValue();
+        } else if (name == "--model") {
+            options.model = takeValue();
         } else if (name == "--digits") {
             SetDigits(options, takeValue());
         } else if (name == "--dry-run") {
@@ -158,6 +166,7 @@ CliOptions ParseArguments(const std::vector<std::string>& args) {
         } else if (name == "--angles") {
             noValue();
             options.angles = true;
+            options.twoPoint = true;
         } else if (name == "--undo") {
             noValue();
             options.undo = true;
@@ -176,13 +185,23 @@ CliOptions ParseArguments(const std::vector<std::string>& args) {
             throw UsageError("unknown option " + name);
         }
     }
+    if (!options.points.empty() && options.twoPoint) {
+        throw UsageError(
+            "--points gives the key; it cannot go with the two-point options (--from-station, "
+            "--from-sight, --to-station, --to-sight, --direction, --rotation, --angles)");
+    }
+    if (!options.model.empty() && options.points.empty())
+        throw UsageError("--model needs --points");
     return options;
 }
 
 std::string UsageText() {
     return R"(Usage: tabtransform-cli [OPTIONS] FILE...
+       tabtransform-cli fit [--model rigid|similarity|affine] [--json] POINTS
 Shifts and rotates the control points of MapInfo raster table files (.TAB) in place, from a
-local survey frame (conditional coordinates) into a target frame (reduced coordinates).
+local survey frame (conditional coordinates) into a target frame (reduced coordinates), and the
+georeferencing of world files (.tfw .tifw .tiffw .jgw .jpgw .jpegw .pgw .pngw .gfw .gifw .bpw
+.bmpw .j2w .wld) and GDAL auxiliary files (.aux.xml).
 
   --from-station X,Y[,Z]   station point, conditional coordinates        default 0,0,0
   --from-sight X,Y[,Z]     sighting point, conditional coordinates       default 0,0,0
@@ -191,6 +210,9 @@ local survey frame (conditional coordinates) into a target frame (reduced coordi
   --direction DEG          reduced directional angle, decimal degrees    default 0
   --rotation DEG           rotation angle, decimal degrees               default 0
   --digits N               decimal places the coordinates keep, 0 to 18  default 0
+  --points POINTS          the key fitted by least squares to the common points of POINTS,
+                           in place of the six options above (see 'tabtransform-cli fit --help')
+  --model MODEL            the model of that key: rigid (default), similarity or affine
   --dry-run                write each rewritten file to standard output; change no file
   --angles                 print the three angle rows, then convert the files (if any)
   --plot OUT.svg           draw each file's control points before (grey) and after (blue)
@@ -205,10 +227,10 @@ point has X or Y above 0; else from --direction; else --rotation is used. A frac
 decimal places is rounded to the nearest whole one ("2.6" keeps 3).
 
 Every option is checked before any file is read. Exit status: 0 when every file was rewritten
-with at least one control point (or --angles alone); 1 when any file was skipped, not writable,
-not written, had no control point, or the run ended on a failure; 2 for a usage error or a
-rejected parameter (then no file is read). --undo: 0 when every file holds its old
-text again, 1 otherwise (or when there is nothing to undo).
+with something moved in it (or --angles alone); 1 when any file was skipped, not writable, not
+written, had nothing to move, or the run ended on a failure; 2 for a usage error or a rejected
+parameter (then no file is read), or a points file that cannot be read or gives no key. --undo:
+0 when every file holds its old text again, 1 otherwise (or when there is nothing to undo).
 )";
 }
 

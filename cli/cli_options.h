@@ -21,9 +21,12 @@ struct CliOptions {
     bool angles = false;
     bool help = false;
     bool version = false;
-    bool undo = false;  // --undo: take back the last run
-    bool runs = false;  // --runs: list the journal
-    std::string plot;   // --plot OUT.svg: draw the files before and after, change none
+    bool undo = false;      // --undo: take back the last run
+    bool runs = false;      // --runs: list the journal
+    std::string plot;       // --plot OUT.svg: draw the files before and after, change none
+    std::string points;     // --points POINTS: the key fitted to the common points of a file
+    std::string model;      // --model: the model of that fit (rigid unless given)
+    bool twoPoint = false;  // any option of the two-point key was given
     std::vector<std::string> files;
 };
 
@@ -40,6 +43,8 @@ struct CliOptions {
 //   give 0 to 18 places: "2", " 3 ", "2.6" (3 places), "2,4" (2) and "" (0) pass; "x", "-1",
 //   "19" and "1e3" throw "--digits takes a whole number of decimal places from 0 to 18, not
 //   '<text>'".
+// --points cannot go with an option of the two-point key (the points, --direction, --rotation,
+// --angles), and --model needs --points; both are usage errors.
 CliOptions ParseArguments(const std::vector<std::string>& args);
 
 // The usage text of --help.

@@ -135,6 +135,11 @@ std::string Dms(double degrees) {
 
 }  // namespace
 
+std::string FitSummary(const FitResult& fit, std::size_t points) {
+    return std::string(FitModelName(fit.model)) + " fit of " + std::to_string(points) +
+           " common points, RMS " + Fixed(fit.rms);
+}
+
 std::string FitUsageText() {
     return "Usage: tabtransform-cli fit [--model rigid|similarity|affine] [--json] POINTS\n"
            "\n"

@@ -15,6 +15,9 @@ namespace tabtransform {
 // cannot be read or gives no key, with the reason on `err` and nothing on `out`.
 int RunFitCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 
+// One line for the key a run uses: "rigid fit of 5 common points, RMS 0.0123".
+std::string FitSummary(const FitResult& fit, std::size_t points);
+
 // The usage text of `fit --help`.
 std::string FitUsageText();
 

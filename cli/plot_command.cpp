@@ -33,7 +33,7 @@ std::string SkipReasonOf(const std::string& path) {
 }  // namespace
 
 int PlotCommand(const std::string& picture, const std::vector<std::string>& paths,
-                std::string_view rounding, const TransformParameters& params, std::ostream& err) {
+                std::string_view rounding, const Key& key, std::ostream& err) {
     bool allDrawn = true;
     std::vector<PreviewFile> files;
     for (const std::string& path : paths) {
@@ -43,7 +43,7 @@ int PlotCommand(const std::string& picture, const std::vector<std::string>& path
             continue;
         }
         try {
-            files.push_back(ReadPreviewFile(path, rounding, params));
+            files.push_back(ReadPreviewFile(path, rounding, key));
         } catch (const RunFailure& failure) {
             err << "tabtransform-cli: " << WithFullStop(failure.what()) << '\n';
             return 1;
@@ -52,7 +52,9 @@ int PlotCommand(const std::string& picture, const std::vector<std::string>& path
         err << "drawn: " << path << " (" << n << " control point" << (n == 1 ? "" : "s") << ")\n";
         allDrawn = allDrawn && n > 0;
     }
-    const std::string svg = PreviewSvg(files, params);
+    // The station and sighting points belong to the two-point key alone.
+    const auto* params = std::get_if<TransformParameters>(&key);
+    const std::string svg = PreviewSvg(files, params ? *params : TransformParameters{});
     std::ofstream out(picture, std::ios::binary | std::ios::trunc);
     out << svg;
     out.close();

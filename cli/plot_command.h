@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/transform.h"
+#include "core/key.h"
 
 namespace tabtransform {
 
@@ -16,6 +16,6 @@ namespace tabtransform {
 // with at least one control point, else 1. A file that cannot be read, or a line that cannot be
 // rewritten, is named on `err` as the run names it, and no picture is written (1).
 int PlotCommand(const std::string& picture, const std::vector<std::string>& paths,
-                std::string_view rounding, const TransformParameters& params, std::ostream& err);
+                std::string_view rounding, const Key& key, std::ostream& err);
 
 }  // namespace tabtransform

@@ -141,7 +141,7 @@ class AuxXmlRewriter {
         const Number& c = terms[0];
         const Number& f = terms[3];
         const double a = terms[1].value, b = terms[2].value, d = terms[4].value, e = terms[5].value;
-        const PlaneXY corner = map_.Carry({c.value, f.value});
+        const PlanePoint corner = map_.Carry({c.value, f.value});
         const LinearPart L = map_.Linear();
         const std::array<double, 6> values = {
             corner.x, StoreDouble(L.a * a + L.b * d), StoreDouble(L.a * b + L.b * e),
@@ -204,7 +204,7 @@ class AuxXmlRewriter {
         if (!x || !y)
             throw UnreadableFile(which + " has no " + (x ? "Y" : "X"));
 
-        const PlaneXY carried = map_.Carry({x->value, y->value});
+        const PlanePoint carried = map_.Carry({x->value, y->value});
         // Edits stay in the order of the text.
         if (x->offset < y->offset) {
             edits_.push_back({x->offset, x->length, CoordinateText(carried.x)});

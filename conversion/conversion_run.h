@@ -59,8 +59,9 @@ struct RunOptions {
 };
 
 // Converts the chosen paths, all or nothing:
-// 1. Every path is looked at without reading it. Missing, not a regular file, no ".TAB", a
-//    leftover temporary file: skipped. No write permission: not writable. Both are reported
+// 1. Every path is looked at without reading it. Missing, not a regular file, of no kind a run
+//    rewrites (KindOfPath: raster tables, world files, auxiliary files), a leftover temporary
+//    file: skipped. No write permission: not writable. Both are reported
 //    and do not stop the others.
 // 2. Every other file is rewritten, in order and with one work record, into a temporary file
 //    beside it (TemporaryFile), its new text hashed on the way. A file chosen again (by another

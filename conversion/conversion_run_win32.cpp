@@ -349,6 +349,7 @@ class Run {
         }
         result.lines = stats.lines;
         result.controlPoints = stats.controlPoints;
+        result.moved = stats.moved;
         result.outcome = FileOutcome::Rewritten;
         if (options_.dryRun)
             return;

@@ -43,4 +43,11 @@ FileKind KindOfPath(std::string_view path) {
     return FileKind::Other;
 }
 
+std::string KindPatterns() {
+    std::string patterns = "*.tab";
+    for (const std::string_view ending : kWorldFileEndings)
+        patterns.append(" *").append(ending);
+    return patterns + " *.aux.xml";
+}
+
 }  // namespace tabtransform

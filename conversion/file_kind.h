@@ -1,5 +1,6 @@
 #pragma once
 
+#include <string>
 #include <string_view>
 
 namespace tabtransform {
@@ -21,5 +22,10 @@ enum class FileKind {
 //   "x/.tfw"                                                 -> WorldFile
 //   "a.xml", "a.aux", "a.tif", "a.txt", "tfw", "a_tfw"       -> Other
 FileKind KindOfPath(std::string_view path);
+
+// The name patterns of every kind a run takes, for a file dialog's filter, separated by blanks:
+//   "*.tab *.tfw *.tifw *.tiffw *.jgw *.jpgw *.jpegw *.pgw *.pngw *.gfw *.gifw *.bpw *.bmpw *.j2w
+//    *.wld *.aux.xml"
+std::string KindPatterns();
 
 }  // namespace tabtransform

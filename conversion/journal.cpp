@@ -12,6 +12,7 @@
 #include <ctime>
 #include <map>
 #include <optional>
+#include <variant>
 #include <vector>
 
 #include "conversion/content_hash.h"
@@ -671,6 +672,18 @@ std::string DescribeKey(const TransformParameters& p, std::string_view rounding,
     text += "; " + words.digits + " ";
     text.append(rounding);
     return text;
+}
+
+std::string DescribeKey(const AffineKey& k, std::string_view rounding, const KeyWords& words) {
+    const auto n = [](Extended v) { return FormatNumber(static_cast<double>(v)); };
+    std::string text = words.fitted + " " + n(k.a) + "," + n(k.b) + "," + n(k.c) + "; " + n(k.d) +
+                       "," + n(k.e) + "," + n(k.f) + "; " + words.digits + " ";
+    text.append(rounding);
+    return text;
+}
+
+std::string DescribeKey(const Key& key, std::string_view rounding, const KeyWords& words) {
+    return std::visit([&](const auto& k) { return DescribeKey(k, rounding, words); }, key);
 }
 
 BeforeReplacing RecordBeforeReplacing(Journal& journal, std::string key) {

@@ -8,6 +8,7 @@
 
 #include "conversion/conversion_run.h"
 #include "core/errors.h"
+#include "core/key.h"
 #include "core/transform.h"
 
 namespace tabtransform {
@@ -140,6 +141,7 @@ struct KeyWords {
     std::string z = "z";
     std::string rotation = "rotation";
     std::string digits = "digits";
+    std::string fitted = "fitted key";
 };
 
 // The key of a run in words, for the journal and for the question before an undo: the station
@@ -149,6 +151,12 @@ struct KeyWords {
 //   station 100,200 -> 100,2200; z 5 -> 7.5; digits 0      (EX1 = 0, EZ1 = 7.5)
 std::string DescribeKey(const TransformParameters& params, std::string_view rounding,
                         const KeyWords& words = {});
+// A fitted key: its six coefficients a,b,c; d,e,f (X' = a·X + b·Y + c, Y' = d·X + e·Y + f).
+//   fitted key 0,-1,1000; 1,0,2000; digits 2
+// and either kind, as the key a run takes.
+std::string DescribeKey(const AffineKey& key, std::string_view rounding,
+                        const KeyWords& words = {});
+std::string DescribeKey(const Key& key, std::string_view rounding, const KeyWords& words = {});
 
 // A time of the journal as the user's local time: "2026-12-16 04:43:54".
 std::string LocalTimeText(std::int64_t time);

@@ -47,26 +47,27 @@ bool IsPlainNumber(std::string_view text) {
 
 }  // namespace
 
-TwoPointMap::TwoPointMap(const TransformParameters& params, std::string_view rounding)
-    : params_(params), rounding_(rounding) {}
+KeyMap::KeyMap(const Key& key, std::string_view rounding) : key_(key), rounding_(rounding) {}
 
-PlaneXY TwoPointMap::Carry(PlaneXY point) {
-    TransformPoint(params_.Y1, params_.X1, params_.Z1, point.y, point.x, 0.0, params_.EY1,
-                   params_.EX1, params_.EZ1, params_.Rotation, record_);
+PlanePoint KeyMap::Carry(PlanePoint point) {
+    TransformWithKey(key_, point.y, point.x, record_);
     // As in a control-point line: the rounding text is read before anything is rounded.
     const double x = RoundToDigits(record_.X, rounding_.Digits());
     const double y = RoundToDigits(record_.Y, rounding_.Digits());
     return {x, y};
 }
 
-LinearPart TwoPointMap::Linear() const {
+LinearPart KeyMap::Linear() const {
+    if (const auto* fitted = std::get_if<AffineKey>(&key_))
+        return {fitted->a, fitted->b, fitted->d, fitted->e};
     // TransformPoint turns a point about the shifted station by adding Rotation to the point's
     // directional angle, which grows from +X toward +Y; at distance D and angle φ the point
     // (D cos φ, D sin φ) goes to (D cos(φ+r), D sin(φ+r)) = (cos r·dx − sin r·dy,
     // sin r·dx + cos r·dy). With Rotation 0 the point is only shifted.
-    if (params_.Rotation == 0)
+    const double rotation = std::get<TransformParameters>(key_).Rotation;
+    if (rotation == 0)
         return {};
-    const Extended r = static_cast<Extended>(params_.Rotation) * kRadiansPerDegree;
+    const Extended r = static_cast<Extended>(rotation) * kRadiansPerDegree;
     const Extended c = std::cos(r);
     const Extended s = std::sin(r);
     return {c, -s, s, c};
@@ -95,27 +96,6 @@ std::optional<double> ReadPlainNumber(std::string_view text) {
         !std::isfinite(value))
         return std::nullopt;
     return value;
-}
-
-std::string MovedPhrase(const MovedItems& moved) {
-    const auto count = [](std::size_t n, const char* one, const char* many) {
-        return std::to_string(n) + " " + (n == 1 ? one : many);
-    };
-    if (moved.worldFile)
-        return "world file";
-    std::string phrase;
-    if (moved.geoTransforms == 1)
-        phrase = "geotransform";
-    else if (moved.geoTransforms > 1)
-        phrase = count(moved.geoTransforms, "geotransform", "geotransforms");
-    if (moved.gcpList) {
-        if (!phrase.empty())
-            phrase += " and ";
-        phrase += count(moved.gcps, "GCP", "GCPs");
-    }
-    if (phrase.empty())
-        phrase = count(moved.controlPoints, "control point", "control points");
-    return phrase;
 }
 
 std::string ApplyEdits(std::string_view text, const std::vector<TextEdit>& edits) {

@@ -6,20 +6,15 @@
 #include <string_view>
 #include <vector>
 
+#include "conversion/moved_items.h"
 #include "conversion/tab_line.h"
 #include "core/errors.h"
 #include "core/extended.h"
+#include "core/fit.h"
+#include "core/key.h"
 #include "core/transform.h"
 
 namespace tabtransform {
-
-// A point of the map plane: X first, as in a control-point line.
-struct PlaneXY {
-    double x = 0;
-    double y = 0;
-
-    bool operator==(const PlaneXY&) const = default;
-};
 
 // The linear part of an affine map of the plane: x' = a·x + b·y (+ shift), y' = d·x + e·y
 // (+ shift). Held in the extended format, so that composing it with a raster's own terms rounds
@@ -37,27 +32,27 @@ class PlaneMap {
     // Carries one point exactly as a control point of a raster table is carried, rounded to the
     // run's decimal places: CoordinateText of each value is what a table line would hold.
     // Throws what the control point would throw (the rounding text, the floating-point failures).
-    virtual PlaneXY Carry(PlaneXY point) = 0;
+    virtual PlanePoint Carry(PlanePoint point) = 0;
     // The linear part of the key: applied to a difference of two points, it gives the difference
     // of the carried points (before rounding).
     virtual LinearPart Linear() const = 0;
 };
 
-// The two-point key: TransformPoint with the station, the reduced station and Rotation of
-// `params`, each coordinate rounded to ParseDigits(rounding) places. Its linear part is the turn
-// by Rotation degrees from +X toward +Y:
-//   a = cos r, b = -sin r, d = sin r, e = cos r   (exactly the identity when Rotation is 0)
-//   Rotation 90: (1, 0) -> (0, 1) and (0, 1) -> (-1, 0)
-// The rounding text is read at the first Carry, not before; `params` and `rounding` must outlive
-// the map.
-class TwoPointMap : public PlaneMap {
+// A conversion key as a plane map. Carry is TransformWithKey, each coordinate then rounded to
+// ParseDigits(rounding) places. The linear part
+// - of the two-point key is the turn by Rotation degrees from +X toward +Y:
+//     a = cos r, b = -sin r, d = sin r, e = cos r   (exactly the identity when Rotation is 0)
+//     Rotation 90: (1, 0) -> (0, 1) and (0, 1) -> (-1, 0)
+// - of a fitted key is its a, b, d, e.
+// The rounding text is read at the first Carry, not before; `rounding` must outlive the map.
+class KeyMap : public PlaneMap {
   public:
-    TwoPointMap(const TransformParameters& params, std::string_view rounding);
-    PlaneXY Carry(PlaneXY point) override;
+    KeyMap(const Key& key, std::string_view rounding);
+    PlanePoint Carry(PlanePoint point) override;
     LinearPart Linear() const override;
 
   private:
-    const TransformParameters& params_;
+    Key key_;
     RoundingText rounding_;
     TMapPoint record_;
 };
@@ -85,24 +80,6 @@ class UnreadableFile : public ConversionError {
   public:
     using ConversionError::ConversionError;
 };
-
-// What a rewrite moved in one file.
-struct MovedItems {
-    std::size_t controlPoints = 0;  // control-point lines of a raster table
-    bool worldFile = false;         // the six terms of a world file
-    std::size_t geoTransforms = 0;  // <GeoTransform> elements
-    std::size_t gcps = 0;           // <GCP> elements
-    bool gcpList = false;           // a <GCPList> was found, even an empty one
-
-    bool operator==(const MovedItems&) const = default;
-};
-
-// What was moved, in words, for the report of a file.
-//   4 control points -> "4 control points"        1 -> "1 control point"
-//   a world file -> "world file"
-//   one GeoTransform and 12 GCPs -> "geotransform and 12 GCPs"
-//   a GeoTransform alone -> "geotransform"        1 GCP alone -> "1 GCP"
-std::string MovedPhrase(const MovedItems& moved);
 
 // The new text of a georeferencing file and what was moved in it.
 struct RewrittenText {

@@ -252,6 +252,14 @@ std::vector<CommonPoint> ReadPoints(std::string_view text) {
     return points;
 }
 
+std::optional<double> ReadPointNumber(std::string_view text) {
+    try {
+        return ReadNumber(text);
+    } catch (const std::out_of_range&) {
+        return std::nullopt;
+    }
+}
+
 std::vector<CommonPoint> ReadPointsFile(const std::string& path) {
     std::FILE* file = std::fopen(path.c_str(), "rb");
     const auto fail = [&](int error) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <span>
 #include <stdexcept>
 #include <string>
@@ -50,6 +51,11 @@ class PointsFileError : public std::runtime_error {
 //   "line 7: '1e999' is beyond the range of numbers (Y)"
 //   "line 9: the name \"P2\" is already used on line 3"
 std::vector<CommonPoint> ReadPoints(std::string_view text);
+
+// One number as a points file writes it (sign, digits, one '.' or ',', exponent): the nearest
+// double, or nothing for any other text and for a number beyond a double.
+//   "100,5" -> 100.5   "-2." -> -2   "1e-999" -> 0   "1 000", "1e999", "abc", "" -> nothing
+std::optional<double> ReadPointNumber(std::string_view text);
 
 // The whole file; "cannot read \"PATH\": REASON" when it cannot be read.
 std::vector<CommonPoint> ReadPointsFile(const std::string& path);

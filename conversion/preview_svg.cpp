@@ -10,11 +10,13 @@
 #include <cstring>
 #include <limits>
 
+#include "conversion/conversion_run.h"
 #include "conversion/line_model.h"
 #include "conversion/run_report.h"
 #include "conversion/safe_replace.h"
 #include "conversion/text_rewrite.h"
 #include "conversion/tab_line.h"
+#include "conversion/text_rewrite.h"
 #include "core/numeric_text.h"
 
 namespace tabtransform {
@@ -194,8 +196,7 @@ double NiceStep(double span, int count) {
     return 10 * power;
 }
 
-PreviewFile ReadPreviewFile(const std::string& path, std::string_view rounding,
-                            const TransformParameters& params) {
+PreviewFile ReadPreviewFile(const std::string& path, std::string_view rounding, const Key& key) {
     PreviewFile file;
     file.path = path;
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
@@ -220,7 +221,7 @@ PreviewFile ReadPreviewFile(const std::string& path, std::string_view rounding,
             if (!AppendRewrittenTabLine(scratch, line, roundingText, point, identity))
                 return;
             const PlotPoint before{point.X, point.Y};
-            AppendRewrittenTabLine(scratch, line, roundingText, point, params);
+            AppendRewrittenTabLine(scratch, line, roundingText, point, key);
             const std::int32_t digits = roundingText.Digits();
             file.before.push_back(before);
             file.after.push_back({RoundToDigits(point.X, digits), RoundToDigits(point.Y, digits)});

@@ -4,6 +4,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/key.h"
 #include "core/transform.h"
 
 namespace tabtransform {
@@ -28,8 +29,7 @@ struct PreviewFile {
 // failure of a line with the path and the line number.
 //   "  (150.25,250.75) (0,0) P1", shift +1000/+2000, rounding "1"
 //     -> before {150.25, 250.75}, after {1150.2, 2250.8}
-PreviewFile ReadPreviewFile(const std::string& path, std::string_view rounding,
-                            const TransformParameters& params);
+PreviewFile ReadPreviewFile(const std::string& path, std::string_view rounding, const Key& key);
 
 // The words of the picture, so that each front end speaks its own language. UTF-8.
 struct PreviewTexts {
@@ -46,7 +46,7 @@ struct PreviewTexts {
 //   "outline after", blue), and a dot per control point;
 // - the station point (circle) and the sighting point (triangle) in the conditional frame (grey)
 //   and where the run carries them (blue); a point whose coordinates are both 0 counts as not
-//   typed and is not drawn;
+//   typed and is not drawn (so a fitted key, which has neither, passes default parameters);
 // - X to the right and Y upwards, as the files write them (the first number of a pair is X), on
 //   one scale for both, with ticks labelled in map units, and a scale bar;
 // - a legend with `texts`.

@@ -31,7 +31,7 @@ std::size_t RunReport::Count(FileOutcome outcome) const {
 
 bool RunReport::Complete() const {
     return !failure && std::all_of(files.begin(), files.end(), [](const FileResult& f) {
-        return f.outcome == FileOutcome::Rewritten && f.controlPoints > 0;
+        return f.outcome == FileOutcome::Rewritten && (f.controlPoints > 0 || f.moved.Any());
     });
 }
 

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "conversion/moved_items.h"
 #include "core/errors.h"
 
 namespace tabtransform {
@@ -29,7 +30,7 @@ class RunFailure : public ConversionError {
 
 enum class FileOutcome {
     Rewritten,    // replaced by its rewritten text
-    Skipped,      // not an existing regular file, or no ".TAB" in its upper-case path
+    Skipped,      // not an existing regular file, or not of a kind a run rewrites
     NotWritable,  // no write permission (bits or access): left as it was
     WriteFailed,  // the new text could not be put in place: left as it was
 };
@@ -39,7 +40,8 @@ enum class SkipReason {
     None,
     Missing,         // no such file
     NotRegular,      // a folder, a pipe, a device
-    NoTabExtension,  // no ".TAB" in its upper-case path
+    NoTabExtension,  // of no kind a run rewrites: no ".TAB" in its upper-case path, no ending of a
+                     // world file or auxiliary file
     Leftover,        // the temporary file of an interrupted rewrite
 };
 
@@ -50,6 +52,7 @@ struct FileResult {
     SkipReason skip = SkipReason::None;
     std::size_t lines = 0;
     std::size_t controlPoints = 0;  // control-point lines rewritten
+    MovedItems moved;               // what was moved; for a table, moved.controlPoints too
 };
 
 // What a run did. A run either replaced files, one result per chosen path, or stopped before
@@ -64,7 +67,7 @@ struct RunReport {
 
     std::size_t Count(FileOutcome outcome) const;
     std::size_t Rewritten() const { return Count(FileOutcome::Rewritten); }
-    // Every path rewritten, each with at least one control point.
+    // Every path rewritten, each with something moved in it.
     bool Complete() const;
 };
 

@@ -46,8 +46,26 @@ bool AppendRewrittenTabLine(std::string& out, std::string_view line, std::string
     return AppendRewrittenTabLine(out, line, text, point, params);
 }
 
-bool AppendRewrittenTabLine(std::string& out, std::string_view line, RoundingText& rounding,
-                            TMapPoint& point, const TransformParameters& params) {
+namespace {
+
+void Carry(const TransformParameters& params, double y, double x, TMapPoint& point) {
+    TransformPoint(params.Y1, params.X1, params.Z1, y, x, 0.0, params.EY1, params.EX1, params.EZ1,
+                   params.Rotation, point);
+}
+
+void Carry(const AffineKey& key, double y, double x, TMapPoint& point) {
+    const PlanePoint mapped = ApplyAffineKey(key, x, y);
+    point.X = mapped.x;
+    point.Y = mapped.y;
+}
+
+void Carry(const Key& key, double y, double x, TMapPoint& point) {
+    TransformWithKey(key, y, x, point);
+}
+
+template <typename K>
+bool AppendRewritten(std::string& out, std::string_view line, RoundingText& rounding,
+                     TMapPoint& point, const K& key) {
     const std::size_t opener = FindControlPointOpener(line);
     if (opener == std::string_view::npos) {
         out.append(line);
@@ -78,8 +96,7 @@ bool AppendRewrittenTabLine(std::string& out, std::string_view line, RoundingTex
 
     const double y = ParseCoordinate(second, 0.0);
     const double x = ParseCoordinate(first, 0.0);
-    TransformPoint(params.Y1, params.X1, params.Z1, y, x, 0.0, params.EY1, params.EX1, params.EZ1,
-                   params.Rotation, point);
+    Carry(key, y, x, point);
 
     // The rounding text is read before anything is rounded; a failure leaves `out` untouched.
     const double roundedX = RoundToDigits(point.X, rounding.Digits());
@@ -91,6 +108,23 @@ bool AppendRewrittenTabLine(std::string& out, std::string_view line, RoundingTex
     out.append(") (");
     out.append(rest);
     return true;
+}
+
+}  // namespace
+
+bool AppendRewrittenTabLine(std::string& out, std::string_view line, RoundingText& rounding,
+                            TMapPoint& point, const TransformParameters& params) {
+    return AppendRewritten(out, line, rounding, point, params);
+}
+
+bool AppendRewrittenTabLine(std::string& out, std::string_view line, RoundingText& rounding,
+                            TMapPoint& point, const Key& key) {
+    return AppendRewritten(out, line, rounding, point, key);
+}
+
+bool AppendRewrittenTabLine(std::string& out, std::string_view line, RoundingText& rounding,
+                            TMapPoint& point, const AffineKey& key) {
+    return AppendRewritten(out, line, rounding, point, key);
 }
 
 std::string RewriteTabLine(std::string_view line, std::string_view rounding, TMapPoint& point,

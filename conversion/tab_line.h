@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/key.h"
 #include "core/transform.h"
 
 namespace tabtransform {
@@ -59,5 +60,13 @@ bool AppendRewrittenTabLine(std::string& out, std::string_view line, std::string
 // The same again, for a run of lines that share one rounding text.
 bool AppendRewrittenTabLine(std::string& out, std::string_view line, RoundingText& rounding,
                             TMapPoint& point, const TransformParameters& params);
+// The same with either kind of key (TransformWithKey); with two-point parameters the bytes are
+// those of the overload above.
+// AffineKey{0, -1, 1000, 1, 0, 2000}, rounding "0":
+//   "  (150,250) (0,0) A" -> "  (750,2150) (0,0) A"
+bool AppendRewrittenTabLine(std::string& out, std::string_view line, RoundingText& rounding,
+                            TMapPoint& point, const Key& key);
+bool AppendRewrittenTabLine(std::string& out, std::string_view line, RoundingText& rounding,
+                            TMapPoint& point, const AffineKey& key);
 
 }  // namespace tabtransform

@@ -2,10 +2,14 @@
 
 #include <new>
 #include <string>
+#include <variant>
 #include <vector>
 
+#include "conversion/aux_xml.h"
 #include "conversion/line_model.h"
+#include "conversion/plane_map.h"
 #include "conversion/tab_line.h"
+#include "conversion/world_file.h"
 
 namespace tabtransform {
 
@@ -59,10 +63,12 @@ class Workspace {
 
 }  // namespace
 
-RewriteStats RewriteTabText(const std::function<std::size_t(char*, std::size_t)>& read,
-                            const std::function<void(std::string_view)>& write,
-                            std::string_view rounding, TMapPoint& point,
-                            const TransformParameters& params) {
+namespace {
+
+template <typename K>
+RewriteStats RewriteWith(const std::function<std::size_t(char*, std::size_t)>& read,
+                         const std::function<void(std::string_view)>& write,
+                         std::string_view rounding, TMapPoint& point, const K& key) {
     RewriteStats stats;
     try {
         RoundingText roundingText(rounding);
@@ -71,7 +77,7 @@ RewriteStats RewriteTabText(const std::function<std::size_t(char*, std::size_t)>
         auto rewrite = [&](std::string_view line) {
             ++stats.lines;
             try {
-                if (AppendRewrittenTabLine(out, line, roundingText, point, params))
+                if (AppendRewrittenTabLine(out, line, roundingText, point, key))
                     ++stats.controlPoints;
             } catch (const ConversionError& e) {
                 throw RunFailure(e.what(), "", stats.lines);
@@ -98,7 +104,64 @@ RewriteStats RewriteTabText(const std::function<std::size_t(char*, std::size_t)>
         // the line buffer. The buffers are released by now.
         throw RunFailure(kTextTooLong, "", 0);
     }
+    stats.moved.controlPoints = stats.controlPoints;
     return stats;
+}
+
+}  // namespace
+
+RewriteStats RewriteTabText(const std::function<std::size_t(char*, std::size_t)>& read,
+                            const std::function<void(std::string_view)>& write,
+                            std::string_view rounding, TMapPoint& point, const RunKey& runKey) {
+    // The kind of key is settled once for the text, not at every line.
+    return std::visit(
+        [&](const auto& key) { return RewriteWith(read, write, rounding, point, key); }, runKey);
+}
+
+namespace {
+
+// A georeferencing file is small: read whole, rewritten through the key's plane map, written at
+// once.
+RewriteStats RewriteWhole(RewrittenText (*rewrite)(std::string_view, PlaneMap&),
+                          const TextSource& read, const TextSink& write, std::string_view rounding,
+                          const RunKey& key) {
+    RewriteStats stats;
+    try {
+        std::string text;
+        std::vector<char> buffer(kChunk);
+        for (;;) {
+            const std::size_t got = read(buffer.data(), buffer.size());
+            if (got == 0)
+                break;
+            text.append(buffer.data(), got);
+        }
+        KeyMap map(key, rounding);
+        RewrittenText out;
+        try {
+            out = rewrite(text, map);
+        } catch (const ConversionError& e) {
+            throw RunFailure(e.what(), "", 0);
+        }
+        text.clear();
+        write(out.text);
+        stats.moved = out.moved;
+    } catch (const std::bad_alloc&) {
+        throw RunFailure(kTextTooLong, "", 0);
+    }
+    return stats;
+}
+
+}  // namespace
+
+RewriteStats RewriteWorldFileText(const TextSource& read, const TextSink& write,
+                                  std::string_view rounding, TMapPoint& /*point*/,
+                                  const RunKey& key) {
+    return RewriteWhole(RewriteWorldFile, read, write, rounding, key);
+}
+
+RewriteStats RewriteAuxXmlText(const TextSource& read, const TextSink& write,
+                               std::string_view rounding, TMapPoint& /*point*/, const RunKey& key) {
+    return RewriteWhole(RewriteAuxXml, read, write, rounding, key);
 }
 
 bool HasTabExtension(std::string_view path) {
@@ -121,7 +184,9 @@ TextRewriter RewriterFor(FileKind kind) {
         case FileKind::RasterTable:
             return RewriteTabText;
         case FileKind::WorldFile:
+            return RewriteWorldFileText;
         case FileKind::AuxXml:
+            return RewriteAuxXmlText;
         case FileKind::Other:
             break;
     }

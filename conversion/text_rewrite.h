@@ -4,31 +4,34 @@
 #include <functional>
 #include <string_view>
 
-#include "conversion/run_report.h"
 #include "conversion/file_kind.h"
+#include "conversion/moved_items.h"
+#include "conversion/run_report.h"
+#include "core/key.h"
 #include "core/transform.h"
 
 namespace tabtransform {
 
 // What a run carries coordinates by, handed through the run as one value: the shift and rotation
-// of the station and sighting points. Other kinds of key join it here.
-using RunKey = TransformParameters;
+// of the station and sighting points, or a key fitted to common points (core/key.h).
+using RunKey = Key;
 
 struct RewriteStats {
     std::size_t lines = 0;
     std::size_t controlPoints = 0;
+    MovedItems moved;  // for a table, moved.controlPoints is controlPoints
 };
 
 // Rewrites a whole text, chunk by chunk: `read` fills a buffer and returns how many bytes it gave
 // (0 at the end); `write` takes the rewritten bytes, every line followed by CR LF. Memory stays
 // bounded by the longest line. A failure of RewriteTabLine throws RunFailure with an empty path
 // and the line number, a line too long for memory "Text exceeds memo capacity"; failures of
-// `read` and `write` pass through as they are.
+// `read` and `write` pass through as they are. Every control point is carried with `key`
+// (TransformWithKey).
 //   "A\n  (1,2) (0,0)" with a shift of +1000, +2000 -> "A\r\n  (1001,2002) (0,0)\r\n"
 RewriteStats RewriteTabText(const std::function<std::size_t(char*, std::size_t)>& read,
                             const std::function<void(std::string_view)>& write,
-                            std::string_view rounding, TMapPoint& point,
-                            const TransformParameters& params);
+                            std::string_view rounding, TMapPoint& point, const RunKey& key);
 
 // Pulls the old text: fills a buffer, returns how many bytes it gave, 0 at the end.
 using TextSource = std::function<std::size_t(char*, std::size_t)>;
@@ -42,13 +45,26 @@ using TextRewriter = RewriteStats (*)(const TextSource& read, const TextSink& wr
                                       std::string_view rounding, TMapPoint& point,
                                       const RunKey& key);
 
-// Whether a path is one the run converts: its upper-case form holds ".TAB" anywhere.
+// Whether a path's upper-case form holds ".TAB" anywhere: a raster table, unless the ending of a
+// world file or an auxiliary file says otherwise (KindOfPath).
 //   "a.tab", "A.TAB", "x.Tab.bak", "/d.TaB/x" -> true      "a.ta", "a_tab", "" -> false
 bool HasTabExtension(std::string_view path);
 
-// The rewriter of a kind (see KindOfPath); RewriteTabText for a raster table, none for a kind
-// the run does not rewrite. Adding a kind means a value above, a test of
-// the name in KindOfPath and a rewriter here.
+// The rewriter of a kind (see KindOfPath); RewriteTabText for a raster table, RewriteWorldFileText
+// for a world file, RewriteAuxXmlText for an auxiliary file, none for a kind the run does not
+// rewrite. Adding a kind means a value of FileKind, a test of the name in KindOfPath and a
+// rewriter here.
 TextRewriter RewriterFor(FileKind kind);
+
+// The rewriters of world files and auxiliary files: the text is read whole, goes through
+// RewriteWorldFile or RewriteAuxXml with the run's key as a KeyMap, and is written at once; a
+// text that cannot be read as its kind throws RunFailure with the reason, an empty path and no
+// line; so do the failures of carrying a point. `point` is not used.
+//   world file "2\n0\n0\n-2\n100\n200\n" with a shift of +1000, +2000, rounding "0"
+//     -> "2\n0\n0\n-2\n1100\n2200\n", stats.moved.worldFile, stats.lines 0
+RewriteStats RewriteWorldFileText(const TextSource& read, const TextSink& write,
+                                  std::string_view rounding, TMapPoint& point, const RunKey& key);
+RewriteStats RewriteAuxXmlText(const TextSource& read, const TextSink& write,
+                               std::string_view rounding, TMapPoint& point, const RunKey& key);
 
 }  // namespace tabtransform

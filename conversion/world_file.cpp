@@ -70,7 +70,7 @@ RewrittenText RewriteWorldFile(std::string_view text, PlaneMap& map) {
     }
 
     const double A = terms[0].value, D = terms[1].value, B = terms[2].value, E = terms[3].value;
-    const PlaneXY origin = map.Carry({terms[4].value, terms[5].value});
+    const PlanePoint origin = map.Carry({terms[4].value, terms[5].value});
     const LinearPart L = map.Linear();
     const std::array<double, 4> linear = {
         StoreDouble(L.a * A + L.b * D),

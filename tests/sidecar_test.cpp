@@ -29,7 +29,7 @@ TransformParameters Turn(double rotation, double x1, double y1, double ex1, doub
 
 // The coordinates a control-point line gets for (x, y): the reference every carried point of a
 // georeferencing file is held to.
-PlaneXY AsControlPoint(const TransformParameters& p, const char* rounding, double x, double y) {
+PlanePoint AsControlPoint(const TransformParameters& p, const char* rounding, double x, double y) {
     TMapPoint record;
     const std::string line = "  (" + ExactText(x) + "," + ExactText(y) + ") (0,0)";
     const std::string out = RewriteTabLine(line, rounding, record, p);
@@ -67,18 +67,19 @@ TEST(PlaneMap, TwoPointLinearPartIsTheTurnOfTransformPoint) {
     const double rotations[] = {0, 30, 90, 180, -45, 123.456789, 359.9, 89.9999885408441};
     // Not straight along Y from the station: there TransformPoint replaces the zero X difference
     // by 0.00001, which moves the point by that much across the line.
-    const PlaneXY offsets[] = {{1e6, 0}, {1e-3, 1e6}, {-7e5, 3e5}, {2.5e5, -9.75e5}, {-1e6, -1e6}};
+    const PlanePoint offsets[] = {
+        {1e6, 0}, {1e-3, 1e6}, {-7e5, 3e5}, {2.5e5, -9.75e5}, {-1e6, -1e6}};
     for (const double rotation : rotations) {
         const TransformParameters p = Turn(rotation, 100, 200, 1100, 2200);
-        TwoPointMap map(p, "18");
+        KeyMap map(p, "18");
         const LinearPart L = map.Linear();
-        const PlaneXY station = map.Carry({100, 200});
-        EXPECT_EQ(station, (PlaneXY{1100, 2200}));
+        const PlanePoint station = map.Carry({100, 200});
+        EXPECT_EQ(station, (PlanePoint{1100, 2200}));
         // The columns of a turn are unit vectors at right angles.
         EXPECT_NEAR(static_cast<double>(L.a * L.a + L.d * L.d), 1.0, 1e-15);
         EXPECT_NEAR(static_cast<double>(L.a * L.b + L.d * L.e), 0.0, 1e-15);
-        for (const PlaneXY& o : offsets) {
-            const PlaneXY carried = map.Carry({100 + o.x, 200 + o.y});
+        for (const PlanePoint& o : offsets) {
+            const PlanePoint carried = map.Carry({100 + o.x, 200 + o.y});
             const double dx = carried.x - station.x;
             const double dy = carried.y - station.y;
             const double ex = static_cast<double>(L.a * o.x + L.b * o.y);
@@ -90,7 +91,7 @@ TEST(PlaneMap, TwoPointLinearPartIsTheTurnOfTransformPoint) {
     }
     // A quarter turn sends +X to +Y, the sense of directional angles.
     const TransformParameters quarter = Turn(90, 0, 0, 0, 0);
-    const LinearPart L = TwoPointMap(quarter, "0").Linear();
+    const LinearPart L = KeyMap(quarter, "0").Linear();
     EXPECT_NEAR(static_cast<double>(L.d), 1.0, 1e-18);
     EXPECT_NEAR(static_cast<double>(L.b), -1.0, 1e-18);
 }
@@ -99,11 +100,11 @@ TEST(PlaneMap, CarryIsTheControlPointOfALine) {
     const TransformParameters cases[] = {Shift(), Turn(37.5, 7519.5, 1522.3, 64000, 35000),
                                          Turn(-90, 0, 0, 0, 0), Turn(0, 100, 200, 0, 2200)};
     const char* roundings[] = {"0", "2", "5"};
-    const PlaneXY points[] = {{150.25, 250.75}, {440720.123456, 3751320.987654}, {-0.5, 0.5}};
+    const PlanePoint points[] = {{150.25, 250.75}, {440720.123456, 3751320.987654}, {-0.5, 0.5}};
     for (const auto& p : cases) {
         for (const char* rounding : roundings) {
-            TwoPointMap map(p, rounding);
-            for (const PlaneXY& point : points) {
+            KeyMap map(p, rounding);
+            for (const PlanePoint& point : points) {
                 EXPECT_EQ(map.Carry(point), AsControlPoint(p, rounding, point.x, point.y))
                     << "rotation " << p.Rotation << " rounding " << rounding;
             }
@@ -111,7 +112,7 @@ TEST(PlaneMap, CarryIsTheControlPointOfALine) {
     }
     // A rounding text that cannot be read fails at the first point, as in a table.
     const TransformParameters shift = Shift();
-    TwoPointMap bad(shift, "abc");
+    KeyMap bad(shift, "abc");
     EXPECT_THROW(bad.Carry({1, 2}), ConversionError);
 }
 
@@ -155,9 +156,11 @@ TEST(WorldFile, Rewrites) {
     const TransformParameters shift = Shift();
     const TransformParameters identity;
     const TransformParameters turn30 = Turn(30, 0, 0, 0, 0);
+    // X' = 2X - Y + 5, Y' = X + 3Y + 7: neither a turn nor one scale.
+    const AffineKey fitted{2, -1, 5, 1, 3, 7};
     const struct {
         const char* what;
-        const TransformParameters& params;
+        Key key;
         const char* rounding;
         std::string in, out;
     } cases[] = {
@@ -178,9 +181,11 @@ TEST(WorldFile, Rewrites) {
          "440720\r\n3751320.123\r\n"},
         {"turn", turn30, "2", "2\n0\n0\n-2\n10\n0",
          "1.7320508075688772\n1\n1\n-1.7320508075688772\n8.66\n5"},
+        {"fitted key", fitted, "1", "0.5\r\n0\r\n0\r\n-0.5\r\n100.04\r\n200\r\n",
+         "1\r\n0.5\r\n0.5\r\n-1.5\r\n5.1\r\n707\r\n"},
     };
     for (const auto& c : cases) {
-        TwoPointMap map(c.params, c.rounding);
+        KeyMap map(c.key, c.rounding);
         const RewrittenText result = RewriteWorldFile(c.in, map);
         EXPECT_EQ(result.text, c.out) << c.what;
         EXPECT_TRUE(result.moved.worldFile) << c.what;
@@ -192,16 +197,16 @@ TEST(WorldFile, Rewrites) {
 // of its old position, within the rounding of the origin.
 TEST(WorldFile, DescribesTheComposition) {
     const TransformParameters p = Turn(-123.456, 440000, 3750000, 512345.5, 6123456.25);
-    TwoPointMap map(p, "2");
+    KeyMap map(p, "2");
     const std::string in = "0.25\n0.01\n-0.02\n-0.25\n440123.375\n3751234.625\n";
     const std::vector<double> w = Numbers(in, '\n');
     const std::vector<double> n = Numbers(RewriteWorldFile(in, map).text, '\n');
     ASSERT_EQ(n.size(), 6u);
-    const PlaneXY corners[] = {{0, 0}, {1000, 0}, {0, 1000}, {4000, 3000}};
-    for (const PlaneXY& px : corners) {
+    const PlanePoint corners[] = {{0, 0}, {1000, 0}, {0, 1000}, {4000, 3000}};
+    for (const PlanePoint& px : corners) {
         const double x = w[0] * px.x + w[2] * px.y + w[4];
         const double y = w[1] * px.x + w[3] * px.y + w[5];
-        const PlaneXY carried = AsControlPoint(p, "18", x, y);
+        const PlanePoint carried = AsControlPoint(p, "18", x, y);
         EXPECT_NEAR(n[0] * px.x + n[2] * px.y + n[4], carried.x, 0.005 + 1e-9);
         EXPECT_NEAR(n[1] * px.x + n[3] * px.y + n[5], carried.y, 0.005 + 1e-9);
     }
@@ -230,7 +235,7 @@ TEST(WorldFile, UnreadableTextsGiveTheReason) {
     };
     const TransformParameters shift = Shift();
     for (const auto& c : cases) {
-        TwoPointMap map(shift, "0");
+        KeyMap map(shift, "0");
         try {
             RewriteWorldFile(c.in, map);
             ADD_FAILURE() << "no failure for " << c.in;
@@ -301,7 +306,7 @@ TEST(AuxXml, RewritesGeoTransformAndGcps) {
          "<PAMDataset><GCPList Projection=\"\"/></PAMDataset>", "0 GCPs"},
     };
     for (const auto& c : cases) {
-        TwoPointMap map(shift, "1");
+        KeyMap map(shift, "1");
         const RewrittenText result = RewriteAuxXml(c.in, map);
         EXPECT_EQ(result.text, c.out) << c.what;
         EXPECT_EQ(MovedPhrase(result.moved), c.phrase) << c.what;
@@ -310,7 +315,7 @@ TEST(AuxXml, RewritesGeoTransformAndGcps) {
 
 TEST(AuxXml, GeoTransformIsTheComposition) {
     const TransformParameters p = Turn(71.25, 100, 200, 5000, 7000);
-    TwoPointMap map(p, "3");
+    KeyMap map(p, "3");
     const std::string out = RewriteAuxXml(kGeoTransformAux, map).text;
     const std::size_t open = out.find("<GeoTransform>") + 14;
     const std::vector<double> g =
@@ -322,9 +327,19 @@ TEST(AuxXml, GeoTransformIsTheComposition) {
     EXPECT_NEAR(g[2], static_cast<double>(L.b * e), 1e-12 * std::fabs(a));
     EXPECT_NEAR(g[4], static_cast<double>(L.d * a), 1e-12 * std::fabs(a));
     EXPECT_NEAR(g[5], static_cast<double>(L.e * e), 1e-12 * std::fabs(a));
-    const PlaneXY corner = AsControlPoint(p, "3", 100, 200);
+    const PlanePoint corner = AsControlPoint(p, "3", 100, 200);
     EXPECT_EQ(g[0], corner.x);
     EXPECT_EQ(g[3], corner.y);
+}
+
+// GDAL's order c, a, b, f, d, e against a key whose terms all differ: X' = 2X - Y + 5,
+// Y' = X + 3Y + 7.
+TEST(AuxXml, GeoTransformUnderAFittedKey) {
+    KeyMap map(AffineKey{2, -1, 5, 1, 3, 7}, "1");
+    const std::string out = RewriteAuxXml(kGeoTransformAux, map).text;
+    EXPECT_NE(out.find("<GeoTransform>  5,  1,  0.5,  707,  0.5, -1.5</GeoTransform>"),
+              std::string::npos)
+        << out;
 }
 
 TEST(AuxXml, UnreadableTextsGiveTheReason) {
@@ -364,7 +379,7 @@ TEST(AuxXml, UnreadableTextsGiveTheReason) {
     };
     const TransformParameters shift = Shift();
     for (const auto& c : cases) {
-        TwoPointMap map(shift, "0");
+        KeyMap map(shift, "0");
         try {
             RewriteAuxXml(c.in, map);
             ADD_FAILURE() << "no failure for " << c.in;
@@ -430,4 +445,32 @@ TEST(FileKinds, WhatWasMovedInWords) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(MovedPhrase(c.moved), c.phrase);
+}
+
+// A fitted key carries a point as it carries a control point of a line, and its linear part is
+// the key's own.
+TEST(PlaneMap, FittedKeyCarriesLikeItsLines) {
+    const tabtransform::AffineKey key{0.99991L, 0.0173L,  6512345.25L,
+                                      -0.0171L, 1.00012L, 7412345.75L};
+    const tabtransform::Key either{key};
+    for (const char* rounding : {"0", "2", "5"}) {
+        tabtransform::KeyMap map(either, rounding);
+        for (const auto& [x, y] : {std::pair{150.25, 250.75}, {-3.5e4, 7.25e3}}) {
+            tabtransform::TMapPoint point;
+            std::string line;
+            tabtransform::RoundingText text(rounding);
+            tabtransform::AppendRewrittenTabLine(
+                line,
+                "  (" + tabtransform::ExactText(x) + "," + tabtransform::ExactText(y) + ") (0,0)",
+                text, point, either);
+            const tabtransform::PlanePoint carried = map.Carry({x, y});
+            EXPECT_EQ(line, "  (" + tabtransform::CoordinateText(carried.x) + "," +
+                                tabtransform::CoordinateText(carried.y) + ") (0,0)");
+        }
+        const tabtransform::LinearPart linear = map.Linear();
+        EXPECT_EQ(linear.a, key.a);
+        EXPECT_EQ(linear.b, key.b);
+        EXPECT_EQ(linear.d, key.d);
+        EXPECT_EQ(linear.e, key.e);
+    }
 }

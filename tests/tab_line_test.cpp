@@ -134,3 +134,29 @@ TEST(RewriteTabLine, ReportsWhetherTheLineHeldAControlPoint) {
     EXPECT_FALSE(AppendRewrittenTabLine(out, "(1,2) (3,4)", "0", point, TransformParameters{}));
     EXPECT_EQ(out, "x  (1,2) (3,4)(1,2) (3,4)");
 }
+
+// Either kind of key: the two-point parameters held in a Key give the very bytes they give
+// alone; a fitted key carries the pair and keeps the rest of the line.
+TEST(RewriteTabLine, TakesEitherKindOfKey) {
+    TransformParameters params;
+    params.X1 = 1000, params.Y1 = 2000, params.EX1 = 7500000.5, params.EY1 = 500000.25;
+    params.Rotation = 12.345678901234;
+    const char* lines[] = {"  (1234.5,2345.25) (0,0) Label \"a\"", "  (1,2)  (3,4) L",
+                           "  (-0.0049,1e5) (0,0)", "!table", "  (100) (0,0)"};
+    for (const char* rounding : {"0", "2", "5"}) {
+        for (const char* line : lines) {
+            RoundingText a(rounding), b(rounding);
+            TMapPoint pa, pb;
+            std::string viaParams, viaKey;
+            AppendRewrittenTabLine(viaParams, line, a, pa, params);
+            AppendRewrittenTabLine(viaKey, line, b, pb, Key{params});
+            EXPECT_EQ(viaKey, viaParams) << line;
+        }
+    }
+    RoundingText rounding("0");
+    TMapPoint point;
+    std::string out;
+    EXPECT_TRUE(AppendRewrittenTabLine(out, "  (150,250) (0,0) A", rounding, point,
+                                       Key{AffineKey{0, -1, 1000, 1, 0, 2000}}));
+    EXPECT_EQ(out, "  (750,2150) (0,0) A");
+}

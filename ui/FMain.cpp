@@ -24,11 +24,14 @@
 
 #include "conversion/conversion_run.h"
 #include "conversion/journal.h"
+#include "conversion/file_kind.h"
+#include "core/decimal_separator.h"
 #include "ui/FGreed.h"
 #include "ui/application.h"
 #include "ui/closing_message.h"
 #include "ui/decimal_point.h"
 #include "ui/dropped_files.h"
+#include "ui/fit_dialog.h"
 #include "ui/marks_label.h"
 #include "ui/pictures.h"
 #include "ui/status_bar.h"
@@ -337,6 +340,16 @@ void TMain::BuildLayout() {
         {QString(), 50, Qt::AlignLeft, false},
     });
 
+    // Which key is active, in the free part of the status bar right of its three panels.
+    KeyLabel = new QLabel(StatusBar1);
+    KeyLabel->setObjectName(QStringLiteral("KeyLabel"));
+    KeyLabel->setGeometry(StatusBar1->PanelRect(2).right() + 6, 0, 330, kStatusBarHeight);
+    KeyFromCommonPoints = new QAction(QStringLiteral("Ключ по общим точкам…"), this);
+    KeyFromCommonPoints->setObjectName(QStringLiteral("KeyFromCommonPoints"));
+    KeyFromCommonPoints->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_K));
+    addAction(KeyFromCommonPoints);
+    ShowActiveKey();
+
     fields_ = {LX1, LY1, LZ1, LX2, LY2, LZ2, EX1, EY1, EZ1, EX2, EY2, EZ2, ED1, ED2};
 
     // Reduced fields and angles first, then the conditional ones, then the note at the top.
@@ -365,8 +378,11 @@ void TMain::BuildFileDialog() {
     // Built on first use: its file-system model and icons cost start-up a third of its time.
     if (OpenTabFiles != nullptr)
         return;
+    // The tables first, as always; beside them every kind of georeferencing file a run takes.
+    const QString filters = QStringLiteral("Mapinfo tab (*.tab);;Файлы привязки растров (") +
+                            QString::fromStdString(KindPatterns()) + QStringLiteral(")");
     OpenTabFiles = new QFileDialog(this, QStringLiteral("Выбор растрового изображения"),
-                                   QStringLiteral("."), QStringLiteral("Mapinfo tab (*.tab)"));
+                                   QStringLiteral("."), filters);
     OpenTabFiles->setObjectName(QStringLiteral("OpenTabFiles"));
     OpenTabFiles->setOption(QFileDialog::DontUseNativeDialog, true);
     OpenTabFiles->setOption(QFileDialog::ReadOnly, false);
@@ -398,6 +414,8 @@ void TMain::ConnectHandlers() {
             [this] { RunHandler([this] { SpeedButton2Click(); }); });
     connect(SpeedButton1, &QPushButton::clicked, this,
             [this] { RunHandler([this] { SpeedButton1Click(); }); });
+    connect(KeyFromCommonPoints, &QAction::triggered, this,
+            [this] { RunHandler([this] { OpenFitDialog(); }); });
     connect(StatusBar1, &TStatusBar::MouseUp, this,
             [this](Qt::MouseButton button, Qt::KeyboardModifiers shift, QPoint point) {
                 RunHandler([&] { StatusBar1MouseUp(button, shift, point.x(), point.y()); });
@@ -419,7 +437,36 @@ MessageSink& TMain::Messages() {
 }
 
 void TMain::LX1Change() {
+    // Typing into a two-point field makes the two-point key the active one again; the texts the
+    // recalculation writes itself do not.
+    if (fitted_ && !recalculating_) {
+        fitted_.reset();
+        ShowActiveKey();
+    }
     Recalculate();
+}
+
+void TMain::ApplyFittedKey(const AffineKey& key, const QString& summary) {
+    fitted_ = key;
+    fittedSummary_ = summary;
+    ShowActiveKey();
+}
+
+void TMain::ShowActiveKey() {
+    KeyLabel->setText(fitted_ ? QStringLiteral("Ключ ") + fittedSummary_
+                              : QStringLiteral("Ключ по двум точкам"));
+}
+
+void TMain::OpenFitDialog() {
+    if (!fitDialog_) {
+        fitDialog_ = new TFitDialog(
+            DecimalSeparator(),
+            [this](const AffineKey& key, const QString& summary) { ApplyFittedKey(key, summary); },
+            this);
+    }
+    fitDialog_->show();
+    fitDialog_->raise();
+    fitDialog_->activateWindow();
 }
 
 void TMain::Recalculate() {
@@ -516,13 +563,14 @@ void TMain::ConvertFiles(const QStringList& chosen) {
         paths.push_back(QFile::encodeName(path).toStdString());
 
     GaugeObserver gauge(greed_ ? greed_->PBar : nullptr);
+    const Key key = fitted_ ? Key{*fitted_} : Key{params_};
     // Every run that replaces files is recorded first, so that it can be taken back.
     const std::string rounding = EdRound->text().toStdString();
     Journal journal;
     RunOptions options;
     options.observer = &gauge;
-    options.beforeReplacing = RecordBeforeReplacing(journal, DescribeKey(params_, rounding));
-    const RunReport report = RunConversion(paths, rounding, params_, options);
+    options.beforeReplacing = RecordBeforeReplacing(journal, DescribeKey(key, rounding));
+    const RunReport report = RunConversion(paths, rounding, key, options);
     // A run that stopped changed no file; its failure goes to the error box.
     if (report.failure)
         throw *report.failure;

@@ -5,7 +5,9 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <optional>
 
+#include "core/fit.h"
 #include "core/recalculation.h"
 #include "core/transform.h"
 #include "ui/link_opener.h"
@@ -24,6 +26,7 @@ class QToolButton;
 
 namespace tabtransform {
 
+class TFitDialog;
 class TGreed;
 class TStatusBar;
 
@@ -39,6 +42,14 @@ class TMain : public QWidget {
     // The transformation values as the last recomputation left them; the conversion run uses
     // them as they stand.
     const TransformParameters& Parameters() const { return params_; }
+
+    // The key the next conversion uses: the fitted key after "Применить" in the dialog of common
+    // points, until a two-point field is typed into; the two-point parameters otherwise.
+    bool FittedKeyActive() const { return fitted_.has_value(); }
+    void ApplyFittedKey(const AffineKey& key, const QString& summary);
+    // "Ключ по общим точкам…": opens the dialog (made on first use), modeless.
+    void OpenFitDialog();
+    TFitDialog* FitDialog() const { return fitDialog_; }
 
     // The progress window that conversion runs show; none means the runs show no progress.
     void SetProgressWindow(TGreed* greed) { greed_ = greed; }
@@ -84,6 +95,8 @@ class TMain : public QWidget {
     QMenu* PSelectRound;
     QAction *N1, *N11, *N21, *N31, *N41, *N51;
     QFileDialog* OpenTabFiles = nullptr;  // made when the run first asks for files
+    QAction* KeyFromCommonPoints;         // "Ключ по общим точкам…", Ctrl+K
+    QLabel* KeyLabel;                     // which key is active, beside the status bar's panels
 
   protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -106,7 +119,12 @@ class TMain : public QWidget {
     MessageSink& Messages();
 
     std::array<QLineEdit*, kFieldCount> fields_{};  // in the order of Field
+    void ShowActiveKey();
+
     TransformParameters params_;
+    std::optional<AffineKey> fitted_;
+    QString fittedSummary_;
+    TFitDialog* fitDialog_ = nullptr;
     bool recalculating_ = false;
     TGreed* greed_ = nullptr;
     std::function<QStringList()> chooseFiles_;

@@ -43,14 +43,26 @@ QString ClosingMessage(const RunReport& report) {
     QString text = QStringLiteral("Операция преобразования успешно выполнена для ") +
                    QString::number(report.Rewritten()) + QStringLiteral(" фйлов");
 
-    QStringList left, empty;
+    QStringList left, empty, moved;
+    bool georeferencing = false;
     for (const FileResult& file : report.files) {
         const QString path = QFile::decodeName(QByteArray::fromStdString(file.path));
-        if (file.outcome != FileOutcome::Rewritten)
+        if (file.outcome != FileOutcome::Rewritten) {
             left << path + QStringLiteral(" — ") + WhyNotRewritten(file);
-        else if (file.controlPoints == 0)
+            continue;
+        }
+        const MovedItems items =
+            file.moved.OfTable() ? MovedItems{.controlPoints = file.controlPoints} : file.moved;
+        georeferencing = georeferencing || !items.OfTable();
+        if (items.Any())
+            moved << path + QStringLiteral(" — ") + QString::fromStdString(MovedPhrase(items));
+        else
             empty << path;
     }
+    // A run of tables alone is told by its count; world files and auxiliary files hold different
+    // things, so a run with any of them names what was moved in each file.
+    if (georeferencing && !moved.isEmpty())
+        text += QStringLiteral("\n\nПеренесено:\n") + moved.join(QLatin1Char('\n'));
     if (!left.isEmpty())
         text += QStringLiteral("\n\nНе преобразованы:\n") + left.join(QLatin1Char('\n'));
     if (!empty.isEmpty())

@@ -317,3 +317,37 @@ TEST(Cli, TheProgramItself) {
     EXPECT_EQ(o.out, "rewritten: " + a + " (2 control points, 4 lines)\n");
     EXPECT_NE(TempDir::Read(a), kTab);
 }
+
+TEST(Cli, WorldFilesAndAuxiliaryFilesGoWithTheTables) {
+    TempDir dir;
+    const auto tab = dir.Write("a.tab", kTab);
+    const auto tfw = dir.Write("a.TFW", "1\r\n0\r\n0\r\n-1\r\n400000.5\r\n1200000.5\r\n");
+    const auto aux = dir.Write("b.png.aux.xml",
+                               "<PAMDataset><GeoTransform>400000,1,0,1200000,0,-1</GeoTransform>"
+                               "<GCPList><GCP Id=\"1\" Pixel=\"0\" Line=\"0\" X=\"400000\" "
+                               "Y=\"1200000\"/></GCPList></PAMDataset>");
+    const auto tabAux = dir.Write("a.tab.aux.xml", "<GCPList/>");
+    const Outcome o = RunTool(
+        {"--from-station", "400000,1200000", "--to-station", "1000,2000", tab, tfw, aux, tabAux});
+    EXPECT_EQ(TempDir::Read(tfw), "1\r\n0\r\n0\r\n-1\r\n1000\r\n2000\r\n");
+    EXPECT_EQ(TempDir::Read(aux),
+              "<PAMDataset><GeoTransform>1000,1,0,2000,0,-1</GeoTransform>"
+              "<GCPList><GCP Id=\"1\" Pixel=\"0\" Line=\"0\" X=\"1000\" Y=\"2000\"/></GCPList>"
+              "</PAMDataset>");
+    EXPECT_EQ(o.err, "rewritten: " + tab + " (2 control points, 4 lines)\n" + "rewritten: " + tfw +
+                         " (world file)\n" + "rewritten: " + aux + " (geotransform and 1 GCP)\n" +
+                         "no control points: " + tabAux + " (0 GCPs)\n");
+    EXPECT_EQ(o.status, 1);  // the empty GCP list moved nothing
+
+    // A file that cannot be read as its kind stops the run with the reason; it stays as it was.
+    const std::string broken = "1\n0\n0\n-1\n5\n";
+    const auto jgw = dir.Write("c.jgw", broken);
+    const Outcome bad = RunTool({"--to-station", "1,1", jgw});
+    EXPECT_EQ(bad.status, 1);
+    EXPECT_NE(bad.err.find("A world file needs six lines, one number on each; this one has 5 "
+                           "lines (" +
+                           jgw + ")"),
+              std::string::npos)
+        << bad.err;
+    EXPECT_EQ(TempDir::Read(jgw), broken);
+}

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -149,4 +152,97 @@ TEST(FitCommand, RefusalsExitWithTwoAndSayWhy) {
     EXPECT_EQ(help.status, 0);
     EXPECT_EQ(help.out.rfind("Usage: tabtransform-cli fit [--model rigid|similarity|affine]", 0),
               0u);
+}
+
+// --points: the files are rewritten with the fitted key, the two-point options are refused
+// beside it, and a points file that gives no key stops everything before any file is touched.
+TEST(PointsOption, RewritesWithTheFittedKey) {
+    TempDir dir;
+    // The runs record themselves in a journal of this test's own.
+    TempDir state;
+    const char* saved = std::getenv("XDG_STATE_HOME");
+    const std::string savedState = saved ? saved : "";
+    ::setenv("XDG_STATE_HOME", state.Path().c_str(), 1);
+    struct Restore {
+        bool had;
+        std::string value;
+        ~Restore() {
+            if (had)
+                ::setenv("XDG_STATE_HOME", value.c_str(), 1);
+            else
+                ::unsetenv("XDG_STATE_HOME");
+        }
+    } restore{saved != nullptr, savedState};
+    // A turn by 90 degrees and a shift, given by three points: rigid and affine agree exactly.
+    const std::string points = dir.Write(
+        "key.txt", "# NAME X Y X' Y'\nA 0 0 1000 2000\nB 100 0 1000 2100\nC 0 100 900 2000\n");
+    const std::string table =
+        "!table\r\n  (150,250) (0,0) Label \"a\",\r\n  (10.5,-20.25) (1,1)\r\n";
+    for (const char* model : {"rigid", "similarity", "affine"}) {
+        SCOPED_TRACE(model);
+        const std::string tab = dir.Write("A.TAB", table);
+        const Outcome o = RunTool({"--points", points, "--model", model, "--digits", "2", tab});
+        EXPECT_EQ(o.status, 0) << o.err;
+        EXPECT_NE(o.err.find(std::string("key: ") + model +
+                             " fit of 3 common points, RMS 0.0000 (" + points + ")\n"),
+                  std::string::npos)
+            << o.err;
+        EXPECT_NE(o.err.find("rewritten: " + tab + " (2 control points, 3 lines)"),
+                  std::string::npos)
+            << o.err;
+        std::ifstream in(tab, std::ios::binary);
+        const std::string text((std::istreambuf_iterator<char>(in)), {});
+        EXPECT_EQ(text,
+                  "!table\r\n  (750,2150) (0,0) Label \"a\",\r\n  (1020.25,2010.5) (1,1)\r\n");
+    }
+    // The journal names the fitted key of each run.
+    const Outcome runs = RunTool({"--runs"});
+    // (the coefficients as the fit gives them, to the last digits shown)
+    EXPECT_NE(runs.out.find("fitted key "), std::string::npos) << runs.out;
+    EXPECT_NE(runs.out.find("2000; digits 2"), std::string::npos) << runs.out;
+    // The default model is rigid; --dry-run shows the bytes and changes nothing.
+    const std::string tab = dir.Write("B.TAB", "  (150,250) (0,0)\n");
+    const Outcome dry = RunTool({"--dry-run", "--points", points, tab});
+    EXPECT_EQ(dry.status, 0) << dry.err;
+    EXPECT_EQ(dry.out, "  (750,2150) (0,0)\r\n");
+    EXPECT_NE(dry.err.find("key: rigid fit"), std::string::npos);
+}
+
+TEST(PointsOption, Refusals) {
+    TempDir dir;
+    const std::string points = dir.Write("key.txt", "A 0 0 1000 2000\nB 100 0 1000 2100\n");
+    const std::string line = dir.Write("line.txt", "A 0 0 1 1\nB 1 1 2 2\nC 2 2 3 3\n");
+    const std::string bad = dir.Write("bad.txt", "A 0 0 1 1\nB 1 1 2\n");
+    const std::string original = "  (150,250) (0,0)\r\n";
+    const std::string tab = dir.Write("A.TAB", original);
+    const std::string combined =
+        "--points gives the key; it cannot go with the two-point options (--from-station, "
+        "--from-sight, --to-station, --to-sight, --direction, --rotation, --angles)";
+    const struct {
+        std::vector<std::string> args;
+        std::string message;
+    } cases[] = {
+        {{"--points", points, "--from-station", "1,2", tab}, combined},
+        {{"--to-sight=1,2", "--points", points, tab}, combined},
+        {{"--points", points, "--rotation", "0", tab}, combined},
+        {{"--points", points, "--direction", "10", tab}, combined},
+        {{"--points", points, "--angles", tab}, combined},
+        {{"--model", "affine", tab}, "--model needs --points"},
+        {{"--points", points}, "no FILE given"},
+        {{"--points", points, "--model", "conformal", tab},
+         "unknown model 'conformal' (rigid, similarity or affine)"},
+        {{"--points", line, "--model", "affine", tab},
+         line + ": the conditional points lie on one line"},
+        {{"--points", bad, tab},
+         bad + ": line 2: expected NAME X Y X' Y', found a name and 3 numbers"},
+        {{"--points", (dir.Path() / "none.txt").string(), tab}, "cannot read \""},
+    };
+    for (const auto& c : cases) {
+        const Outcome o = RunTool(c.args);
+        EXPECT_EQ(o.status, 2) << c.message;
+        EXPECT_NE(o.err.find(c.message), std::string::npos) << o.err;
+        EXPECT_EQ(o.out, "");
+    }
+    std::ifstream in(tab, std::ios::binary);
+    EXPECT_EQ(std::string((std::istreambuf_iterator<char>(in)), {}), original);
 }

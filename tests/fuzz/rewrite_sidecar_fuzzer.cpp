@@ -40,7 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     SetDecimalSeparator(header.separator);
     const bool aux = size > 0 && (data[0] & 0x40) != 0;
     const auto rewrite = [&](std::string_view text) {
-        TwoPointMap map(header.params, header.rounding);
+        KeyMap map(header.params, header.rounding);
         return aux ? RewriteAuxXml(text, map) : RewriteWorldFile(text, map);
     };
 

@@ -170,7 +170,11 @@ TEST_F(ConversionRun, CancellingTheDialogChangesNothing) {
         QFileDialog* dialog = Find<QFileDialog>("OpenTabFiles");
         seen = dialog->isVisible();
         EXPECT_EQ(dialog->windowTitle(), "Выбор растрового изображения");
-        EXPECT_EQ(dialog->nameFilters(), QStringList{"Mapinfo tab (*.tab)"});
+        EXPECT_EQ(dialog->nameFilters(),
+                  (QStringList{"Mapinfo tab (*.tab)",
+                               "Файлы привязки растров (*.tab *.tfw *.tifw *.tiffw *.jgw *.jpgw "
+                               "*.jpegw *.pgw *.pngw *.gfw *.gifw *.bpw *.bmpw *.j2w *.wld "
+                               "*.aux.xml)"}));
         EXPECT_EQ(dialog->fileMode(), QFileDialog::ExistingFiles);
         EXPECT_EQ(dialog->acceptMode(), QFileDialog::AcceptOpen);
         EXPECT_TRUE(dialog->testOption(QFileDialog::DontUseNativeDialog));
@@ -247,6 +251,27 @@ TEST_F(ConversionRun, FilesDroppedOnTheWindowRunAsIfChosen) {
         QString::fromStdString(plan)));
     EXPECT_EQ(sink_->boxes[1].text, "Операция преобразования успешно выполнена для 1 фйлов");
     EXPECT_FALSE(greed_->isVisible());
+}
+
+TEST_F(ConversionRun, WorldFilesAndAuxiliaryFilesAreDroppedWithTheTables) {
+    const std::string a = dir.Write("a.tab", kTab);
+    const std::string tfw = dir.Write("a.tfw", "1\n0\n0\n-1\n150\n250\n");
+    const std::string aux = dir.Write("b.png.aux.xml",
+                                      "<PAMDataset><GCPList><GCP X=\"150\" Y=\"250\"/>"
+                                      "<GCP X=\"7519.6\" Y=\"1522.3\"/></GCPList></PAMDataset>");
+    EXPECT_TRUE(DropOn(main_.get(), {FileUrl(a), FileUrl(tfw), FileUrl(aux)}));
+    EXPECT_EQ(TempDir::Read(a), kShifted);
+    EXPECT_EQ(TempDir::Read(tfw), "1\n0\n0\n-1\n1150\n2250\n");
+    EXPECT_EQ(TempDir::Read(aux),
+              "<PAMDataset><GCPList><GCP X=\"1150\" Y=\"2250\"/>"
+              "<GCP X=\"8520\" Y=\"3522\"/></GCPList></PAMDataset>");
+    ASSERT_EQ(sink_->boxes.size(), 1u);
+    EXPECT_EQ(sink_->boxes[0].text,
+              "Операция преобразования успешно выполнена для 3 фйлов\n\n"
+              "Перенесено:\n" +
+                  QString::fromStdString(a) + " — 2 control points\n" +
+                  QString::fromStdString(tfw) + " — world file\n" + QString::fromStdString(aux) +
+                  " — 2 GCPs");
 }
 
 TEST_F(ConversionRun, DropsOfAnythingButLocalFilesAreIgnored) {

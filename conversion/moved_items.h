@@ -1,0 +1,31 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+namespace tabtransform {
+
+// What a rewrite moved in one file.
+struct MovedItems {
+    std::size_t controlPoints = 0;  // control-point lines of a raster table
+    bool worldFile = false;         // the six terms of a world file
+    std::size_t geoTransforms = 0;  // <GeoTransform> elements
+    std::size_t gcps = 0;           // <GCP> elements
+    bool gcpList = false;           // a <GCPList> was found, even an empty one
+
+    // Whether anything at all was moved.
+    bool Any() const { return controlPoints > 0 || worldFile || geoTransforms > 0 || gcps > 0; }
+    // Whether these are the items of a raster table: control points only.
+    bool OfTable() const { return !worldFile && geoTransforms == 0 && !gcpList; }
+
+    bool operator==(const MovedItems&) const = default;
+};
+
+// What was moved, in words, for the report of a file.
+//   4 control points -> "4 control points"        1 -> "1 control point"
+//   a world file -> "world file"
+//   one GeoTransform and 12 GCPs -> "geotransform and 12 GCPs"
+//   a GeoTransform alone -> "geotransform"        1 GCP alone -> "1 GCP"
+std::string MovedPhrase(const MovedItems& moved);
+
+}  // namespace tabtransform
