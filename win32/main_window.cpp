@@ -233,7 +233,12 @@ struct Window {
         // No input reaches either window while the run works.
         EnableWindow(main, FALSE);
         GaugeObserver gauge(pbar);
-        const RunReport report = RunConversion(paths, TextOf(Item("EdRound")), params, &gauge);
+        const std::string rounding = TextOf(Item("EdRound"));
+        RunOptions options;
+        options.observer = &gauge;
+        // Every run that replaces files is recorded first, so that it can be taken back.
+        options.beforeReplacing = RecordInUserJournal(params, rounding);
+        const RunReport report = RunConversion(paths, rounding, params, options);
         EnableWindow(main, TRUE);
         // A run that stopped changed no file; the progress window stays as it is.
         if (report.failure)
