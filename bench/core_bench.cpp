@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "conversion/tab_line.h"
-#include "core/decimal_separator.h"
 #include "core/exact_decimal.h"
 #include "core/fit.h"
 #include "core/key.h"
@@ -66,20 +65,19 @@ std::vector<double> RoundedValues() {
 
 TransformParameters ShiftAndRotation() {
     TransformParameters p;
-    p.X1 = 1000;
-    p.Y1 = 2000;
-    p.EX1 = 7500000.5;
-    p.EY1 = 500000.25;
-    p.Rotation = 12.345678901234;
+    p.conditional.station.x = 1000;
+    p.conditional.station.y = 2000;
+    p.reduced.station.x = 7500000.5;
+    p.reduced.station.y = 500000.25;
+    p.rotation = 12.345678901234;
     return p;
 }
 
 void BM_ParseCoordinate(benchmark::State& state) {
-    SetDecimalSeparator('.');
     const auto texts = CoordinateTexts();
     std::size_t i = 0;
     for (auto _ : state) {
-        benchmark::DoNotOptimize(ParseCoordinate(texts[i++ % kInputs], 0.0));
+        benchmark::DoNotOptimize(ParseCoordinate(texts[i++ % kInputs], 0.0, '.'));
     }
 }
 BENCHMARK(BM_ParseCoordinate);
@@ -133,24 +131,22 @@ void BM_RoundToDigits(benchmark::State& state) {
 }
 BENCHMARK(BM_RoundToDigits);
 
-void BM_TransformPoint(benchmark::State& state) {
+void BM_Transform(benchmark::State& state) {
     const auto values = TransformedValues();
     const TransformParameters p = ShiftAndRotation();
-    TMapPoint point;
     std::size_t i = 0;
     for (auto _ : state) {
         const double x = values[i % kInputs];
         const double y = values[(i + 1) % kInputs] - 1000000.0;
         ++i;
-        TransformPoint(p.Y1, p.X1, p.Z1, y, x, 0.0, p.EY1, p.EX1, p.EZ1, p.Rotation, point);
-        benchmark::DoNotOptimize(point.X);
-        benchmark::DoNotOptimize(point.Y);
+        const MapPoint point = Transform(p, {x, y, 0.0});
+        benchmark::DoNotOptimize(point.x);
+        benchmark::DoNotOptimize(point.y);
     }
 }
-BENCHMARK(BM_TransformPoint);
+BENCHMARK(BM_Transform);
 
 void BM_RewriteTabLine(benchmark::State& state) {
-    SetDecimalSeparator('.');
     const auto texts = CoordinateTexts();
     std::vector<std::string> lines;
     for (std::size_t i = 0; i < kInputs; ++i) {
@@ -158,13 +154,12 @@ void BM_RewriteTabLine(benchmark::State& state) {
                         std::to_string(i) + ",0) Label \"Pt " + std::to_string(i + 1) + "\",");
     }
     const TransformParameters p = ShiftAndRotation();
-    TMapPoint point;
     RoundingText rounding("2");  // read once per file, as the file rewrite does
     std::string out;
     std::size_t i = 0;
     for (auto _ : state) {
         out.clear();
-        AppendRewrittenTabLine(out, lines[i++ % kInputs], rounding, point, p);
+        AppendRewrittenTabLine(out, lines[i++ % kInputs], rounding, p);
         benchmark::DoNotOptimize(out.data());
     }
 }
@@ -172,7 +167,6 @@ BENCHMARK(BM_RewriteTabLine);
 
 // The same lines carried by a fitted key, of the same turn and shift.
 void BM_RewriteTabLineFittedKey(benchmark::State& state) {
-    SetDecimalSeparator('.');
     const auto texts = CoordinateTexts();
     std::vector<std::string> lines;
     for (std::size_t i = 0; i < kInputs; ++i) {
@@ -181,13 +175,12 @@ void BM_RewriteTabLineFittedKey(benchmark::State& state) {
     }
     const Key key{AffineKey{0.9781476007338057L, -0.20791169081775931L, 7499000.5L,
                             0.20791169081775931L, 0.9781476007338057L, 498000.25L}};
-    TMapPoint point;
     RoundingText rounding("2");
     std::string out;
     std::size_t i = 0;
     for (auto _ : state) {
         out.clear();
-        AppendRewrittenTabLine(out, lines[i++ % kInputs], rounding, point, key);
+        AppendRewrittenTabLine(out, lines[i++ % kInputs], rounding, key);
         benchmark::DoNotOptimize(out.data());
     }
 }
@@ -195,7 +188,6 @@ BENCHMARK(BM_RewriteTabLineFittedKey);
 
 // One keystroke: every field filled, both angles computed from the points.
 void BM_RecalculateOneKeystroke(benchmark::State& state) {
-    SetDecimalSeparator('.');
     FieldTexts fields = InitialFieldTexts();
     const char* texts[kFieldCount] = {"1000",      "2000",      "0",         "1500.25", "2600.75",
                                       "0",         "7500000.5", "500000.25", "12.5",    "7500400.5",
@@ -210,10 +202,10 @@ void BM_RecalculateOneKeystroke(benchmark::State& state) {
     Displays displays;
     std::size_t i = 0;
     for (auto _ : state) {
-        fields[static_cast<std::size_t>(Field::LX2)] = typed[i++ % typed.size()];
-        Recalculate(fields, params, displays);
-        benchmark::DoNotOptimize(params.Rotation);
-        benchmark::DoNotOptimize(displays.LD[9].data());
+        fields[static_cast<std::size_t>(Field::ConditionalSightingX)] = typed[i++ % typed.size()];
+        Recalculate(fields, '.', params, displays);
+        benchmark::DoNotOptimize(params.rotation);
+        benchmark::DoNotOptimize(displays.rotationShown.seconds.data());
     }
 }
 BENCHMARK(BM_RecalculateOneKeystroke);
@@ -259,19 +251,18 @@ void BM_ApplyAffineKey10000(benchmark::State& state) {
 }
 BENCHMARK(BM_ApplyAffineKey10000)->Unit(benchmark::kMicrosecond);
 
-void BM_TransformPoint10000(benchmark::State& state) {
+void BM_Transform10000(benchmark::State& state) {
     const auto points = SurveyCommonPoints(10000);
     const TransformParameters p = ShiftAndRotation();
-    TMapPoint point;
     for (auto _ : state) {
         for (const CommonPoint& c : points) {
-            TransformPoint(p.Y1, p.X1, p.Z1, c.y, c.x, 0.0, p.EY1, p.EX1, p.EZ1, p.Rotation, point);
-            benchmark::DoNotOptimize(point.X);
-            benchmark::DoNotOptimize(point.Y);
+            const MapPoint point = Transform(p, {c.x, c.y, 0.0});
+            benchmark::DoNotOptimize(point.x);
+            benchmark::DoNotOptimize(point.y);
         }
     }
 }
-BENCHMARK(BM_TransformPoint10000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Transform10000)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

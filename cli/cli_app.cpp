@@ -8,7 +8,6 @@
 #include "cli/undo_command.h"
 #include "conversion/conversion_run.h"
 #include "conversion/points_file.h"
-#include "core/decimal_separator.h"
 
 #ifndef TABTRANSFORM_VERSION
 #define TABTRANSFORM_VERSION "unknown"
@@ -89,11 +88,13 @@ class Reporter : public RunObserver {
 };
 
 void PrintAngles(std::ostream& out, const Displays& d) {
-    out << "direction-conditional\t" << d.LD[0] << '\t' << d.LD[1] << '\t' << d.LD[2] << '\t'
-        << d.LD[3] << '\n';
-    out << "direction-reduced\t" << d.ED1 << '\t' << d.LD[4] << '\t' << d.LD[5] << '\t' << d.LD[6]
-        << '\n';
-    out << "rotation\t" << d.ED2 << '\t' << d.LD[7] << '\t' << d.LD[8] << '\t' << d.LD[9] << '\n';
+    auto row = [&](const char* name, const std::string& angle, const AngleShown& shown) {
+        out << name << '\t' << angle << '\t' << shown.degrees << '\t' << shown.minutes << '\t'
+            << shown.seconds << '\n';
+    };
+    row("direction-conditional", d.conditionalAngle, d.conditional);
+    row("direction-reduced", d.reducedAngle, d.reduced);
+    row("rotation", d.rotation, d.rotationShown);
 }
 
 }  // namespace
@@ -159,13 +160,12 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
     }
 
     // Parameters are typed with '.', whatever the locale says.
-    SetDecimalSeparator('.');
     TransformParameters params;
     Displays displays;
-    displays.ED1 = options.fields[static_cast<std::size_t>(Field::ED1)];
-    displays.ED2 = options.fields[static_cast<std::size_t>(Field::ED2)];
+    displays.reducedAngle = options.fields[static_cast<std::size_t>(Field::ReducedAngle)];
+    displays.rotation = options.fields[static_cast<std::size_t>(Field::Rotation)];
     try {
-        Recalculate(options.fields, params, displays);
+        Recalculate(options.fields, '.', params, displays);
     } catch (const ConversionError& e) {
         err << kProgram << ": " << WithFullStop(e.what()) << '\n';
         return 2;

@@ -25,10 +25,12 @@ struct PointOption {
 };
 
 constexpr std::array<PointOption, 4> kPoints = {{
-    {"--from-station", Field::LX1, Field::LY1, Field::LZ1, false},
-    {"--from-sight", Field::LX2, Field::LY2, Field::LZ2, false},
-    {"--to-station", Field::EX1, Field::EY1, Field::EZ1, true},
-    {"--to-sight", Field::EX2, Field::EY2, Field::EZ2, true},
+    {"--from-station", Field::ConditionalStationX, Field::ConditionalStationY,
+     Field::ConditionalStationZ, false},
+    {"--from-sight", Field::ConditionalSightingX, Field::ConditionalSightingY,
+     Field::ConditionalSightingZ, false},
+    {"--to-station", Field::ReducedStationX, Field::ReducedStationY, Field::ReducedStationZ, true},
+    {"--to-sight", Field::ReducedSightingX, Field::ReducedSightingY, Field::ReducedSightingZ, true},
 }};
 
 std::string& At(CliOptions& options, Field field) {
@@ -41,7 +43,7 @@ void CheckNumber(const std::string& text, bool emptyIsZero, const std::string& a
     if (emptyIsZero && text.empty())
         return;
     try {
-        StoreDouble(ParseFloatStrict(text));
+        StoreDouble(ParseFloatStrict(text, '.'));
     } catch (const ConversionError& e) {
         const std::string quoted = "'" + text + "'";
         const std::string detail = e.what();
@@ -90,7 +92,7 @@ void SetAngle(CliOptions& options, const std::string& name, Field field, const s
 void SetDigits(CliOptions& options, const std::string& value) {
     std::int32_t digits = -1;
     try {
-        digits = ParseDigits(value);
+        digits = ParseDigits(value, '.');
     } catch (const ConversionError&) {
     }
     if (digits < 0 || digits > kMaxDecimalPlaces) {
@@ -149,10 +151,10 @@ CliOptions ParseArguments(const std::vector<std::string>& args) {
             continue;
         }
         if (name == "--direction") {
-            SetAngle(options, name, Field::ED1, takeValue());
+            SetAngle(options, name, Field::ReducedAngle, takeValue());
             options.twoPoint = true;
         } else if (name == "--rotation") {
-            SetAngle(options, name, Field::ED2, takeValue());
+            SetAngle(options, name, Field::Rotation, takeValue());
             options.twoPoint = true;
         } else if (name == "--points") {
             options.points = takeValue();

@@ -210,7 +210,7 @@ class Run {
 
         RewriteStats stats;
         try {
-            stats = RewriterFor(KindOfPath(path))(read, write, rounding_, point_, key_);
+            stats = RewriterFor(KindOfPath(path))(read, write, rounding_, options_.separator, key_);
         } catch (const RunFailure& failure) {
             if (failure.Path().empty())
                 throw RunFailure(failure.Message(), path, failure.Line());
@@ -366,7 +366,6 @@ class Run {
     std::vector<Entry> entries_;
     std::vector<Staged> staged_;
     std::map<std::pair<dev_t, ino_t>, std::size_t> byIdentity_;
-    TMapPoint point_;
     std::size_t candidates_ = 0;
     std::size_t budget_ = 0;
     std::size_t held_ = 0;
@@ -387,8 +386,8 @@ RunReport RunConversion(const std::vector<std::string>& paths, std::string_view 
     return RunConversion(paths, rounding, key, options);
 }
 
-FileResult ConvertTabFile(const std::string& path, std::string_view rounding, TMapPoint& /*point*/,
-                          const RunKey& key, const FileOps& ops) {
+FileResult ConvertTabFile(const std::string& path, std::string_view rounding, const RunKey& key,
+                          const FileOps& ops) {
     RunReport report = RunConversion({path}, rounding, key, nullptr, ops);
     if (report.failure)
         throw *report.failure;

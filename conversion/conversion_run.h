@@ -62,6 +62,8 @@ struct RunOptions {
     // disk, so a file chosen twice shows the same text twice.
     TextSink dryRun;
     const FileOps* ops = nullptr;  // the real calls when null
+    // The user's decimal separator: a failing coordinate or rounding text is quoted with it.
+    char separator = '.';
 };
 
 // Converts the chosen paths, all or nothing:
@@ -92,7 +94,7 @@ RunReport RunConversion(const std::vector<std::string>& paths, std::string_view 
                         const FileOps& ops = SystemFileOps());
 
 // A run of one path, for a single file: its result, or its failure thrown as RunFailure.
-FileResult ConvertTabFile(const std::string& path, std::string_view rounding, TMapPoint& point,
-                          const RunKey& key, const FileOps& ops = SystemFileOps());
+FileResult ConvertTabFile(const std::string& path, std::string_view rounding, const RunKey& key,
+                          const FileOps& ops = SystemFileOps());
 
 }  // namespace tabtransform

@@ -316,7 +316,7 @@ class Run {
 
         RewriteStats stats;
         try {
-            stats = RewriterFor(KindOfPath(path))(read, write, rounding_, point_, key_);
+            stats = RewriterFor(KindOfPath(path))(read, write, rounding_, options_.separator, key_);
         } catch (const RunFailure& failure) {
             if (failure.Path().empty())
                 throw RunFailure(failure.Message(), path, failure.Line());
@@ -437,7 +437,6 @@ class Run {
     const RunOptions& options_;
     std::vector<Entry> entries_;
     std::vector<Staged> staged_;
-    TMapPoint point_;
 };
 
 }  // namespace
@@ -455,8 +454,8 @@ RunReport RunConversion(const std::vector<std::string>& paths, std::string_view 
     return RunConversion(paths, rounding, key, options);
 }
 
-FileResult ConvertTabFile(const std::string& path, std::string_view rounding, TMapPoint&,
-                          const RunKey& key, const FileOps& ops) {
+FileResult ConvertTabFile(const std::string& path, std::string_view rounding, const RunKey& key,
+                          const FileOps& ops) {
     RunReport report = RunConversion({path}, rounding, key, nullptr, ops);
     if (report.failure)
         throw *report.failure;

@@ -543,12 +543,14 @@ std::string DescribeKey(const TransformParameters& p, std::string_view rounding,
     auto reduced = [](double given, double conditional) {
         return FormatNumber(given != 0 ? given : conditional);
     };
-    std::string text = words.station + " " + FormatNumber(p.X1) + "," + FormatNumber(p.Y1) +
-                       " -> " + reduced(p.EX1, p.X1) + "," + reduced(p.EY1, p.Y1);
-    if (p.EZ1 != 0)
-        text += "; " + words.z + " " + FormatNumber(p.Z1) + " -> " + FormatNumber(p.EZ1);
-    if (p.Rotation != 0)
-        text += "; " + words.rotation + " " + FormatNumber(p.Rotation);
+    const MapPoint& from = p.conditional.station;
+    const MapPoint& to = p.reduced.station;
+    std::string text = words.station + " " + FormatNumber(from.x) + "," + FormatNumber(from.y) +
+                       " -> " + reduced(to.x, from.x) + "," + reduced(to.y, from.y);
+    if (to.z != 0)
+        text += "; " + words.z + " " + FormatNumber(from.z) + " -> " + FormatNumber(to.z);
+    if (p.rotation != 0)
+        text += "; " + words.rotation + " " + FormatNumber(p.rotation);
     text += "; " + words.digits + " ";
     text.append(rounding);
     return text;

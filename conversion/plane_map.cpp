@@ -47,24 +47,25 @@ bool IsPlainNumber(std::string_view text) {
 
 }  // namespace
 
-KeyMap::KeyMap(const Key& key, std::string_view rounding) : key_(key), rounding_(rounding) {}
+KeyMap::KeyMap(const Key& key, std::string_view rounding, char separator)
+    : key_(key), rounding_(rounding, separator) {}
 
 PlanePoint KeyMap::Carry(PlanePoint point) {
-    TransformWithKey(key_, point.y, point.x, record_);
+    const MapPoint carried = TransformWithKey(key_, MapPoint{point.x, point.y, 0.0});
     // As in a control-point line: the rounding text is read before anything is rounded.
-    const double x = RoundToDigits(record_.X, rounding_.Digits());
-    const double y = RoundToDigits(record_.Y, rounding_.Digits());
+    const double x = RoundToDigits(carried.x, rounding_.Digits());
+    const double y = RoundToDigits(carried.y, rounding_.Digits());
     return {x, y};
 }
 
 LinearPart KeyMap::Linear() const {
     if (const auto* fitted = std::get_if<AffineKey>(&key_))
         return {fitted->a, fitted->b, fitted->d, fitted->e};
-    // TransformPoint turns a point about the shifted station by adding Rotation to the point's
+    // Transform turns a point about the shifted station by adding the rotation to the point's
     // directional angle, which grows from +X toward +Y; at distance D and angle φ the point
     // (D cos φ, D sin φ) goes to (D cos(φ+r), D sin(φ+r)) = (cos r·dx − sin r·dy,
-    // sin r·dx + cos r·dy). With Rotation 0 the point is only shifted.
-    const double rotation = std::get<TransformParameters>(key_).Rotation;
+    // sin r·dx + cos r·dy). With rotation 0 the point is only shifted.
+    const double rotation = std::get<TransformParameters>(key_).rotation;
     if (rotation == 0)
         return {};
     const Extended r = static_cast<Extended>(rotation) * kRadiansPerDegree;

@@ -40,21 +40,21 @@ class PlaneMap {
 
 // A conversion key as a plane map. Carry is TransformWithKey, each coordinate then rounded to
 // ParseDigits(rounding) places. The linear part
-// - of the two-point key is the turn by Rotation degrees from +X toward +Y:
-//     a = cos r, b = -sin r, d = sin r, e = cos r   (exactly the identity when Rotation is 0)
-//     Rotation 90: (1, 0) -> (0, 1) and (0, 1) -> (-1, 0)
+// - of the two-point key is the turn by its rotation in degrees from +X toward +Y:
+//     a = cos r, b = -sin r, d = sin r, e = cos r   (exactly the identity when the rotation is 0)
+//     rotation 90: (1, 0) -> (0, 1) and (0, 1) -> (-1, 0)
 // - of a fitted key is its a, b, d, e.
 // The rounding text is read at the first Carry, not before; `rounding` must outlive the map.
+// `separator` is the user's decimal separator (RoundingText).
 class KeyMap : public PlaneMap {
   public:
-    KeyMap(const Key& key, std::string_view rounding);
+    KeyMap(const Key& key, std::string_view rounding, char separator = '.');
     PlanePoint Carry(PlanePoint point) override;
     LinearPart Linear() const override;
 
   private:
     Key key_;
     RoundingText rounding_;
-    TMapPoint record_;
 };
 
 // A number as a coordinate is written into a control-point line: FormatGeneral with '.'.

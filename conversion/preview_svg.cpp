@@ -119,15 +119,17 @@ struct Marks {
 
 Marks StationAndSight(const TransformParameters& p) {
     Marks m;
-    TMapPoint carried;
-    m.station = p.X1 != 0 || p.Y1 != 0 || p.EX1 != 0 || p.EY1 != 0;
-    m.stationBefore = {p.X1, p.Y1};
-    TransformPoint(p.Y1, p.X1, p.Z1, p.Y1, p.X1, 0, p.EY1, p.EX1, p.EZ1, p.Rotation, carried);
-    m.stationAfter = {carried.X, carried.Y};
-    m.sight = p.X2 != 0 || p.Y2 != 0;
-    m.sightBefore = {p.X2, p.Y2};
-    TransformPoint(p.Y1, p.X1, p.Z1, p.Y2, p.X2, 0, p.EY1, p.EX1, p.EZ1, p.Rotation, carried);
-    m.sightAfter = {carried.X, carried.Y};
+    const MapPoint& station = p.conditional.station;
+    const MapPoint& sighting = p.conditional.sighting;
+    m.station =
+        station.x != 0 || station.y != 0 || p.reduced.station.x != 0 || p.reduced.station.y != 0;
+    m.stationBefore = {station.x, station.y};
+    MapPoint carried = Transform(p, MapPoint{station.x, station.y, 0.0});
+    m.stationAfter = {carried.x, carried.y};
+    m.sight = sighting.x != 0 || sighting.y != 0;
+    m.sightBefore = {sighting.x, sighting.y};
+    carried = Transform(p, MapPoint{sighting.x, sighting.y, 0.0});
+    m.sightAfter = {carried.x, carried.y};
     return m;
 }
 
@@ -193,31 +195,32 @@ double NiceStep(double span, int count) {
     return 10 * power;
 }
 
-PreviewFile ReadPreviewFile(const std::string& path, std::string_view rounding, const Key& key) {
+PreviewFile ReadPreviewFile(const std::string& path, std::string_view rounding, const Key& key,
+                            char separator) {
     PreviewFile file;
     file.path = path;
     InputFile in;
     if (const SystemError error = in.Open(path); error != 0)
         throw RunFailure("Cannot open file \"" + path + "\". " + ErrorText(error), path, 0);
 
-    // With every value 0 the transformation leaves a point as it was read: its work record then
-    // holds the coordinates as the run reads them.
+    // With every value 0 the transformation leaves a point as it was read: the carried point is
+    // then the coordinates as the run reads them.
     const TransformParameters identity;
-    RoundingText roundingText(rounding);
-    TMapPoint point;
+    RoundingText roundingText(rounding, separator);
+    MapPoint point;
     std::string scratch;
     std::size_t lineNumber = 0;
     auto take = [&](std::string_view line) {
         ++lineNumber;
         scratch.clear();
         try {
-            if (!AppendRewrittenTabLine(scratch, line, roundingText, point, identity))
+            if (!AppendRewrittenTabLine(scratch, line, roundingText, identity, &point))
                 return;
-            const PlotPoint before{point.X, point.Y};
-            AppendRewrittenTabLine(scratch, line, roundingText, point, key);
+            const PlotPoint before{point.x, point.y};
+            AppendRewrittenTabLine(scratch, line, roundingText, key, &point);
             const std::int32_t digits = roundingText.Digits();
             file.before.push_back(before);
-            file.after.push_back({RoundToDigits(point.X, digits), RoundToDigits(point.Y, digits)});
+            file.after.push_back({RoundToDigits(point.x, digits), RoundToDigits(point.y, digits)});
         } catch (const ConversionError& e) {
             throw RunFailure(e.what(), path, lineNumber);
         }

@@ -29,7 +29,9 @@ struct PreviewFile {
 // failure of a line with the path and the line number.
 //   "  (150.25,250.75) (0,0) P1", shift +1000/+2000, rounding "1"
 //     -> before {150.25, 250.75}, after {1150.2, 2250.8}
-PreviewFile ReadPreviewFile(const std::string& path, std::string_view rounding, const Key& key);
+// `separator` is the user's decimal separator (RoundingText).
+PreviewFile ReadPreviewFile(const std::string& path, std::string_view rounding, const Key& key,
+                            char separator = '.');
 
 // The words of the picture, so that each front end speaks its own language. UTF-8.
 struct PreviewTexts {

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "core/decimal_separator.h"
 #include "core/numeric_text.h"
 
 namespace tabtransform {
@@ -31,41 +30,31 @@ std::size_t FindControlPointOpener(std::string_view line) {
 }
 
 std::int32_t RoundingText::Digits() {
-    const char separator = DecimalSeparator();
-    if (!known_ || separator != separator_) {
-        digits_ = ParseDigits(text_);
-        separator_ = separator;
+    if (!known_) {
+        digits_ = ParseDigits(text_, separator_);
         known_ = true;
     }
     return digits_;
 }
 
-bool AppendRewrittenTabLine(std::string& out, std::string_view line, std::string_view rounding,
-                            TMapPoint& point, const TransformParameters& params) {
-    RoundingText text(rounding);
-    return AppendRewrittenTabLine(out, line, text, point, params);
-}
-
 namespace {
 
-void Carry(const TransformParameters& params, double y, double x, TMapPoint& point) {
-    TransformPoint(params.Y1, params.X1, params.Z1, y, x, 0.0, params.EY1, params.EX1, params.EZ1,
-                   params.Rotation, point);
+MapPoint Carry(const TransformParameters& params, const MapPoint& point) {
+    return Transform(params, point);
 }
 
-void Carry(const AffineKey& key, double y, double x, TMapPoint& point) {
-    const PlanePoint mapped = ApplyAffineKey(key, x, y);
-    point.X = mapped.x;
-    point.Y = mapped.y;
+MapPoint Carry(const AffineKey& key, const MapPoint& point) {
+    const PlanePoint mapped = ApplyAffineKey(key, point.x, point.y);
+    return {mapped.x, mapped.y, point.z};
 }
 
-void Carry(const Key& key, double y, double x, TMapPoint& point) {
-    TransformWithKey(key, y, x, point);
+MapPoint Carry(const Key& key, const MapPoint& point) {
+    return TransformWithKey(key, point);
 }
 
 template <typename K>
-bool AppendRewritten(std::string& out, std::string_view line, RoundingText& rounding,
-                     TMapPoint& point, const K& key) {
+bool AppendRewritten(std::string& out, std::string_view line, RoundingText& rounding, const K& key,
+                     MapPoint* carried) {
     const std::size_t opener = FindControlPointOpener(line);
     if (opener == std::string_view::npos) {
         out.append(line);
@@ -83,7 +72,8 @@ bool AppendRewritten(std::string& out, std::string_view line, RoundingText& roun
     if (const auto close = rest.find(')'); close != std::string_view::npos) {
         second = rest.substr(0, close);
         // Pairs written with any run of blanks, or none, before the image position keep that
-        // position whole; anything else loses the two bytes after ")", as the format always has.
+        // position whole; anything else loses the two bytes after ")", which the rebuilt ") ("
+        // stands for.
         std::size_t after = close + 1;
         while (after < rest.size() && IsBlank(rest[after]))
             ++after;
@@ -94,13 +84,15 @@ bool AppendRewritten(std::string& out, std::string_view line, RoundingText& roun
         }
     }
 
-    const double y = ParseCoordinate(second, 0.0);
-    const double x = ParseCoordinate(first, 0.0);
-    Carry(key, y, x, point);
+    const double y = ParseCoordinate(second, 0.0, rounding.Separator());
+    const double x = ParseCoordinate(first, 0.0, rounding.Separator());
+    const MapPoint point = Carry(key, MapPoint{x, y, 0.0});
+    if (carried)
+        *carried = point;
 
     // The rounding text is read before anything is rounded; a failure leaves `out` untouched.
-    const double roundedX = RoundToDigits(point.X, rounding.Digits());
-    const double roundedY = RoundToDigits(point.Y, rounding.Digits());
+    const double roundedX = RoundToDigits(point.x, rounding.Digits());
+    const double roundedY = RoundToDigits(point.y, rounding.Digits());
     out.append(kOpener);
     AppendFormatGeneral(out, roundedX, '.');
     out += ',';
@@ -113,25 +105,25 @@ bool AppendRewritten(std::string& out, std::string_view line, RoundingText& roun
 }  // namespace
 
 bool AppendRewrittenTabLine(std::string& out, std::string_view line, RoundingText& rounding,
-                            TMapPoint& point, const TransformParameters& params) {
-    return AppendRewritten(out, line, rounding, point, params);
+                            const TransformParameters& params, MapPoint* carried) {
+    return AppendRewritten(out, line, rounding, params, carried);
 }
 
 bool AppendRewrittenTabLine(std::string& out, std::string_view line, RoundingText& rounding,
-                            TMapPoint& point, const Key& key) {
-    return AppendRewritten(out, line, rounding, point, key);
+                            const Key& key, MapPoint* carried) {
+    return AppendRewritten(out, line, rounding, key, carried);
 }
 
 bool AppendRewrittenTabLine(std::string& out, std::string_view line, RoundingText& rounding,
-                            TMapPoint& point, const AffineKey& key) {
-    return AppendRewritten(out, line, rounding, point, key);
+                            const AffineKey& key, MapPoint* carried) {
+    return AppendRewritten(out, line, rounding, key, carried);
 }
 
-std::string RewriteTabLine(std::string_view line, std::string_view rounding, TMapPoint& point,
-                           const TransformParameters& params) {
+std::string RewriteTabLine(std::string_view line, std::string_view rounding, const Key& key) {
     std::string out;
     out.reserve(line.size() + 16);
-    AppendRewrittenTabLine(out, line, rounding, point, params);
+    RoundingText text(rounding);
+    AppendRewrittenTabLine(out, line, text, key);
     return out;
 }
 

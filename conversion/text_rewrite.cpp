@@ -68,16 +68,16 @@ namespace {
 template <typename K>
 RewriteStats RewriteWith(const std::function<std::size_t(char*, std::size_t)>& read,
                          const std::function<void(std::string_view)>& write,
-                         std::string_view rounding, TMapPoint& point, const K& key) {
+                         std::string_view rounding, char separator, const K& key) {
     RewriteStats stats;
     try {
-        RoundingText roundingText(rounding);
+        RoundingText roundingText(rounding, separator);
         Workspace workspace;
         std::string& out = workspace.Out();
         auto rewrite = [&](std::string_view line) {
             ++stats.lines;
             try {
-                if (AppendRewrittenTabLine(out, line, roundingText, point, key))
+                if (AppendRewrittenTabLine(out, line, roundingText, key))
                     ++stats.controlPoints;
             } catch (const ConversionError& e) {
                 throw RunFailure(e.what(), "", stats.lines);
@@ -112,10 +112,11 @@ RewriteStats RewriteWith(const std::function<std::size_t(char*, std::size_t)>& r
 
 RewriteStats RewriteTabText(const std::function<std::size_t(char*, std::size_t)>& read,
                             const std::function<void(std::string_view)>& write,
-                            std::string_view rounding, TMapPoint& point, const RunKey& runKey) {
+                            std::string_view rounding, char separator, const RunKey& runKey) {
     // The kind of key is settled once for the text, not at every line.
     return std::visit(
-        [&](const auto& key) { return RewriteWith(read, write, rounding, point, key); }, runKey);
+        [&](const auto& key) { return RewriteWith(read, write, rounding, separator, key); },
+        runKey);
 }
 
 namespace {
@@ -124,7 +125,7 @@ namespace {
 // once.
 RewriteStats RewriteWhole(RewrittenText (*rewrite)(std::string_view, PlaneMap&),
                           const TextSource& read, const TextSink& write, std::string_view rounding,
-                          const RunKey& key) {
+                          char separator, const RunKey& key) {
     RewriteStats stats;
     try {
         std::string text;
@@ -135,7 +136,7 @@ RewriteStats RewriteWhole(RewrittenText (*rewrite)(std::string_view, PlaneMap&),
                 break;
             text.append(buffer.data(), got);
         }
-        KeyMap map(key, rounding);
+        KeyMap map(key, rounding, separator);
         RewrittenText out;
         try {
             out = rewrite(text, map);
@@ -154,14 +155,13 @@ RewriteStats RewriteWhole(RewrittenText (*rewrite)(std::string_view, PlaneMap&),
 }  // namespace
 
 RewriteStats RewriteWorldFileText(const TextSource& read, const TextSink& write,
-                                  std::string_view rounding, TMapPoint& /*point*/,
-                                  const RunKey& key) {
-    return RewriteWhole(RewriteWorldFile, read, write, rounding, key);
+                                  std::string_view rounding, char separator, const RunKey& key) {
+    return RewriteWhole(RewriteWorldFile, read, write, rounding, separator, key);
 }
 
 RewriteStats RewriteAuxXmlText(const TextSource& read, const TextSink& write,
-                               std::string_view rounding, TMapPoint& /*point*/, const RunKey& key) {
-    return RewriteWhole(RewriteAuxXml, read, write, rounding, key);
+                               std::string_view rounding, char separator, const RunKey& key) {
+    return RewriteWhole(RewriteAuxXml, read, write, rounding, separator, key);
 }
 
 bool HasTabExtension(std::string_view path) {

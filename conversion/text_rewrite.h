@@ -23,7 +23,8 @@ struct RewriteStats {
 };
 
 // Rewrites a whole text, chunk by chunk: `read` fills a buffer and returns how many bytes it gave
-// (0 at the end); `write` takes the rewritten bytes, every line followed by CR LF. Memory stays
+// (0 at the end); `write` takes the rewritten bytes, every line followed by CR LF. `separator` is
+// the user's decimal separator (RoundingText): it shapes the texts failures quote. Memory stays
 // bounded by the longest line. A failure of RewriteTabLine throws RunFailure with an empty path
 // and the line number, a line too long for memory "Text exceeds memo capacity"; failures of
 // `read` and `write` pass through as they are. Every control point is carried with `key`
@@ -31,7 +32,7 @@ struct RewriteStats {
 //   "A\n  (1,2) (0,0)" with a shift of +1000, +2000 -> "A\r\n  (1001,2002) (0,0)\r\n"
 RewriteStats RewriteTabText(const std::function<std::size_t(char*, std::size_t)>& read,
                             const std::function<void(std::string_view)>& write,
-                            std::string_view rounding, TMapPoint& point, const RunKey& key);
+                            std::string_view rounding, char separator, const RunKey& key);
 
 // Pulls the old text: fills a buffer, returns how many bytes it gave, 0 at the end.
 using TextSource = std::function<std::size_t(char*, std::size_t)>;
@@ -42,8 +43,7 @@ using TextSink = std::function<void(std::string_view)>;
 // `write`. A text that cannot be read as its kind throws ConversionError (RunFailure with the
 // line where there is one); the run then changes no file.
 using TextRewriter = RewriteStats (*)(const TextSource& read, const TextSink& write,
-                                      std::string_view rounding, TMapPoint& point,
-                                      const RunKey& key);
+                                      std::string_view rounding, char separator, const RunKey& key);
 
 // Whether a path's upper-case form holds ".TAB" anywhere: a raster table, unless the ending of a
 // world file or an auxiliary file says otherwise (KindOfPath).
@@ -59,12 +59,12 @@ TextRewriter RewriterFor(FileKind kind);
 // The rewriters of world files and auxiliary files: the text is read whole, goes through
 // RewriteWorldFile or RewriteAuxXml with the run's key as a KeyMap, and is written at once; a
 // text that cannot be read as its kind throws RunFailure with the reason, an empty path and no
-// line; so do the failures of carrying a point. `point` is not used.
+// line; so do the failures of carrying a point.
 //   world file "2\n0\n0\n-2\n100\n200\n" with a shift of +1000, +2000, rounding "0"
 //     -> "2\n0\n0\n-2\n1100\n2200\n", stats.moved.worldFile, stats.lines 0
 RewriteStats RewriteWorldFileText(const TextSource& read, const TextSink& write,
-                                  std::string_view rounding, TMapPoint& point, const RunKey& key);
+                                  std::string_view rounding, char separator, const RunKey& key);
 RewriteStats RewriteAuxXmlText(const TextSource& read, const TextSink& write,
-                               std::string_view rounding, TMapPoint& point, const RunKey& key);
+                               std::string_view rounding, char separator, const RunKey& key);
 
 }  // namespace tabtransform

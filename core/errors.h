@@ -11,7 +11,7 @@ class ConversionError : public std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
-// The failures the original floating-point unit would have raised.
+// Failures of the arithmetic itself: an invalid operation, a division by zero, an overflow.
 class FloatingPointError : public ConversionError {
   public:
     using ConversionError::ConversionError;

@@ -2,15 +2,11 @@
 
 namespace tabtransform {
 
-void TransformWithKey(const Key& key, double y, double x, TMapPoint& point) {
-    if (const auto* params = std::get_if<TransformParameters>(&key)) {
-        TransformPoint(params->Y1, params->X1, params->Z1, y, x, 0.0, params->EY1, params->EX1,
-                       params->EZ1, params->Rotation, point);
-        return;
-    }
-    const PlanePoint mapped = ApplyAffineKey(std::get<AffineKey>(key), x, y);
-    point.X = mapped.x;
-    point.Y = mapped.y;
+MapPoint TransformWithKey(const Key& key, const MapPoint& point) {
+    if (const auto* params = std::get_if<TransformParameters>(&key))
+        return Transform(*params, point);
+    const PlanePoint mapped = ApplyAffineKey(std::get<AffineKey>(key), point.x, point.y);
+    return {mapped.x, mapped.y, point.z};
 }
 
 }  // namespace tabtransform

@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <limits>
 
-#include "core/decimal_separator.h"
 #include "core/exact_decimal.h"
 
 namespace tabtransform {
@@ -28,8 +27,7 @@ std::string_view TrimControl(std::string_view text) {
 
 }  // namespace
 
-Extended ParseFloatStrict(std::string_view text) {
-    const char separator = DecimalSeparator();
+Extended ParseFloatStrict(std::string_view text, char separator) {
     std::size_t i = 0;
     const std::size_t n = text.size();
     auto fail = [&]() -> Extended { ThrowNotAFloat(std::string(text)); };
@@ -206,15 +204,14 @@ std::int32_t NarrowWhole(std::int64_t whole) {
 
 }  // namespace
 
-std::int32_t ParseDigits(std::string_view text) {
+std::int32_t ParseDigits(std::string_view text, char separator) {
     const std::string_view bare = TrimControl(text);
     std::string trimmed(bare.empty() ? std::string_view("0") : bare);
-    const char separator = DecimalSeparator();
     const char other = separator == ',' ? '.' : ',';
     const char wanted = separator == ',' ? ',' : '.';
     if (const auto pos = trimmed.find(other); pos != std::string::npos)
         trimmed[pos] = wanted;
-    return NarrowWhole(RoundToWhole(ParseFloatStrict(trimmed)));
+    return NarrowWhole(RoundToWhole(ParseFloatStrict(trimmed, separator)));
 }
 
 namespace {
@@ -241,8 +238,7 @@ std::size_t TrailingExponent(std::string_view text) {
 
 }  // namespace
 
-double ParseCoordinatePlain(std::string_view text, double fallback) {
-    const char separator = DecimalSeparator();
+double ParseCoordinatePlain(std::string_view text, double fallback, char separator) {
     std::string_view trimmed = TrimControl(text);
     // A trailing exponent is kept aside from the filter and put back after it, as "E", its sign
     // and its digits.
@@ -294,7 +290,7 @@ double ParseCoordinatePlain(std::string_view text, double fallback) {
         kept += 'E';
         kept += exponent;
     }
-    return StoreDouble(ParseFloatStrict(kept));
+    return StoreDouble(ParseFloatStrict(kept, separator));
 }
 
 namespace {
@@ -340,11 +336,11 @@ bool ParseOrdinaryCoordinate(std::string_view text, double& value) {
 
 }  // namespace
 
-double ParseCoordinate(std::string_view text, double fallback) {
+double ParseCoordinate(std::string_view text, double fallback, char separator) {
     double value;
     if (ParseOrdinaryCoordinate(TrimControl(text), value))
         return value;
-    return ParseCoordinatePlain(text, fallback);
+    return ParseCoordinatePlain(text, fallback, separator);
 }
 
 double RoundToDigits(double value, std::int32_t digits) {

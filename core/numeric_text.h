@@ -9,7 +9,8 @@
 
 namespace tabtransform {
 
-// Strict reading of a number typed by the user, with the user's decimal separator only.
+// Strict reading of a number typed by the user, with the user's decimal separator only (passed
+// in: '.' or ',' as the regional settings say).
 // Form: spaces, optional sign, digits with at most one separator (at least one of the two),
 // optional exponent ('E'/'e', optional sign, digits read until the magnitude reaches 500),
 // spaces, end. Only the character 32 counts as a space.
@@ -18,7 +19,7 @@ namespace tabtransform {
 //   "."    -> 0         "-."      -> -0        "1e500" -> 1e500 (extended range)
 //   "12,5", "", "   ", "-", "e5", "1e5000", "\t5"  throw "'<text>' is not a valid floating
 //   point value" with the text exactly as given.
-Extended ParseFloatStrict(std::string_view text);
+Extended ParseFloatStrict(std::string_view text, char separator);
 
 // The general format: at most 15 significant digits, no trailing zeros, plain form for decimal
 // exponents from -3 to 15 (value = 0.d1d2... x 10^E), exponent form otherwise.
@@ -35,26 +36,29 @@ std::int64_t RoundToWhole(Extended value);
 
 // Number of decimal places from the text of the rounding field: trimmed of characters 0..32, an
 // empty text is "0", the first '.' or ',' is turned into the user's separator, then read strictly
-// and rounded with RoundToWhole.
+// and rounded with RoundToWhole. The value does not depend on the separator; the text a failure
+// quotes does ("a,b" fails as 'a.b' with '.').
 //   "2.6" -> 3   "2.5" -> 2   "3.5" -> 4   "" -> 0   " 3 " -> 3   "1e3" -> 1000
 //   "abc" throws "'abc' is not a valid floating point value"
 //   "1e19" and anything outside the 32-bit range throw "Invalid floating point operation"
-std::int32_t ParseDigits(std::string_view text);
+std::int32_t ParseDigits(std::string_view text, char separator);
 
 // Tolerant reading of a coordinate cut out of a control-point line: digits stay, '.' and ','
 // both become the user's separator, a '-' stays only in front, everything else goes; runs of
-// separators lose their first one; an empty result gives the default. A trailing exponent ('E' or
-// 'e', an optional sign, digits) right after a digit or a separator is kept aside from that filter
-// and read with the mantissa, so that every number FormatGeneral writes reads back as itself.
+// separators lose their first one; an empty result gives the default. The value does not depend
+// on the separator; the filtered text a failure quotes is written with it. A trailing exponent ('E'
+// or 'e', an optional sign, digits) right after a digit or a separator is kept aside from that
+// filter and read with the mantissa, so that every number FormatGeneral writes reads back as
+// itself.
 //   "12,5" -> 12.5   " -3,25m " -> -3.25   "X=1234,56" -> 1234.56   "1e5" -> 100000
 //   "3E-5" -> 3e-5   "-2E-5" -> -2e-5      "1 234,5E+2" -> 123450   "e5" -> 5   "1-e5" -> 15
 //   "m-5" -> -5      "12..5" -> 12.5       "1,2,,3" -> 12.3         "-" -> -0
 //   "1,2,3" throws (two separators apart), with the text as filtered ("1.2.3E5" for "1,2,3e5");
 //   a value beyond a double throws "Floating point overflow".
-double ParseCoordinate(std::string_view text, double fallback);
+double ParseCoordinate(std::string_view text, double fallback, char separator);
 // The same without the shortcut for ordinary texts (digits, one separator, a '-' in front); the
 // reference that shortcut is held to.
-double ParseCoordinatePlain(std::string_view text, double fallback);
+double ParseCoordinatePlain(std::string_view text, double fallback, char separator);
 
 // Rounds the fraction part of a value to N decimal places; ties go to the even last digit, and
 // with N = 0 every exact half goes toward zero.

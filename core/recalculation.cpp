@@ -1,24 +1,23 @@
 #include "core/recalculation.h"
 
-#include "core/decimal_separator.h"
 #include "core/numeric_text.h"
 
 namespace tabtransform {
 
 namespace {
 
-double Read(const FieldTexts& fields, Field field, bool emptyIsZero) {
+double Read(const FieldTexts& fields, Field field, bool emptyIsZero, char separator) {
     const std::string& text = fields[static_cast<std::size_t>(field)];
     if (emptyIsZero && text.empty())
         return 0.0;
-    return StoreDouble(ParseFloatStrict(text));
+    return StoreDouble(ParseFloatStrict(text, separator));
 }
 
-// Degrees, minutes and seconds of one angle row into three consecutive labels.
-void ShowDms(const AngleDms& dms, std::string* labels) {
-    labels[0] = std::to_string(dms.Degrees);
-    labels[1] = std::to_string(dms.Minutes);
-    labels[2] = ShowAtStep(dms.Seconds, 100);
+void Show(const AngleDms& dms, AngleShown& shown, char separator) {
+    shown.value = dms;
+    shown.degrees = std::to_string(dms.Degrees);
+    shown.minutes = std::to_string(dms.Minutes);
+    shown.seconds = ShowAtStep(dms.Seconds, 100, separator);
 }
 
 }  // namespace
@@ -29,54 +28,59 @@ FieldTexts InitialFieldTexts() {
     return texts;
 }
 
-std::string ShowAtStep(double value, int factor) {
+std::string ShowAtStep(double value, int factor, char separator) {
     const Extended whole =
         static_cast<Extended>(RoundToWhole(static_cast<Extended>(value) * factor));
-    return FormatGeneral(whole / factor, DecimalSeparator());
+    return FormatGeneral(whole / factor, separator);
 }
 
-void Recalculate(const FieldTexts& fields, TransformParameters& p, Displays& d) {
-    p.X1 = Read(fields, Field::LX1, false);
-    p.Y1 = Read(fields, Field::LY1, false);
-    p.Z1 = Read(fields, Field::LZ1, true);
-    p.X2 = Read(fields, Field::LX2, false);
-    p.Y2 = Read(fields, Field::LY2, false);
-    p.Z2 = Read(fields, Field::LZ2, true);
+void Recalculate(const FieldTexts& fields, char separator, TransformParameters& p, Displays& d) {
+    auto read = [&](Field field, bool emptyIsZero) {
+        return Read(fields, field, emptyIsZero, separator);
+    };
+    MapPoint& station = p.conditional.station;
+    MapPoint& sighting = p.conditional.sighting;
+    station.x = read(Field::ConditionalStationX, false);
+    station.y = read(Field::ConditionalStationY, false);
+    station.z = read(Field::ConditionalStationZ, true);
+    sighting.x = read(Field::ConditionalSightingX, false);
+    sighting.y = read(Field::ConditionalSightingY, false);
+    sighting.z = read(Field::ConditionalSightingZ, true);
 
-    p.AlphaCond = 0;
+    p.conditionalAngle = 0;
     AngleDms conditional;
-    if (p.X1 != p.X2 || p.Y1 != p.Y2) {
-        p.AlphaCond = DirectionAngle(p.X1, p.Y1, p.Z1, p.X2, p.Y2, p.Z2, 0);
-        conditional = AngleToDms(p.AlphaCond);
+    if (station.x != sighting.x || station.y != sighting.y) {
+        p.conditionalAngle = DirectionAngle(station, sighting);
+        conditional = AngleToDms(p.conditionalAngle);
     }
-    d.Conditional = conditional;
-    d.LD[0] = ShowAtStep(p.AlphaCond, 1000);
-    ShowDms(conditional, &d.LD[1]);
+    d.conditionalAngle = ShowAtStep(p.conditionalAngle, 1000, separator);
+    Show(conditional, d.conditional, separator);
 
-    p.EX1 = Read(fields, Field::EX1, true);
-    p.EY1 = Read(fields, Field::EY1, true);
-    p.EZ1 = Read(fields, Field::EZ1, true);
-    p.EX2 = Read(fields, Field::EX2, true);
-    p.EY2 = Read(fields, Field::EY2, true);
-    p.EZ2 = Read(fields, Field::EZ2, true);
+    MapPoint& reducedStation = p.reduced.station;
+    MapPoint& reducedSighting = p.reduced.sighting;
+    reducedStation.x = read(Field::ReducedStationX, true);
+    reducedStation.y = read(Field::ReducedStationY, true);
+    reducedStation.z = read(Field::ReducedStationZ, true);
+    reducedSighting.x = read(Field::ReducedSightingX, true);
+    reducedSighting.y = read(Field::ReducedSightingY, true);
+    reducedSighting.z = read(Field::ReducedSightingZ, true);
 
-    if ((p.EX1 != p.EX2 || p.EY1 != p.EY2) && (p.EX2 > 0 || p.EY2 > 0)) {
-        p.AlphaRed = DirectionAngle(p.EX1, p.EY1, p.EZ1, p.EX2, p.EY2, p.EZ2, 0);
-        d.ED1 = ShowAtStep(p.AlphaRed, 1000);
+    if ((reducedStation.x != reducedSighting.x || reducedStation.y != reducedSighting.y) &&
+        (reducedSighting.x > 0 || reducedSighting.y > 0)) {
+        p.reducedAngle = DirectionAngle(reducedStation, reducedSighting);
+        d.reducedAngle = ShowAtStep(p.reducedAngle, 1000, separator);
     } else {
-        p.AlphaRed = Read(fields, Field::ED1, true);
+        p.reducedAngle = read(Field::ReducedAngle, true);
     }
-    d.Reduced = AngleToDms(p.AlphaRed);
-    ShowDms(d.Reduced, &d.LD[4]);
+    Show(AngleToDms(p.reducedAngle), d.reduced, separator);
 
-    if (p.AlphaRed != 0) {
-        p.Rotation = StoreDouble(static_cast<Extended>(p.AlphaRed) - p.AlphaCond);
-        d.ED2 = ShowAtStep(p.Rotation, 1000);
+    if (p.reducedAngle != 0) {
+        p.rotation = StoreDouble(static_cast<Extended>(p.reducedAngle) - p.conditionalAngle);
+        d.rotation = ShowAtStep(p.rotation, 1000, separator);
     } else {
-        p.Rotation = Read(fields, Field::ED2, true);
+        p.rotation = read(Field::Rotation, true);
     }
-    d.Rotation = AngleToDms(p.Rotation);
-    ShowDms(d.Rotation, &d.LD[7]);
+    Show(AngleToDms(p.rotation), d.rotationShown, separator);
 }
 
 }  // namespace tabtransform

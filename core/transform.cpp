@@ -34,10 +34,9 @@ double Add(double a, double b) {
 
 }  // namespace
 
-double DirectionAngle(double x1, double y1, double /*z1*/, double x2, double y2, double /*z2*/,
-                      double added) {
-    Extended dx = static_cast<Extended>(x2) - x1;
-    Extended dy = static_cast<Extended>(y2) - y1;
+double DirectionAngle(const MapPoint& from, const MapPoint& to, double added) {
+    Extended dx = static_cast<Extended>(to.x) - from.x;
+    Extended dy = static_cast<Extended>(to.y) - from.y;
     if (dx == 0)
         dx = kZeroReplacement;
     if (dy == 0)
@@ -46,28 +45,21 @@ double DirectionAngle(double x1, double y1, double /*z1*/, double x2, double y2,
     return StoreDouble(angle + added);
 }
 
-void TransformPoint(double stationY, double stationX, double stationZ, double y, double x, double z,
-                    double reducedY, double reducedX, double reducedZ, double rotation,
-                    TMapPoint& result) {
-    const double sy = Shift(reducedY, stationY);
-    const double sx = Shift(reducedX, stationX);
-    const double sz = Shift(reducedZ, stationZ);
+MapPoint Transform(const TransformParameters& params, const MapPoint& point) {
+    const MapPoint& station = params.conditional.station;
+    const MapPoint& reduced = params.reduced.station;
+    const double sy = Shift(reduced.y, station.y);
+    const double sx = Shift(reduced.x, station.x);
+    const double sz = Shift(reduced.z, station.z);
 
-    const double y0 = Add(stationY, sy);
-    const double x0 = Add(stationX, sx);
-    const double yShifted = Add(y, sy);
-    const double xShifted = Add(x, sx);
-    const double zShifted = Add(z, sz);
+    const double y0 = Add(station.y, sy);
+    const double x0 = Add(station.x, sx);
+    MapPoint result{Add(point.x, sx), Add(point.y, sy), Add(point.z, sz)};
+    if (params.rotation == 0)
+        return result;
 
-    if (rotation == 0) {
-        result.Y = yShifted;
-        result.X = xShifted;
-        result.Z = zShifted;
-        return;
-    }
-
-    const double dy = StoreDouble(static_cast<Extended>(yShifted) - y0);
-    const double dx = StoreDouble(static_cast<Extended>(xShifted) - x0);
+    const double dy = StoreDouble(static_cast<Extended>(result.y) - y0);
+    const double dx = StoreDouble(static_cast<Extended>(result.x) - x0);
 
     // X is the reference axis: the point's angle grows from +X toward +Y, like DirectionAngle.
     Extended u = dx;
@@ -82,9 +74,10 @@ void TransformPoint(double stationY, double stationX, double stationZ, double y,
 
     const Extended distance =
         std::sqrt(static_cast<Extended>(dx) * dx + static_cast<Extended>(dy) * dy);
-    const Extended theta = (static_cast<Extended>(angle) + rotation) * kRadiansPerDegree;
-    result.X = StoreDouble(x0 + distance * std::cos(theta));
-    result.Y = StoreDouble(y0 + distance * std::sin(theta));
+    const Extended theta = (static_cast<Extended>(angle) + params.rotation) * kRadiansPerDegree;
+    result.x = StoreDouble(x0 + distance * std::cos(theta));
+    result.y = StoreDouble(y0 + distance * std::sin(theta));
+    return result;
 }
 
 }  // namespace tabtransform

@@ -18,7 +18,7 @@ PreviewTexts WindowPreviewTexts() {
 }
 
 PreviewPlan PlanPreview(const std::vector<std::string>& paths, std::string_view rounding,
-                        const TransformParameters& params) {
+                        const Key& key, char separator) {
     PreviewPlan plan;
     std::vector<PreviewFile> files;
     for (const std::string& path : paths) {
@@ -28,9 +28,10 @@ PreviewPlan PlanPreview(const std::vector<std::string>& paths, std::string_view 
             plan.skipped.push_back(path);
             continue;
         }
-        files.push_back(ReadPreviewFile(path, rounding, params));
+        files.push_back(ReadPreviewFile(path, rounding, key, separator));
     }
-    plan.svg = PreviewSvg(files, params, WindowPreviewTexts());
+    const auto* params = std::get_if<TransformParameters>(&key);
+    plan.svg = PreviewSvg(files, params ? *params : TransformParameters{}, WindowPreviewTexts());
     return plan;
 }
 

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "conversion/preview_svg.h"
-#include "core/transform.h"
+#include "core/key.h"
 
 namespace tabtransform {
 
@@ -18,8 +18,9 @@ struct PreviewPlan {
 // Reads every path a run would read (an existing regular file, ".TAB" in its upper-case form,
 // not a leftover temporary file) and draws them with the window's words. Throws RunFailure as
 // the run does (a file that cannot be read, a line that cannot be rewritten); nothing is changed.
+// The station and sighting points are drawn for a two-point key; a fitted key has none.
 PreviewPlan PlanPreview(const std::vector<std::string>& paths, std::string_view rounding,
-                        const TransformParameters& params);
+                        const Key& key, char separator);
 
 // The words of the window's picture.
 //   before "до", after "после", station "точка стояния", sight "точка визирования",

@@ -7,8 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "separator_guard.h"
-
 using namespace tabtransform;
 
 namespace {
@@ -31,7 +29,6 @@ std::string NotAFloat(const std::string& text) {
 }  // namespace
 
 TEST(ParseFloatStrict, AcceptsTheStrictForm) {
-    SeparatorGuard dot('.');
     const struct {
         const char* text;
         long double value;
@@ -41,38 +38,36 @@ TEST(ParseFloatStrict, AcceptsTheStrictForm) {
         {"5.", 5.0L},    {"1e-2", 0.01L},     {"0.1", 0.1L},    {"1e0500", 1e500L},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(ParseFloatStrict(c.text), c.value) << c.text;
+        EXPECT_EQ(ParseFloatStrict(c.text, '.'), c.value) << c.text;
     }
-    const long double negativeZero = ParseFloatStrict("-.");
+    const long double negativeZero = ParseFloatStrict("-.", '.');
     EXPECT_EQ(negativeZero, 0.0L);
     EXPECT_TRUE(std::signbit(negativeZero));
-    EXPECT_TRUE(std::signbit(ParseFloatStrict("-0")));
+    EXPECT_TRUE(std::signbit(ParseFloatStrict("-0", '.')));
 }
 
 TEST(ParseFloatStrict, RejectsEverythingElseWithTheWholeText) {
-    SeparatorGuard dot('.');
     for (const char* text : {"12,5", "1,234.5", "+-5", "5 5", "\t5", "", "   ", "-", "e5", "1e5000",
                              "1.2.3", "5x", "1e4999", "0x10", " 1 e2"}) {
-        EXPECT_EQ(FailureOf([&] { ParseFloatStrict(text); }), NotAFloat(text)) << text;
+        EXPECT_EQ(FailureOf([&] { ParseFloatStrict(text, '.'); }), NotAFloat(text)) << text;
     }
 }
 
-TEST(ParseFloatStrict, UsesTheCurrentSeparatorOnly) {
-    SeparatorGuard comma(',');
-    EXPECT_EQ(ParseFloatStrict("12,5"), 12.5L);
-    EXPECT_EQ(FailureOf([] { ParseFloatStrict("12.5"); }), NotAFloat("12.5"));
+TEST(ParseFloatStrict, UsesTheGivenSeparatorOnly) {
+    EXPECT_EQ(ParseFloatStrict("12,5", ','), 12.5L);
+    EXPECT_EQ(FailureOf([] { ParseFloatStrict("12.5", ','); }), NotAFloat("12.5"));
 }
 
 TEST(ParseFloatStrict, ExtremeMagnitudes) {
-    SeparatorGuard dot('.');
     // Within the extended range, beyond a double: storing it is the overflow.
-    EXPECT_EQ(FailureOf([] { StoreDouble(ParseFloatStrict("1e500")); }), kOverflow);
-    EXPECT_EQ(StoreDouble(ParseFloatStrict("1e-500")), 0.0);
-    EXPECT_EQ(ParseFloatStrict("1e-4999"), 0.0L);
+    EXPECT_EQ(FailureOf([] { StoreDouble(ParseFloatStrict("1e500", '.')); }), kOverflow);
+    EXPECT_EQ(StoreDouble(ParseFloatStrict("1e-500", '.')), 0.0);
+    EXPECT_EQ(ParseFloatStrict("1e-4999", '.'), 0.0L);
     // Many digits and leading zeros keep their weight.
-    EXPECT_EQ(ParseFloatStrict(std::string(400, '0') + "1.5"), 1.5L);
-    EXPECT_EQ(ParseFloatStrict("0." + std::string(30, '0') + "1"), 1e-31L);
-    EXPECT_EQ(StoreDouble(ParseFloatStrict("1234567890123456789012345")), 1.2345678901234568e24);
+    EXPECT_EQ(ParseFloatStrict(std::string(400, '0') + "1.5", '.'), 1.5L);
+    EXPECT_EQ(ParseFloatStrict("0." + std::string(30, '0') + "1", '.'), 1e-31L);
+    EXPECT_EQ(StoreDouble(ParseFloatStrict("1234567890123456789012345", '.')),
+              1.2345678901234568e24);
 }
 
 TEST(FormatGeneral, Texts) {
@@ -130,36 +125,31 @@ TEST(RoundToWhole, TiesToEvenAndRange) {
 
 TEST(ParseDigits, WithEitherSeparator) {
     for (const char separator : {'.', ','}) {
-        SeparatorGuard guard(separator);
         const struct {
             const char* text;
             std::int32_t digits;
         } cases[] = {{"2.6", 3}, {"2.5", 2}, {"3.5", 4}, {"-2.5", -2},  {"0.5", 0},  {"2,5", 2},
                      {"", 0},    {"   ", 0}, {" 3 ", 3}, {"1e3", 1000}, {"\t4\n", 4}};
         for (const auto& c : cases)
-            EXPECT_EQ(ParseDigits(c.text), c.digits) << c.text;
-        EXPECT_EQ(FailureOf([] { ParseDigits("abc"); }), NotAFloat("abc"));
-        EXPECT_EQ(FailureOf([] { ParseDigits("1e19"); }), kInvalidOperation);
+            EXPECT_EQ(ParseDigits(c.text, separator), c.digits) << c.text;
+        EXPECT_EQ(FailureOf([&] { ParseDigits("abc", separator); }), NotAFloat("abc"));
+        EXPECT_EQ(FailureOf([&] { ParseDigits("1e19", separator); }), kInvalidOperation);
     }
     {
-        SeparatorGuard comma(',');
-        EXPECT_EQ(FailureOf([] { ParseDigits("1.2.3"); }), NotAFloat("1,2.3"));
+        EXPECT_EQ(FailureOf([] { ParseDigits("1.2.3", ','); }), NotAFloat("1,2.3"));
     }
-    SeparatorGuard dot('.');
-    EXPECT_EQ(FailureOf([] { ParseDigits("1.2.3"); }), NotAFloat("1.2.3"));
+    EXPECT_EQ(FailureOf([] { ParseDigits("1.2.3", '.'); }), NotAFloat("1.2.3"));
 }
 
 TEST(ParseDigits, NeverWrapsBeyond32Bits) {
-    SeparatorGuard dot('.');
-    EXPECT_EQ(ParseDigits("2147483647"), 2147483647);
-    EXPECT_EQ(ParseDigits("-2147483648"), -2147483647 - 1);
-    EXPECT_EQ(FailureOf([] { ParseDigits("4294967296"); }), kInvalidOperation);
-    EXPECT_EQ(FailureOf([] { ParseDigits("2147483648"); }), kInvalidOperation);
+    EXPECT_EQ(ParseDigits("2147483647", '.'), 2147483647);
+    EXPECT_EQ(ParseDigits("-2147483648", '.'), -2147483647 - 1);
+    EXPECT_EQ(FailureOf([] { ParseDigits("4294967296", '.'); }), kInvalidOperation);
+    EXPECT_EQ(FailureOf([] { ParseDigits("2147483648", '.'); }), kInvalidOperation);
 }
 
 TEST(ParseCoordinate, TolerantReading) {
     for (const char separator : {'.', ','}) {
-        SeparatorGuard guard(separator);
         const struct {
             const char* text;
             double value;
@@ -184,27 +174,25 @@ TEST(ParseCoordinate, TolerantReading) {
             {"\xCF\xF0 7", 7},
         };
         for (const auto& c : cases)
-            EXPECT_EQ(ParseCoordinate(c.text, 0.0), c.value) << c.text;
-        const double negativeZero = ParseCoordinate("-", 0.0);
+            EXPECT_EQ(ParseCoordinate(c.text, 0.0, separator), c.value) << c.text;
+        const double negativeZero = ParseCoordinate("-", 0.0, separator);
         EXPECT_EQ(negativeZero, 0.0);
         EXPECT_TRUE(std::signbit(negativeZero));
         EXPECT_EQ(FormatGeneral(negativeZero, '.'), "0");
-        EXPECT_EQ(ParseCoordinate("  ", 42.0), 42.0);
-        EXPECT_EQ(FailureOf([] { ParseCoordinate(std::string(400, '9'), 0.0); }), kOverflow);
+        EXPECT_EQ(ParseCoordinate("  ", 42.0, separator), 42.0);
+        EXPECT_EQ(FailureOf([&] { ParseCoordinate(std::string(400, '9'), 0.0, separator); }),
+                  kOverflow);
     }
     {
-        SeparatorGuard comma(',');
-        EXPECT_EQ(FailureOf([] { ParseCoordinate("1,2,3", 0.0); }), NotAFloat("1,2,3"));
+        EXPECT_EQ(FailureOf([] { ParseCoordinate("1,2,3", 0.0, ','); }), NotAFloat("1,2,3"));
     }
-    SeparatorGuard dot('.');
-    EXPECT_EQ(FailureOf([] { ParseCoordinate("1,2,3", 0.0); }), NotAFloat("1.2.3"));
+    EXPECT_EQ(FailureOf([] { ParseCoordinate("1,2,3", 0.0, '.'); }), NotAFloat("1.2.3"));
 }
 
 TEST(ParseCoordinate, ATrailingExponentIsReadWithItsMantissa) {
     // Only 'E' or 'e', a sign and digits at the very end, after a digit or a separator; the rest
     // of the text goes through the filter as before.
     for (const char separator : {'.', ','}) {
-        SeparatorGuard guard(separator);
         const struct {
             const char* text;
             double value;
@@ -227,19 +215,17 @@ TEST(ParseCoordinate, ATrailingExponentIsReadWithItsMantissa) {
             {"1.23456789012346E17", 123456789012346000.0},
         };
         for (const auto& c : cases)
-            EXPECT_EQ(ParseCoordinate(c.text, -1.0), c.value) << c.text;
-        EXPECT_EQ(FailureOf([] { ParseCoordinate("1e400", 0.0); }), kOverflow);
+            EXPECT_EQ(ParseCoordinate(c.text, -1.0, separator), c.value) << c.text;
+        EXPECT_EQ(FailureOf([&] { ParseCoordinate("1e400", 0.0, separator); }), kOverflow);
     }
-    SeparatorGuard dot('.');
     // The failure names the text as filtered, exponent put back.
-    EXPECT_EQ(FailureOf([] { ParseCoordinate("1,2,3e5", 0.0); }), NotAFloat("1.2.3E5"));
-    EXPECT_EQ(FailureOf([] { ParseCoordinate("1e5000", 0.0); }), NotAFloat("1E5000"));
+    EXPECT_EQ(FailureOf([] { ParseCoordinate("1,2,3e5", 0.0, '.'); }), NotAFloat("1.2.3E5"));
+    EXPECT_EQ(FailureOf([] { ParseCoordinate("1e5000", 0.0, '.'); }), NotAFloat("1E5000"));
 }
 
 TEST(ParseCoordinate, SeparatorRunsAsIfDeletedOneAtATime) {
     // The reading deletes the first separator while two stand side by side; every text of digits
     // and separators up to eight long must come out as that loop, run literally, leaves it.
-    SeparatorGuard dot('.');
     auto slowly = [](std::string text) {
         for (char& c : text)
             c = c == ',' ? '.' : c;
@@ -259,10 +245,10 @@ TEST(ParseCoordinate, SeparatorRunsAsIfDeletedOneAtATime) {
     for (const std::string& text : texts) {
         const std::string kept = slowly(text);
         double expected = -1;
-        const std::string failure =
-            FailureOf([&] { expected = kept.empty() ? -1 : StoreDouble(ParseFloatStrict(kept)); });
+        const std::string failure = FailureOf(
+            [&] { expected = kept.empty() ? -1 : StoreDouble(ParseFloatStrict(kept, '.')); });
         double got = -2;
-        EXPECT_EQ(FailureOf([&] { got = ParseCoordinate(text, -1); }), failure) << text;
+        EXPECT_EQ(FailureOf([&] { got = ParseCoordinate(text, -1, '.'); }), failure) << text;
         if (failure.empty()) {
             EXPECT_EQ(got, expected) << text;
         }

@@ -7,7 +7,6 @@
 #include <utility>
 
 #include "core/errors.h"
-#include "separator_guard.h"
 
 using namespace tabtransform;
 
@@ -20,8 +19,8 @@ FieldTexts With(std::initializer_list<std::pair<Field, const char*>> changes) {
     return fields;
 }
 
-std::string Row(const Displays& d, const std::string& first, int from) {
-    return first + " " + d.LD[from] + " " + d.LD[from + 1] + " " + d.LD[from + 2];
+std::string Row(const std::string& first, const AngleShown& angle) {
+    return first + " " + angle.degrees + " " + angle.minutes + " " + angle.seconds;
 }
 
 struct Shown {
@@ -29,13 +28,13 @@ struct Shown {
 };
 
 Shown Show(const Displays& d) {
-    return {Row(d, d.LD[0], 1), Row(d, d.ED1, 4), Row(d, d.ED2, 7)};
+    return {Row(d.conditionalAngle, d.conditional), Row(d.reducedAngle, d.reduced),
+            Row(d.rotation, d.rotationShown)};
 }
 
 }  // namespace
 
 TEST(Recalculate, WorkedExamples) {
-    SeparatorGuard dot('.');
     using F = Field;
     const struct {
         const char* name;
@@ -43,35 +42,49 @@ TEST(Recalculate, WorkedExamples) {
         Shown shown;
     } cases[] = {
         {"both pairs",
-         With({{F::LX2, "3"},
-               {F::LY2, "4"},
-               {F::EX1, "10"},
-               {F::EY1, "10"},
-               {F::EX2, "10"},
-               {F::EY2, "20"}}),
+         With({{F::ConditionalSightingX, "3"},
+               {F::ConditionalSightingY, "4"},
+               {F::ReducedStationX, "10"},
+               {F::ReducedStationY, "10"},
+               {F::ReducedSightingX, "10"},
+               {F::ReducedSightingY, "20"}}),
          {"53.13 53 7 48.37", "90 89 59 59.79", "36.87 36 52 11.43"}},
-        {"zero Y difference", With({{F::LX2, "5"}}), {"0 0 0 0.41", "0 0 0 0", "0 0 0 0"}},
+        {"zero Y difference",
+         With({{F::ConditionalSightingX, "5"}}),
+         {"0 0 0 0.41", "0 0 0 0", "0 0 0 0"}},
         {"rotation not reduced",
-         With({{F::LX2, "100"}, {F::LY2, "-1"}, {F::EX2, "100"}, {F::EY2, "1"}}),
+         With({{F::ConditionalSightingX, "100"},
+               {F::ConditionalSightingY, "-1"},
+               {F::ReducedSightingX, "100"},
+               {F::ReducedSightingY, "1"}}),
          {"359.427 359 25 37.42", "0.573 0 34 22.58", "-358.854 -358 51 14.84"}},
-        {"identical conditional points", With({{F::LZ2, "9"}}), {"0 0 0 0", "0 0 0 0", "0 0 0 0"}},
-        {"sighting point not above 0 uses ED1",
-         With({{F::EX1, "5"}, {F::EY1, "5"}, {F::EX2, "-3"}, {F::EY2, "-4"}, {F::ED1, "12.5"}}),
+        {"identical conditional points",
+         With({{F::ConditionalSightingZ, "9"}}),
+         {"0 0 0 0", "0 0 0 0", "0 0 0 0"}},
+        {"sighting point not above 0 uses the typed angle",
+         With({{F::ReducedStationX, "5"},
+               {F::ReducedStationY, "5"},
+               {F::ReducedSightingX, "-3"},
+               {F::ReducedSightingY, "-4"},
+               {F::ReducedAngle, "12.5"}}),
          {"0 0 0 0", "12.5 12 30 0", "12.5 12 30 0"}},
-        {"rotation typed", With({{F::ED2, "-0.5"}}), {"0 0 0 0", "0 0 0 0", "-0.5 0 -30 0"}},
+        {"rotation typed", With({{F::Rotation, "-0.5"}}), {"0 0 0 0", "0 0 0 0", "-0.5 0 -30 0"}},
         {"seconds reaching 60 stay",
-         With({{F::ED2, "10.999999"}}),
+         With({{F::Rotation, "10.999999"}}),
          {"0 0 0 0", "0 0 0 0", "10.999999 10 59 60"}},
         {"empty optional fields",
-         With({{F::LZ1, ""}, {F::EX1, ""}, {F::ED1, ""}, {F::ED2, ""}}),
+         With({{F::ConditionalStationZ, ""},
+               {F::ReducedStationX, ""},
+               {F::ReducedAngle, ""},
+               {F::Rotation, ""}}),
          {"0 0 0 0", " 0 0 0", " 0 0 0"}},
     };
     for (const auto& c : cases) {
         TransformParameters p;
         Displays d;
-        d.ED1 = c.fields[static_cast<std::size_t>(F::ED1)];
-        d.ED2 = c.fields[static_cast<std::size_t>(F::ED2)];
-        Recalculate(c.fields, p, d);
+        d.reducedAngle = c.fields[static_cast<std::size_t>(F::ReducedAngle)];
+        d.rotation = c.fields[static_cast<std::size_t>(F::Rotation)];
+        Recalculate(c.fields, '.', p, d);
         const Shown s = Show(d);
         EXPECT_EQ(s.conditional, c.shown.conditional) << c.name;
         EXPECT_EQ(s.reduced, c.shown.reduced) << c.name;
@@ -80,72 +93,73 @@ TEST(Recalculate, WorkedExamples) {
 }
 
 TEST(Recalculate, KeepsFullValuesBehindRoundedTexts) {
-    SeparatorGuard dot('.');
     TransformParameters p;
     Displays d;
-    Recalculate(With({{Field::LX2, "3"},
-                      {Field::LY2, "4"},
-                      {Field::EX1, "10"},
-                      {Field::EY1, "10"},
-                      {Field::EX2, "10"},
-                      {Field::EY2, "20"}}),
-                p, d);
-    EXPECT_NEAR(p.AlphaCond, 53.13010235415598, 1e-9);
-    EXPECT_NEAR(p.AlphaRed, 89.99994270422049, 1e-9);
-    EXPECT_DOUBLE_EQ(p.Rotation, p.AlphaRed - p.AlphaCond);
-    EXPECT_EQ(p.EX1, 10);
-    EXPECT_EQ(p.EY2, 20);
+    Recalculate(With({{Field::ConditionalSightingX, "3"},
+                      {Field::ConditionalSightingY, "4"},
+                      {Field::ReducedStationX, "10"},
+                      {Field::ReducedStationY, "10"},
+                      {Field::ReducedSightingX, "10"},
+                      {Field::ReducedSightingY, "20"}}),
+                '.', p, d);
+    EXPECT_NEAR(p.conditionalAngle, 53.13010235415598, 1e-9);
+    EXPECT_NEAR(p.reducedAngle, 89.99994270422049, 1e-9);
+    EXPECT_DOUBLE_EQ(p.rotation, p.reducedAngle - p.conditionalAngle);
+    EXPECT_EQ(p.reduced.station.x, 10);
+    EXPECT_EQ(p.reduced.sighting.y, 20);
 }
 
 TEST(Recalculate, ShowsTheUsersSeparator) {
-    SeparatorGuard comma(',');
     TransformParameters p;
     Displays d;
-    Recalculate(With({{Field::LX2, "3"}, {Field::LY2, "4"}, {Field::ED2, "0,5"}}), p, d);
-    EXPECT_EQ(d.LD[0], "53,13");
-    EXPECT_EQ(d.LD[3], "48,37");
+    Recalculate(With({{Field::ConditionalSightingX, "3"},
+                      {Field::ConditionalSightingY, "4"},
+                      {Field::Rotation, "0,5"}}),
+                ',', p, d);
+    EXPECT_EQ(d.conditionalAngle, "53,13");
+    EXPECT_EQ(d.conditional.seconds, "48,37");
+    EXPECT_EQ(d.rotationShown.seconds, "0");
+    EXPECT_EQ(p.rotation, 0.5);
 }
 
 TEST(Recalculate, ARejectedFieldLeavesWhatCameBefore) {
-    SeparatorGuard dot('.');
     TransformParameters p;
-    p.EY1 = 77;
-    p.AlphaRed = 5;
+    p.reduced.station.y = 77;
+    p.reducedAngle = 5;
     Displays d;
-    d.LD[4] = "old";
-    const FieldTexts fields = With({{Field::LX2, "3"},
-                                    {Field::LY2, "4"},
-                                    {Field::EX1, "6"},
-                                    {Field::EY1, "1,5"},
-                                    {Field::EX2, "9"}});
+    d.reduced.degrees = "old";
+    const FieldTexts fields = With({{Field::ConditionalSightingX, "3"},
+                                    {Field::ConditionalSightingY, "4"},
+                                    {Field::ReducedStationX, "6"},
+                                    {Field::ReducedStationY, "1,5"},
+                                    {Field::ReducedSightingX, "9"}});
     try {
-        Recalculate(fields, p, d);
+        Recalculate(fields, '.', p, d);
         FAIL() << "accepted a comma";
     } catch (const ConversionError& e) {
         EXPECT_STREQ(e.what(), "'1,5' is not a valid floating point value");
     }
-    EXPECT_EQ(p.X2, 3);           // before the failing field
-    EXPECT_EQ(d.LD[0], "53.13");  // the conditional row is already shown
-    EXPECT_EQ(p.EX1, 6);
-    EXPECT_EQ(p.EY1, 77);  // the failing field keeps its old value
-    EXPECT_EQ(p.EX2, 0);   // and so does everything after it
-    EXPECT_EQ(p.AlphaRed, 5);
-    EXPECT_EQ(d.LD[4], "old");
+    EXPECT_EQ(p.conditional.sighting.x, 3);  // before the failing field
+    EXPECT_EQ(d.conditionalAngle, "53.13");  // the conditional row is already shown
+    EXPECT_EQ(p.reduced.station.x, 6);
+    EXPECT_EQ(p.reduced.station.y, 77);  // the failing field keeps its old value
+    EXPECT_EQ(p.reduced.sighting.x, 0);  // and so does everything after it
+    EXPECT_EQ(p.reducedAngle, 5);
+    EXPECT_EQ(d.reduced.degrees, "old");
 }
 
 TEST(Recalculate, RejectedTexts) {
-    SeparatorGuard dot('.');
     const struct {
         Field field;
         const char* text;
         const char* message;
     } cases[] = {
-        {Field::LX1, "", "'' is not a valid floating point value"},
-        {Field::LY2, "", "'' is not a valid floating point value"},
-        {Field::LZ1, " ", "' ' is not a valid floating point value"},
-        {Field::EX2, "-", "'-' is not a valid floating point value"},
-        {Field::LX1, "1e400", "Floating point overflow"},
-        {Field::ED2, "1e19", "Invalid floating point operation"},
+        {Field::ConditionalStationX, "", "'' is not a valid floating point value"},
+        {Field::ConditionalSightingY, "", "'' is not a valid floating point value"},
+        {Field::ConditionalStationZ, " ", "' ' is not a valid floating point value"},
+        {Field::ReducedSightingX, "-", "'-' is not a valid floating point value"},
+        {Field::ConditionalStationX, "1e400", "Floating point overflow"},
+        {Field::Rotation, "1e19", "Invalid floating point operation"},
     };
     for (const auto& c : cases) {
         TransformParameters p;
@@ -153,7 +167,7 @@ TEST(Recalculate, RejectedTexts) {
         FieldTexts fields = InitialFieldTexts();
         fields[static_cast<std::size_t>(c.field)] = c.text;
         try {
-            Recalculate(fields, p, d);
+            Recalculate(fields, '.', p, d);
             ADD_FAILURE() << c.text << " accepted";
         } catch (const ConversionError& e) {
             EXPECT_STREQ(e.what(), c.message) << c.text;

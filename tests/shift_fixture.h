@@ -6,9 +6,9 @@
 // +2000 in Y, easy to check by eye.
 inline tabtransform::TransformParameters Shift() {
     tabtransform::TransformParameters p;
-    p.X1 = 100;
-    p.Y1 = 200;
-    p.EX1 = 1100;
-    p.EY1 = 2200;
+    p.conditional.station.x = 100;
+    p.conditional.station.y = 200;
+    p.reduced.station.x = 1100;
+    p.reduced.station.y = 2200;
     return p;
 }

@@ -19,20 +19,19 @@ namespace {
 
 TransformParameters Turn(double rotation, double x1, double y1, double ex1, double ey1) {
     TransformParameters p;
-    p.X1 = x1;
-    p.Y1 = y1;
-    p.EX1 = ex1;
-    p.EY1 = ey1;
-    p.Rotation = rotation;
+    p.conditional.station.x = x1;
+    p.conditional.station.y = y1;
+    p.reduced.station.x = ex1;
+    p.reduced.station.y = ey1;
+    p.rotation = rotation;
     return p;
 }
 
 // The coordinates a control-point line gets for (x, y): the reference every carried point of a
 // georeferencing file is held to.
 PlanePoint AsControlPoint(const TransformParameters& p, const char* rounding, double x, double y) {
-    TMapPoint record;
     const std::string line = "  (" + ExactText(x) + "," + ExactText(y) + ") (0,0)";
-    const std::string out = RewriteTabLine(line, rounding, record, p);
+    const std::string out = RewriteTabLine(line, rounding, p);
     const std::size_t comma = out.find(',');
     const std::size_t close = out.find(')');
     return {*ReadPlainNumber(out.substr(3, comma - 3)),
@@ -60,12 +59,12 @@ std::vector<double> Numbers(const std::string& text, char separator) {
 
 }  // namespace
 
-// The linear part is what TransformPoint does to differences: far from the station, where the
+// The linear part is what Transform does to differences: far from the station, where the
 // rounding of the result is small against the distance, the carried difference of two points
 // equals the linear part applied to their difference.
-TEST(PlaneMap, TwoPointLinearPartIsTheTurnOfTransformPoint) {
+TEST(PlaneMap, TwoPointLinearPartIsTheTurnOfTransform) {
     const double rotations[] = {0, 30, 90, 180, -45, 123.456789, 359.9, 89.9999885408441};
-    // Not straight along Y from the station: there TransformPoint replaces the zero X difference
+    // Not straight along Y from the station: there Transform replaces the zero X difference
     // by 0.00001, which moves the point by that much across the line.
     const PlanePoint offsets[] = {
         {1e6, 0}, {1e-3, 1e6}, {-7e5, 3e5}, {2.5e5, -9.75e5}, {-1e6, -1e6}};
@@ -106,7 +105,7 @@ TEST(PlaneMap, CarryIsTheControlPointOfALine) {
             KeyMap map(p, rounding);
             for (const PlanePoint& point : points) {
                 EXPECT_EQ(map.Carry(point), AsControlPoint(p, rounding, point.x, point.y))
-                    << "rotation " << p.Rotation << " rounding " << rounding;
+                    << "rotation " << p.rotation << " rounding " << rounding;
             }
         }
     }
@@ -456,13 +455,12 @@ TEST(PlaneMap, FittedKeyCarriesLikeItsLines) {
     for (const char* rounding : {"0", "2", "5"}) {
         tabtransform::KeyMap map(either, rounding);
         for (const auto& [x, y] : {std::pair{150.25, 250.75}, {-3.5e4, 7.25e3}}) {
-            tabtransform::TMapPoint point;
             std::string line;
             tabtransform::RoundingText text(rounding);
             tabtransform::AppendRewrittenTabLine(
                 line,
                 "  (" + tabtransform::ExactText(x) + "," + tabtransform::ExactText(y) + ") (0,0)",
-                text, point, either);
+                text, either);
             const tabtransform::PlanePoint carried = map.Carry({x, y});
             EXPECT_EQ(line, "  (" + tabtransform::CoordinateText(carried.x) + "," +
                                 tabtransform::CoordinateText(carried.y) + ") (0,0)");

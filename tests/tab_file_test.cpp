@@ -32,8 +32,7 @@ const std::string kTab =
 
 FileResult Convert(const std::string& path, const char* rounding = "1",
                    const FileOps& ops = SystemFileOps()) {
-    TMapPoint point;
-    return ConvertTabFile(path, rounding, point, Shift(), ops);
+    return ConvertTabFile(path, rounding, Shift(), ops);
 }
 
 // Fault injection: each failing call sets errno and returns -1.

@@ -5,7 +5,6 @@
 #include <string>
 
 #include "core/errors.h"
-#include "separator_guard.h"
 #include "shift_fixture.h"
 
 using namespace tabtransform;
@@ -20,8 +19,7 @@ struct LineCase {
 };
 
 std::string Rewrite(const std::string& line, const char* rounding, const TransformParameters& p) {
-    TMapPoint point;
-    return RewriteTabLine(line, rounding, point, p);
+    return RewriteTabLine(line, rounding, p);
 }
 
 }  // namespace
@@ -64,21 +62,32 @@ TEST(RewriteTabLine, LineShapes) {
 }
 
 TEST(RewriteTabLine, WritesWithADotWhateverTheUsersSeparator) {
-    SeparatorGuard comma(',');
-    EXPECT_EQ(Rewrite("  (150.25,250.75) (0,0) P1", "1", Shift()), "  (1150.2,2250.8) (0,0) P1");
-    EXPECT_EQ(Rewrite("  (150.25,250.75) (0,0) P1", "1.4", Shift()), "  (1150.2,2250.8) (0,0) P1");
+    for (const char* rounding : {"1", "1.4", "1,4"}) {
+        RoundingText comma(rounding, ',');
+        std::string out;
+        AppendRewrittenTabLine(out, "  (150.25,250.75) (0,0) P1", comma, Shift());
+        EXPECT_EQ(out, "  (1150.2,2250.8) (0,0) P1") << rounding;
+    }
+    // The user's separator shapes only the text a failure quotes.
+    RoundingText comma("0", ',');
+    std::string out;
+    try {
+        AppendRewrittenTabLine(out, "  (1.2.3,4) (0,0)", comma, Shift());
+        ADD_FAILURE() << "no failure";
+    } catch (const ConversionError& e) {
+        EXPECT_STREQ(e.what(), "'1,2,3' is not a valid floating point value");
+    }
 }
 
 TEST(RewriteTabLine, RotatesAboutTheStation) {
     TransformParameters p;
-    p.X1 = 100;
-    p.Y1 = 200;
-    p.Rotation = 90;
+    p.conditional.station.x = 100;
+    p.conditional.station.y = 200;
+    p.rotation = 90;
     EXPECT_EQ(Rewrite("  (150,250) (0,0)", "3", p), "  (50,250) (0,0)");
 }
 
 TEST(RewriteTabLine, Failures) {
-    SeparatorGuard dot('.');
     const struct {
         const char* line;
         const char* rounding;
@@ -122,16 +131,20 @@ TEST(RewriteTabLine, WhatItWritesReadsBackAsItself) {
     TransformParameters there = Shift();
     std::string line = "  (1.5E17,-2.5E16) (0,0)";
     EXPECT_EQ(Rewrite(line, "0", TransformParameters{}), line);
-    std::swap(there.X1, there.EX1);
-    std::swap(there.Y1, there.EY1);
+    std::swap(there.conditional.station.x, there.reduced.station.x);
+    std::swap(there.conditional.station.y, there.reduced.station.y);
     EXPECT_EQ(Rewrite(Rewrite(line, "0", Shift()), "0", there), line);
 }
 
 TEST(RewriteTabLine, ReportsWhetherTheLineHeldAControlPoint) {
-    TMapPoint point;
     std::string out = "x";
-    EXPECT_TRUE(AppendRewrittenTabLine(out, "  (1,2) (3,4)", "0", point, TransformParameters{}));
-    EXPECT_FALSE(AppendRewrittenTabLine(out, "(1,2) (3,4)", "0", point, TransformParameters{}));
+    RoundingText rounding("0");
+    MapPoint carried{-1, -1, -1};
+    EXPECT_TRUE(
+        AppendRewrittenTabLine(out, "  (1,2) (3,4)", rounding, TransformParameters{}, &carried));
+    EXPECT_EQ(carried, (MapPoint{1, 2, 0}));
+    EXPECT_FALSE(
+        AppendRewrittenTabLine(out, "(1,2) (3,4)", rounding, TransformParameters{}, &carried));
     EXPECT_EQ(out, "x  (1,2) (3,4)(1,2) (3,4)");
 }
 
@@ -139,24 +152,23 @@ TEST(RewriteTabLine, ReportsWhetherTheLineHeldAControlPoint) {
 // alone; a fitted key carries the pair and keeps the rest of the line.
 TEST(RewriteTabLine, TakesEitherKindOfKey) {
     TransformParameters params;
-    params.X1 = 1000, params.Y1 = 2000, params.EX1 = 7500000.5, params.EY1 = 500000.25;
-    params.Rotation = 12.345678901234;
+    params.conditional.station = {1000, 2000, 0};
+    params.reduced.station = {7500000.5, 500000.25, 0};
+    params.rotation = 12.345678901234;
     const char* lines[] = {"  (1234.5,2345.25) (0,0) Label \"a\"", "  (1,2)  (3,4) L",
                            "  (-0.0049,1e5) (0,0)", "!table", "  (100) (0,0)"};
     for (const char* rounding : {"0", "2", "5"}) {
         for (const char* line : lines) {
             RoundingText a(rounding), b(rounding);
-            TMapPoint pa, pb;
             std::string viaParams, viaKey;
-            AppendRewrittenTabLine(viaParams, line, a, pa, params);
-            AppendRewrittenTabLine(viaKey, line, b, pb, Key{params});
+            AppendRewrittenTabLine(viaParams, line, a, params);
+            AppendRewrittenTabLine(viaKey, line, b, Key{params});
             EXPECT_EQ(viaKey, viaParams) << line;
         }
     }
     RoundingText rounding("0");
-    TMapPoint point;
     std::string out;
-    EXPECT_TRUE(AppendRewrittenTabLine(out, "  (150,250) (0,0) A", rounding, point,
+    EXPECT_TRUE(AppendRewrittenTabLine(out, "  (150,250) (0,0) A", rounding,
                                        Key{AffineKey{0, -1, 1000, 1, 0, 2000}}));
     EXPECT_EQ(out, "  (750,2150) (0,0) A");
 }

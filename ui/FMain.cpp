@@ -1,6 +1,7 @@
 #include "ui/FMain.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QCoreApplication>
 #include <QDropEvent>
 #include <QEvent>
@@ -10,30 +11,26 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMenuBar>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTextEdit>
 #include <QToolButton>
-#include <QUrl>
 #include <algorithm>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
-#include "conversion/conversion_run.h"
-#include "conversion/journal.h"
 #include "conversion/file_kind.h"
-#include "core/decimal_separator.h"
 #include "ui/FGreed.h"
 #include "ui/application.h"
-#include "ui/closing_message.h"
 #include "ui/decimal_point.h"
 #include "ui/dropped_files.h"
 #include "ui/fit_dialog.h"
 #include "ui/marks_label.h"
 #include "ui/pictures.h"
+#include "ui/preview_dialog.h"
 #include "ui/status_bar.h"
 #include "ui/window_font.h"
 
@@ -47,22 +44,6 @@ constexpr int kTopPanelHeight = 25;
 constexpr int kStatusBarHeight = 19;
 constexpr int kButtonPanelHeight = 41;
 constexpr int kMemoHeight = 24;
-
-const QString kWebPage = QStringLiteral(TABTRANSFORM_WEB_PAGE);
-const QString kMailAddress = QStringLiteral(TABTRANSFORM_MAIL_ADDRESS);
-const QString kMailSubject = QStringLiteral("Re: Korvelin");
-const QString kMailName = QStringLiteral("Admin");
-
-// The web page's host, as the status bar shows it.
-QString HostOf(const QString& address) {
-    const QString host = QUrl(address).host();
-    return host.isEmpty() ? address : host;
-}
-
-class LinkNotOpened : public std::runtime_error {
-  public:
-    using std::runtime_error::runtime_error;
-};
 
 QLabel* AddLabel(QWidget* parent, const char* name, const QString& text, int left, int top,
                  int width, int height = 13) {
@@ -123,49 +104,15 @@ QString Marks() {
            QString(13, QLatin1Char(' ')) + QStringLiteral("\"");
 }
 
-void SetTextIfDifferent(QLabel* label, const std::string& text) {
-    const QString value = QString::fromStdString(text);
-    if (label->text() != value)
-        label->setText(value);
+QString Text(const std::string& utf8) {
+    return QString::fromStdString(utf8);
 }
-
-void SetTextIfDifferent(QLineEdit* field, const std::string& text) {
-    const QString value = QString::fromStdString(text);
-    if (field->text() != value)
-        field->setText(value);
-}
-
-// Moves the files gauge of the progress window as the run goes through the paths, and draws it
-// at once: the run holds the thread, so nothing else would.
-class GaugeObserver : public RunObserver {
-  public:
-    explicit GaugeObserver(QProgressBar* gauge) : gauge_(gauge) {}
-
-    void Started(std::size_t count) override {
-        if (!gauge_)
-            return;
-        const int maximum = static_cast<int>(std::min<std::size_t>(count, 1 << 30));
-        const int position = std::clamp(gauge_->value(), 0, maximum);
-        gauge_->setMaximum(maximum);
-        gauge_->setValue(position);
-        gauge_->repaint();
-    }
-
-    void FileStarting(std::size_t index, const std::string&) override {
-        if (!gauge_)
-            return;
-        gauge_->setValue(static_cast<int>(std::min<std::size_t>(index + 1, gauge_->maximum())));
-        gauge_->repaint();
-    }
-
-  private:
-    QProgressBar* gauge_;
-};
 
 }  // namespace
 
 TMain::TMain(QWidget* parent)
-    : QWidget(parent),
+    : QMainWindow(parent),
+      form_(*this, DecimalSeparatorOf(QLocale::system()), journal_),
       chooseFiles_([this] { return ChooseTabFiles(); }),
       opener_(std::make_unique<DesktopLinkOpener>()) {
     setObjectName(QStringLiteral("Main"));
@@ -173,13 +120,18 @@ TMain::TMain(QWidget* parent)
         "Трансформирование координатной привязки растра в TAB файлах  программы MapInfo"));
     setWindowIcon(WindowIcon());
     setFont(WindowFont());
-    RefreshDecimalSeparator();
 
+    Client = new QWidget(this);
+    Client->setObjectName(QStringLiteral("Client"));
+    setCentralWidget(Client);
     BuildLayout();
     BuildRoundingMenu();
+    BuildMenuBar();
     ConnectHandlers();
 
-    resize(kClientWidth, kClientHeight);
+    // The client area keeps its size; the menu bar comes on top of it.
+    Client->resize(kClientWidth, kClientHeight);
+    resize(kClientWidth, kClientHeight + menuBar()->sizeHint().height());
     move(120, 110);
     ED1->setFocus();
 }
@@ -187,7 +139,7 @@ TMain::TMain(QWidget* parent)
 TMain::~TMain() = default;
 
 void TMain::BuildLayout() {
-    Panel2 = new QFrame(this);
+    Panel2 = new QFrame(Client);
     Panel2->setObjectName(QStringLiteral("Panel2"));
     Panel2->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     Panel2->setLineWidth(1);
@@ -210,9 +162,9 @@ void TMain::BuildLayout() {
     Memo1->moveCursor(QTextCursor::Start);
     Memo1->setGeometry(1, 1, kClientWidth - 2, kTopPanelHeight - 2);
 
-    AddHeading(this, "Label1", QStringLiteral("Условные координаты точек"), 32, 173);
-    AddHeading(this, "Label2", QStringLiteral("Приведённые коорднаты точек"), 128, 187);
-    AddHeading(this, "Label9", QStringLiteral("Вращение условных координат"), 224, 187);
+    AddHeading(Client, "Label1", QStringLiteral("Условные координаты точек"), 32, 173);
+    AddHeading(Client, "Label2", QStringLiteral("Приведённые коорднаты точек"), 128, 187);
+    AddHeading(Client, "Label9", QStringLiteral("Вращение условных координат"), 224, 187);
 
     // Coordinate rows: caption, then X, Y and Z with their axis captions.
     struct CoordinateRow {
@@ -261,13 +213,13 @@ void TMain::BuildLayout() {
         {"LX1", "LY1", "LZ1"}, {"LX2", "LY2", "LZ2"}, {"EX1", "EY1", "EZ1"}, {"EX2", "EY2", "EZ2"}};
     for (int r = 0; r < 4; ++r) {
         const CoordinateRow& row = rows[r];
-        AddLabel(this, row.caption, QString::fromUtf8(row.captionText), 48, row.top,
+        AddLabel(Client, row.caption, QString::fromUtf8(row.captionText), 48, row.top,
                  row.captionWidth);
         for (int axis = 0; axis < 3; ++axis) {
-            AddLabel(this, row.axisLabels[axis], QString::fromUtf8(row.axisTexts[axis]),
+            AddLabel(Client, row.axisLabels[axis], QString::fromUtf8(row.axisTexts[axis]),
                      axisLeft[axis], row.top, 22);
             *row.fields[axis] =
-                AddField(this, fieldNames[r][axis], fieldLeft[axis], row.top, fieldWidth[axis]);
+                AddField(Client, fieldNames[r][axis], fieldLeft[axis], row.top, fieldWidth[axis]);
         }
     }
 
@@ -286,45 +238,45 @@ void TMain::BuildLayout() {
         {248, "Label10", "угол", 22, "Label11", 7},
     };
     for (const AngleRow& row : angles) {
-        QLabel* caption = AddLabel(this, row.caption, QString::fromUtf8(row.captionText), 48,
+        QLabel* caption = AddLabel(Client, row.caption, QString::fromUtf8(row.captionText), 48,
                                    row.top, row.captionWidth);
         caption->setWordWrap(row.captionWidth == 22);
-        auto* marks = new TMarksLabel(Marks(), this);
+        auto* marks = new TMarksLabel(Marks(), Client);
         marks->setObjectName(QLatin1String(row.marks));
         marks->setGeometry(266, row.top, 89, 13);
     }
-    LD[0] = AddValue(this, "LD1", 168, 100, 50);
-    ED1 = AddField(this, "ED1", 168, 196, 50);
-    ED2 = AddField(this, "ED2", 168, 248, 50);
+    LD[0] = AddValue(Client, "LD1", 168, 100, 50);
+    ED1 = AddField(Client, "ED1", 168, 196, 50);
+    ED2 = AddField(Client, "ED2", 168, 248, 50);
     constexpr int dmsLeft[3] = {232, 274, 316};
     const char* dmsNames[9] = {"LD2", "LD3", "LD4", "LD5", "LD6", "LD7", "LD8", "LD9", "LD10"};
     for (const AngleRow& row : angles) {
         for (int part = 0; part < 3; ++part) {
             const int index = row.firstValue + part;
-            LD[index] = AddValue(this, dmsNames[index - 1], dmsLeft[part], row.top, 33);
+            LD[index] = AddValue(Client, dmsNames[index - 1], dmsLeft[part], row.top, 33);
         }
     }
 
     // The rounding field and its drop-down button look like one control inside the bevel.
-    AddLabel(this, "Label12", QStringLiteral("окуругление"), 47, 271, 63);
-    Bevel1 = new QFrame(this);
+    AddLabel(Client, "Label12", QStringLiteral("окуругление"), 47, 271, 63);
+    Bevel1 = new QFrame(Client);
     Bevel1->setObjectName(QStringLiteral("Bevel1"));
     Bevel1->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     Bevel1->setLineWidth(1);
     Bevel1->setGeometry(165, 267, 81, 20);
-    EdRound = AddField(this, "EdRound", 168, 270, 62);
-    SpeedButton8 = AddButton<QToolButton>(this, "SpeedButton8", QString(), DropDownPicture(), 232,
+    EdRound = AddField(Client, "EdRound", 168, 270, 62);
+    SpeedButton8 = AddButton<QToolButton>(Client, "SpeedButton8", QString(), DropDownPicture(), 232,
                                           268, 13, 18);
     SpeedButton8->setAutoRaise(true);
     SpeedButton8->setIconSize(QSize(7, 4));
 
-    Memo = new QPlainTextEdit(this);
+    Memo = new QPlainTextEdit(Client);
     Memo->setObjectName(QStringLiteral("Memo"));
     Memo->setLineWrapMode(QPlainTextEdit::NoWrap);
     Memo->setFocusPolicy(Qt::NoFocus);
     Memo->hide();
 
-    Panel1 = new QFrame(this);
+    Panel1 = new QFrame(Client);
     Panel1->setObjectName(QStringLiteral("Panel1"));
     Panel1->setFrameStyle(QFrame::NoFrame);
     SpeedButton2 = AddButton<QPushButton>(Panel1, "SpeedButton2", QStringLiteral("Преобразовать"),
@@ -332,11 +284,11 @@ void TMain::BuildLayout() {
     SpeedButton1 = AddButton<QPushButton>(Panel1, "SpeedButton1", QStringLiteral("Выход"),
                                           ExitPicture(), 328, 6, 113, 25);
 
-    StatusBar1 = new TStatusBar(this);
+    StatusBar1 = new TStatusBar(Client);
     StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
     StatusBar1->SetPanels({
-        {HostOf(kWebPage), 100, Qt::AlignHCenter, true},
-        {kMailAddress, 100, Qt::AlignHCenter, true},
+        {Text(HostOf(WebPage())), 100, Qt::AlignHCenter, true},
+        {Text(MailAddress()), 100, Qt::AlignHCenter, true},
         {QString(), 50, Qt::AlignLeft, false},
     });
 
@@ -344,11 +296,7 @@ void TMain::BuildLayout() {
     KeyLabel = new QLabel(StatusBar1);
     KeyLabel->setObjectName(QStringLiteral("KeyLabel"));
     KeyLabel->setGeometry(StatusBar1->PanelRect(2).right() + 6, 0, 330, kStatusBarHeight);
-    KeyFromCommonPoints = new QAction(QStringLiteral("Ключ по общим точкам…"), this);
-    KeyFromCommonPoints->setObjectName(QStringLiteral("KeyFromCommonPoints"));
-    KeyFromCommonPoints->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_K));
-    addAction(KeyFromCommonPoints);
-    ShowActiveKey();
+    KeyLabel->setText(Text(form_.KeyText()));
 
     fields_ = {LX1, LY1, LZ1, LX2, LY2, LZ2, EX1, EY1, EZ1, EX2, EY2, EZ2, ED1, ED2};
 
@@ -362,16 +310,56 @@ void TMain::BuildLayout() {
 void TMain::BuildRoundingMenu() {
     PSelectRound = new QMenu(this);
     PSelectRound->setObjectName(QStringLiteral("PSelectRound"));
+    RoundingItems = new QActionGroup(this);
     QAction** items[] = {&N1, &N11, &N21, &N31, &N41, &N51};
     const char* names[] = {"N1", "N11", "N21", "N31", "N41", "N51"};
-    for (int digit = 0; digit < 6; ++digit) {
-        QAction* item = PSelectRound->addAction(QString::number(digit));
-        item->setObjectName(QLatin1String(names[digit]));
-        item->setToolTip(QString::number(digit));
-        item->setStatusTip(QString::number(digit));
-        *items[digit] = item;
+    const std::vector<std::string>& digits = tabtransform::RoundingItems();
+    for (std::size_t i = 0; i < std::size(items); ++i) {
+        QAction* item = PSelectRound->addAction(Text(digits.at(i)));
+        item->setObjectName(QLatin1String(names[i]));
+        item->setToolTip(item->text());
+        item->setStatusTip(item->text());
+        item->setData(static_cast<qulonglong>(i));
+        RoundingItems->addAction(item);
+        *items[i] = item;
     }
+    // The items are commands, not choices: none stays checked.
+    RoundingItems->setExclusionPolicy(QActionGroup::ExclusionPolicy::None);
     N1->setIcon(MenuCrossPicture());
+}
+
+void TMain::BuildMenuBar() {
+    QMenuBar* bar = menuBar();
+    bar->setObjectName(QStringLiteral("MainMenu"));
+    auto command = [this](QMenu* menu, const char* name, const QString& text) {
+        QAction* action = menu->addAction(text);
+        action->setObjectName(QLatin1String(name));
+        return action;
+    };
+
+    QMenu* file = bar->addMenu(QStringLiteral("Файл"));
+    file->setObjectName(QStringLiteral("FileMenu"));
+    ConvertFilesCommand =
+        command(file, "ConvertFilesCommand", QStringLiteral("Преобразовать файлы…"));
+    ConvertFilesCommand->setShortcut(QKeySequence::Open);
+    PreviewCommand = command(file, "PreviewCommand", QStringLiteral("Просмотр…"));
+    UndoCommand = command(file, "UndoCommand", QStringLiteral("Отменить последнее преобразование"));
+    UndoCommand->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z));
+    file->addSeparator();
+    ExitCommand = command(file, "ExitCommand", QStringLiteral("Выход"));
+
+    QMenu* key = bar->addMenu(QStringLiteral("Ключ"));
+    key->setObjectName(QStringLiteral("KeyMenu"));
+    KeyFromCommonPoints =
+        command(key, "KeyFromCommonPoints", QStringLiteral("Ключ по общим точкам…"));
+    KeyFromCommonPoints->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_K));
+
+    QMenu* help = bar->addMenu(QStringLiteral("Справка"));
+    help->setObjectName(QStringLiteral("HelpMenu"));
+    WebPageCommand = command(help, "WebPageCommand", Text(HostOf(WebPage())));
+    MailCommand = command(help, "MailCommand", Text(MailAddress()));
+    help->addSeparator();
+    AboutCommand = command(help, "AboutCommand", QStringLiteral("О программе"));
 }
 
 void TMain::BuildFileDialog() {
@@ -393,33 +381,37 @@ void TMain::BuildFileDialog() {
 }
 
 void TMain::ConnectHandlers() {
-    for (QLineEdit* field : fields_)
-        connect(field, &QLineEdit::textChanged, this,
-                [this] { RunHandler([this] { LX1Change(); }); });
+    for (std::size_t i = 0; i < fields_.size(); ++i) {
+        connect(fields_[i], &QLineEdit::textChanged, this,
+                [this, i](const QString& text) { LX1Change(i, text); });
+    }
+    connect(EdRound, &QLineEdit::textChanged, this,
+            [this](const QString& text) { form_.RoundingEdited(text.toStdString()); });
 
     SpeedButton8->installEventFilter(this);
+    Client->installEventFilter(this);
     // The text fields take drops of their own; files dropped on them are the window's.
     setAcceptDrops(true);
     for (QWidget* child : findChildren<QWidget*>()) {
         if (child->acceptDrops())
             child->installEventFilter(this);
     }
-    connect(N1, &QAction::triggered, this, [this] { RunHandler([this] { N1Click(); }); });
-    connect(N11, &QAction::triggered, this, [this] { RunHandler([this] { N11Click(); }); });
-    connect(N21, &QAction::triggered, this, [this] { RunHandler([this] { N21Click(); }); });
-    connect(N31, &QAction::triggered, this, [this] { RunHandler([this] { N31Click(); }); });
-    connect(N41, &QAction::triggered, this, [this] { RunHandler([this] { N41Click(); }); });
-    connect(N51, &QAction::triggered, this, [this] { RunHandler([this] { N51Click(); }); });
-    connect(SpeedButton2, &QPushButton::clicked, this,
-            [this] { RunHandler([this] { SpeedButton2Click(); }); });
-    connect(SpeedButton1, &QPushButton::clicked, this,
-            [this] { RunHandler([this] { SpeedButton1Click(); }); });
-    connect(KeyFromCommonPoints, &QAction::triggered, this,
-            [this] { RunHandler([this] { OpenFitDialog(); }); });
+    connect(RoundingItems, &QActionGroup::triggered, this, &TMain::PSelectRoundTriggered);
+    connect(SpeedButton2, &QPushButton::clicked, this, &TMain::SpeedButton2Click);
+    connect(SpeedButton1, &QPushButton::clicked, this, &TMain::SpeedButton1Click);
     connect(StatusBar1, &TStatusBar::MouseUp, this,
             [this](Qt::MouseButton button, Qt::KeyboardModifiers shift, QPoint point) {
-                RunHandler([&] { StatusBar1MouseUp(button, shift, point.x(), point.y()); });
+                StatusBar1MouseUp(button, shift, point.x(), point.y());
             });
+
+    connect(ConvertFilesCommand, &QAction::triggered, this, &TMain::SpeedButton2Click);
+    connect(PreviewCommand, &QAction::triggered, this, [this] { form_.PreviewClicked(); });
+    connect(UndoCommand, &QAction::triggered, this, [this] { form_.UndoClicked(); });
+    connect(ExitCommand, &QAction::triggered, this, &TMain::SpeedButton1Click);
+    connect(KeyFromCommonPoints, &QAction::triggered, this, &TMain::OpenFitDialog);
+    connect(WebPageCommand, &QAction::triggered, this, [this] { form_.WebPageClicked(); });
+    connect(MailCommand, &QAction::triggered, this, [this] { form_.MailClicked(); });
+    connect(AboutCommand, &QAction::triggered, this, [this] { form_.AboutClicked(); });
 }
 
 void TMain::SetFileChooser(std::function<QStringList()> chooser) {
@@ -436,32 +428,17 @@ MessageSink& TMain::Messages() {
     return ownMessages_;
 }
 
-void TMain::LX1Change() {
-    // Typing into a two-point field makes the two-point key the active one again; the texts the
-    // recalculation writes itself do not.
-    if (fitted_ && !recalculating_) {
-        fitted_.reset();
-        ShowActiveKey();
-    }
-    Recalculate();
-}
-
-void TMain::ApplyFittedKey(const AffineKey& key, const QString& summary) {
-    fitted_ = key;
-    fittedSummary_ = summary;
-    ShowActiveKey();
-}
-
-void TMain::ShowActiveKey() {
-    KeyLabel->setText(fitted_ ? QStringLiteral("Ключ ") + fittedSummary_
-                              : QStringLiteral("Ключ по двум точкам"));
+void TMain::LX1Change(std::size_t field, const QString& text) {
+    form_.FieldEdited(static_cast<Field>(field), text.toStdString());
 }
 
 void TMain::OpenFitDialog() {
     if (!fitDialog_) {
         fitDialog_ = new TFitDialog(
-            DecimalSeparator(),
-            [this](const AffineKey& key, const QString& summary) { ApplyFittedKey(key, summary); },
+            form_.Separator(),
+            [this](const AffineKey& key, const QString& summary) {
+                form_.ApplyFittedKey(key, summary.toStdString());
+            },
             this);
     }
     fitDialog_->show();
@@ -469,71 +446,12 @@ void TMain::OpenFitDialog() {
     fitDialog_->activateWindow();
 }
 
-void TMain::Recalculate() {
-    // Writing ED1 or ED2 below raises their change notification again; a nested run would read
-    // the texts just accepted and write the same, so it is left out.
-    if (recalculating_)
-        return;
-    recalculating_ = true;
-    struct Reset {
-        bool& flag;
-        ~Reset() { flag = false; }
-    } reset{recalculating_};
-
-    FieldTexts texts;
-    for (std::size_t i = 0; i < kFieldCount; ++i)
-        texts[i] = fields_[i]->text().toStdString();
-    Displays displays;
-    for (std::size_t i = 0; i < LD.size(); ++i)
-        displays.LD[i] = LD[i]->text().toStdString();
-    displays.ED1 = ED1->text().toStdString();
-    displays.ED2 = ED2->text().toStdString();
-
-    // Whatever the recalculation got to before a rejected text is shown, then the error goes on.
-    auto show = [&] {
-        for (std::size_t i = 0; i < 4; ++i)
-            SetTextIfDifferent(LD[i], displays.LD[i]);
-        SetTextIfDifferent(ED1, displays.ED1);
-        for (std::size_t i = 4; i < 7; ++i)
-            SetTextIfDifferent(LD[i], displays.LD[i]);
-        SetTextIfDifferent(ED2, displays.ED2);
-        for (std::size_t i = 7; i < 10; ++i)
-            SetTextIfDifferent(LD[i], displays.LD[i]);
-    };
-    try {
-        tabtransform::Recalculate(texts, params_, displays);
-    } catch (...) {
-        show();
-        throw;
-    }
-    show();
-}
-
 void TMain::SpeedButton8MouseUp() {
     PSelectRound->popup(Bevel1->mapToGlobal(QPoint(0, Bevel1->height())));
 }
 
-void TMain::TakeRoundingHint(const QAction* item) {
-    EdRound->setText(item->toolTip());
-}
-
-void TMain::N1Click() {
-    TakeRoundingHint(N1);
-}
-void TMain::N11Click() {
-    TakeRoundingHint(N11);
-}
-void TMain::N21Click() {
-    TakeRoundingHint(N21);
-}
-void TMain::N31Click() {
-    TakeRoundingHint(N31);
-}
-void TMain::N41Click() {
-    TakeRoundingHint(N41);
-}
-void TMain::N51Click() {
-    TakeRoundingHint(N51);
+void TMain::PSelectRoundTriggered(QAction* item) {
+    form_.RoundingItemChosen(item->data().toULongLong());
 }
 
 QStringList TMain::ChooseTabFiles() {
@@ -545,69 +463,114 @@ QStringList TMain::ChooseTabFiles() {
 }
 
 void TMain::SpeedButton2Click() {
-    ConvertFiles(chooseFiles_());
+    form_.ConvertClicked();
 }
 
 void TMain::ConvertFiles(const QStringList& chosen) {
-    if (chosen.isEmpty())
-        return;
-
-    if (greed_) {
-        greed_->ShowCentred();
-        // Let the window appear; the user's input waits until the run is over.
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-    }
     std::vector<std::string> paths;
     paths.reserve(chosen.size());
     for (const QString& path : chosen)
         paths.push_back(QFile::encodeName(path).toStdString());
+    form_.ConvertFiles(paths);
+}
 
-    GaugeObserver gauge(greed_ ? greed_->PBar : nullptr);
-    const Key key = fitted_ ? Key{*fitted_} : Key{params_};
-    // Every run that replaces files is recorded first, so that it can be taken back.
-    const std::string rounding = EdRound->text().toStdString();
-    Journal journal;
-    RunOptions options;
-    options.observer = &gauge;
-    options.beforeReplacing = RecordBeforeReplacing(journal, DescribeKey(key, rounding));
-    const RunReport report = RunConversion(paths, rounding, key, options);
-    // A run that stopped changed no file; its failure goes to the error box.
-    if (report.failure)
-        throw *report.failure;
+void TMain::SpeedButton1Click() {
+    form_.ExitClicked();
+}
 
-    Messages().ShowMessage(ClosingMessage(report));
+void TMain::StatusBar1MouseUp(Qt::MouseButton, Qt::KeyboardModifiers, int x, int) {
+    form_.StatusBarClicked(x);
+}
+
+void TMain::ShowDisplay(Display display, const std::string& text) {
+    LD[static_cast<std::size_t>(display)]->setText(Text(text));
+}
+
+void TMain::ShowField(Field field, const std::string& text) {
+    fields_[static_cast<std::size_t>(field)]->setText(Text(text));
+}
+
+void TMain::ShowRounding(const std::string& text) {
+    EdRound->setText(Text(text));
+}
+
+void TMain::ShowKey(const std::string& text) {
+    KeyLabel->setText(Text(text));
+}
+
+void TMain::ShowError(const std::string& text) {
+    // Shown once the event that led here has been delivered, never in the middle of a keystroke.
+    if (TApplication* app = TApplication::Instance())
+        app->ShowErrorWhenDelivered(Text(text));
+    else
+        ownMessages_.ShowError(Text(text));
+}
+
+void TMain::ShowMessage(const std::string& text) {
+    Messages().ShowMessage(Text(text));
+}
+
+bool TMain::Confirm(const std::string& question) {
+    return Messages().Ask(Text(question));
+}
+
+std::vector<std::string> TMain::ChooseFiles() {
+    std::vector<std::string> paths;
+    for (const QString& path : chooseFiles_())
+        paths.push_back(QFile::encodeName(path).toStdString());
+    return paths;
+}
+
+bool TMain::OpenLink(const std::string& link) {
+    return opener_->open(Text(link));
+}
+
+void TMain::ProgressStarted(std::size_t count) {
+    if (!greed_)
+        return;
+    greed_->ShowCentred();
+    // Let the window appear; the user's input waits until the run is over.
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    QProgressBar* gauge = greed_->PBar;
+    const int maximum = static_cast<int>(std::min<std::size_t>(count, 1 << 30));
+    gauge->setMaximum(maximum);
+    gauge->setValue(std::clamp(gauge->value(), 0, maximum));
+    gauge->repaint();
+}
+
+void TMain::ProgressAt(std::size_t position) {
+    if (!greed_)
+        return;
+    // The run holds the thread, so the gauge is drawn at once or not at all.
+    QProgressBar* gauge = greed_->PBar;
+    gauge->setValue(static_cast<int>(std::min<std::size_t>(position, gauge->maximum())));
+    gauge->repaint();
+}
+
+void TMain::ProgressEnded() {
     if (greed_)
         greed_->hide();
 }
 
-void TMain::SpeedButton1Click() {
+bool TMain::ShowPreview(const std::string& svg, const std::string& note) {
+    TPreview preview(QByteArray::fromStdString(svg), this);
+    preview.SetNote(Text(note));
+    return preview.exec() == QDialog::Accepted;
+}
+
+void TMain::CloseWindow() {
     close();
 }
 
-void TMain::StatusBar1MouseUp(Qt::MouseButton, Qt::KeyboardModifiers, int x, int) {
-    if (x > 0 && x < 100)
-        OpenWebPage(kWebPage);
-    if (x > 102 && x < 202)
-        ComposeMail(kMailAddress, kMailSubject, kMailName);
+void TMain::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::LocaleChange)
+        form_.SetSeparator(DecimalSeparatorOf(QLocale::system()));
+    QMainWindow::changeEvent(event);
 }
 
-void TMain::ComposeMail(const QString& address, const QString& subject, const QString& name) {
-    const QString greeting = QStringLiteral("   Добрый день, ") + name + QStringLiteral(" !");
-    const QString link = QStringLiteral("mailto:") + address + QStringLiteral("?subject=") +
-                         subject + QStringLiteral("&body=") + greeting + QStringLiteral("%0d");
-    if (!opener_->open(link))
-        Messages().ShowMessage(QStringLiteral("Auto method failed."));
-}
-
-void TMain::OpenWebPage(const QString& url) {
-    if (!opener_->open(url))
-        throw LinkNotOpened(("Cannot open the web page " + url).toStdString());
-}
-
-void TMain::resizeEvent(QResizeEvent* event) {
-    QWidget::resizeEvent(event);
-    const int w = width();
-    const int h = height();
+void TMain::LayOutEdges() {
+    const int w = Client->width();
+    const int h = Client->height();
     Panel2->setGeometry(0, 0, w, kTopPanelHeight);
     Memo1->setGeometry(1, 1, w - 2, kTopPanelHeight - 2);
     StatusBar1->setGeometry(0, h - kStatusBarHeight, w, kStatusBarHeight);
@@ -615,18 +578,14 @@ void TMain::resizeEvent(QResizeEvent* event) {
     Memo->setGeometry(0, h - kStatusBarHeight - kButtonPanelHeight - kMemoHeight, w, kMemoHeight);
 }
 
-void TMain::changeEvent(QEvent* event) {
-    if (event->type() == QEvent::LocaleChange)
-        RefreshDecimalSeparator();
-    QWidget::changeEvent(event);
-}
-
 bool TMain::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == Client && event->type() == QEvent::Resize)
+        LayOutEdges();
     if (watched == SpeedButton8 && event->type() == QEvent::MouseButtonRelease)
-        RunHandler([this] { SpeedButton8MouseUp(); });
-    if (watched != this && TakeFileDrag(event))
+        SpeedButton8MouseUp();
+    if (watched != this && watched != Client && TakeFileDrag(event))
         return true;
-    return QWidget::eventFilter(watched, event);
+    return QMainWindow::eventFilter(watched, event);
 }
 
 bool TMain::TakeFileDrag(QEvent* event) {
@@ -647,7 +606,7 @@ bool TMain::TakeFileDrag(QEvent* event) {
                 return false;
             drop->setDropAction(Qt::CopyAction);
             drop->accept();
-            RunHandler([&] { ConvertFiles(paths); });
+            ConvertFiles(paths);
             return true;
         }
         default:

@@ -1,19 +1,18 @@
 #pragma once
 
+#include <QMainWindow>
 #include <QStringList>
-#include <QWidget>
 #include <array>
 #include <functional>
 #include <memory>
-#include <optional>
 
-#include "core/fit.h"
-#include "core/recalculation.h"
-#include "core/transform.h"
+#include "conversion/journal.h"
+#include "form/main_form.h"
 #include "ui/link_opener.h"
 #include "ui/message_sink.h"
 
 class QAction;
+class QActionGroup;
 class QFileDialog;
 class QFrame;
 class QLabel;
@@ -30,60 +29,70 @@ class TFitDialog;
 class TGreed;
 class TStatusBar;
 
-// The main window: the fourteen entry fields with the angle displays they drive, the rounding
-// field and its menu, the convert and exit buttons, and the status bar with the maker's links.
-class TMain : public QWidget {
+// The main window, a view of MainForm: it builds the controls, forwards every edit, click and
+// drop to the form and shows what the form hands back. It computes nothing of its own.
+//
+// The controls keep the names of the window's form; they are the objectNames tests find them by:
+//   Main          the main window              Client        the client area, 601 x 373
+//   Panel2, Memo1 the note at the top          MainMenu      the menu bar above the client area
+//   LX1 LY1 LZ1   conditional station X Y Z    LX2 LY2 LZ2   conditional sighting point X Y Z
+//   EX1 EY1 EZ1   reduced station X Y Z        EX2 EY2 EZ2   reduced sighting point X Y Z
+//   LD1           conditional directional angle, decimal degrees
+//   LD2 LD3 LD4   the same in degrees, minutes, seconds
+//   ED1           reduced directional angle    LD5 LD6 LD7   the same in degrees, minutes, seconds
+//   ED2           rotation                     LD8 LD9 LD10  the same in degrees, minutes, seconds
+//   EdRound       decimal places of a run      Bevel1        the frame around it and its button
+//   SpeedButton8  opens PSelectRound, the rounding menu; its items N1 N11 N21 N31 N41 N51 put
+//                 0 ... 5 into EdRound
+//   Memo          a hidden text box            Panel1        the panel of the two buttons
+//   SpeedButton2  "Преобразовать": the conversion run
+//   SpeedButton1  "Выход"
+//   StatusBar1    the web page and mail panels KeyLabel      which key the next run uses
+//   OpenTabFiles  the file dialog
+// The handlers keep the form's names too: LX1Change (any entry field edited), SpeedButton8MouseUp,
+// PSelectRoundTriggered (any rounding item), SpeedButton2Click, SpeedButton1Click,
+// StatusBar1MouseUp.
+class TMain : public QMainWindow, private MainFormView {
     Q_OBJECT
 
   public:
     explicit TMain(QWidget* parent = nullptr);
     ~TMain() override;
 
-    // The transformation values as the last recomputation left them; the conversion run uses
-    // them as they stand.
-    const TransformParameters& Parameters() const { return params_; }
+    MainForm& Form() { return form_; }
+    // The transformation values as the last recalculation left them.
+    const TransformParameters& Parameters() const { return form_.Parameters(); }
+    bool FittedKeyActive() const { return form_.FittedKeyActive(); }
 
-    // The key the next conversion uses: the fitted key after "Применить" in the dialog of common
-    // points, until a two-point field is typed into; the two-point parameters otherwise.
-    bool FittedKeyActive() const { return fitted_.has_value(); }
-    void ApplyFittedKey(const AffineKey& key, const QString& summary);
     // "Ключ по общим точкам…": opens the dialog (made on first use), modeless.
     void OpenFitDialog();
     TFitDialog* FitDialog() const { return fitDialog_; }
 
     // The progress window that conversion runs show; none means the runs show no progress.
     void SetProgressWindow(TGreed* greed) { greed_ = greed; }
-    // Where the run gets its paths; an empty list means the user cancelled. By default the file
-    // dialog OpenTabFiles asks the user.
+    // Where runs and previews get their paths; an empty list means the user cancelled. By default
+    // the file dialog OpenTabFiles asks the user.
     void SetFileChooser(std::function<QStringList()> chooser);
     void SetLinkOpener(std::unique_ptr<LinkOpener> opener);
 
     // Handlers of the window's events.
-    void LX1Change();
-    void Recalculate();
+    void LX1Change(std::size_t field, const QString& text);
     void SpeedButton8MouseUp();
-    void N1Click();
-    void N11Click();
-    void N21Click();
-    void N31Click();
-    void N41Click();
-    void N51Click();
+    void PSelectRoundTriggered(QAction* item);
     void SpeedButton2Click();
-    // The conversion run over paths already chosen, as the convert button runs it after the file
-    // dialog; dropping files on the window runs it too.
+    // The conversion run over paths already chosen; dropping files on the window runs it too.
     void ConvertFiles(const QStringList& chosen);
     void SpeedButton1Click();
     void StatusBar1MouseUp(Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y);
-    void ComposeMail(const QString& address, const QString& subject, const QString& name);
-    void OpenWebPage(const QString& url);
 
-    // Controls, named as on the form.
+    // Controls, by the form's names.
+    QWidget* Client;
     QFrame* Panel2;
     QTextEdit* Memo1;
     QLineEdit *LX1, *LY1, *LZ1, *LX2, *LY2, *LZ2;
     QLineEdit *EX1, *EY1, *EZ1, *EX2, *EY2, *EZ2;
     QLineEdit *ED1, *ED2;
-    std::array<QLabel*, 10> LD;  // LD1 ... LD10
+    std::array<QLabel*, kDisplayCount> LD;  // LD1 ... LD10, in the order of Display
     QFrame* Bevel1;
     QLineEdit* EdRound;
     QToolButton* SpeedButton8;
@@ -93,13 +102,22 @@ class TMain : public QWidget {
     QPushButton* SpeedButton1;
     TStatusBar* StatusBar1;
     QMenu* PSelectRound;
+    QActionGroup* RoundingItems;
     QAction *N1, *N11, *N21, *N31, *N41, *N51;
-    QFileDialog* OpenTabFiles = nullptr;  // made when the run first asks for files
-    QAction* KeyFromCommonPoints;         // "Ключ по общим точкам…", Ctrl+K
-    QLabel* KeyLabel;                     // which key is active, beside the status bar's panels
+    QFileDialog* OpenTabFiles = nullptr;  // made when a run first asks for files
+    QLabel* KeyLabel;
+
+    // The menu bar's commands.
+    QAction* ConvertFilesCommand;  // "Преобразовать файлы…"
+    QAction* PreviewCommand;       // "Просмотр…"
+    QAction* UndoCommand;  // "Отменить последнее преобразование"
+    QAction* ExitCommand;  // "Выход"
+    QAction* KeyFromCommonPoints;  // "Ключ по общим точкам…", Ctrl+K
+    QAction* WebPageCommand;       // the maker's web page
+    QAction* MailCommand;          // a mail to the maker
+    QAction* AboutCommand;         // "О программе"
 
   protected:
-    void resizeEvent(QResizeEvent* event) override;
     void changeEvent(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
@@ -107,25 +125,38 @@ class TMain : public QWidget {
     void dropEvent(QDropEvent* event) override;
 
   private:
+    // What the form asks of the window.
+    void ShowDisplay(Display display, const std::string& text) override;
+    void ShowField(Field field, const std::string& text) override;
+    void ShowRounding(const std::string& text) override;
+    void ShowKey(const std::string& text) override;
+    void ShowError(const std::string& text) override;
+    void ShowMessage(const std::string& text) override;
+    bool Confirm(const std::string& question) override;
+    std::vector<std::string> ChooseFiles() override;
+    bool OpenLink(const std::string& link) override;
+    void ProgressStarted(std::size_t count) override;
+    void ProgressAt(std::size_t position) override;
+    void ProgressEnded() override;
+    bool ShowPreview(const std::string& svg, const std::string& note) override;
+    void CloseWindow() override;
+
     void BuildLayout();
     void BuildRoundingMenu();
+    void BuildMenuBar();
     void BuildFileDialog();
     void ConnectHandlers();
+    void LayOutEdges();
     QStringList ChooseTabFiles();
     // Files dragged onto any part of the window, the entry fields included, go to the run;
     // returns whether the event was such a drag.
     bool TakeFileDrag(QEvent* event);
-    void TakeRoundingHint(const QAction* item);
     MessageSink& Messages();
 
     std::array<QLineEdit*, kFieldCount> fields_{};  // in the order of Field
-    void ShowActiveKey();
-
-    TransformParameters params_;
-    std::optional<AffineKey> fitted_;
-    QString fittedSummary_;
+    Journal journal_;
+    MainForm form_;
     TFitDialog* fitDialog_ = nullptr;
-    bool recalculating_ = false;
     TGreed* greed_ = nullptr;
     std::function<QStringList()> chooseFiles_;
     std::unique_ptr<LinkOpener> opener_;

@@ -4,21 +4,20 @@
 #include <stdexcept>
 #include <utility>
 
+#include "core/errors.h"
 #include "ui/app_title.h"
 
 namespace tabtransform {
 
 QString ErrorBoxText(const QString& message) {
-    if (!message.isEmpty() && message.back() > QLatin1Char('.'))
-        return message + QLatin1Char('.');
-    return message;
+    return QString::fromStdString(WithFullStop(message.toStdString()));
 }
 
 QString ExceptionMessage(std::exception_ptr error) {
     try {
         std::rethrow_exception(std::move(error));
     } catch (const std::exception& e) {
-        return QString::fromLocal8Bit(e.what());
+        return QString::fromUtf8(e.what());
     } catch (...) {
         return QStringLiteral("Unknown error");
     }
@@ -44,11 +43,15 @@ std::unique_ptr<MessageSink> TApplication::SetMessageSink(std::unique_ptr<Messag
 }
 
 void TApplication::HandlerFailed(std::exception_ptr error) {
+    ShowErrorWhenDelivered(ErrorBoxText(ExceptionMessage(std::move(error))));
+}
+
+void TApplication::ShowErrorWhenDelivered(const QString& text) {
     if (deliveries_ > 0) {
-        pending_.push_back({std::move(error), deliveries_});
+        pending_.push_back({text, deliveries_});
         return;
     }
-    ShowError(std::move(error));
+    messages_->ShowError(text);
 }
 
 bool TApplication::notify(QObject* receiver, QEvent* event) {
@@ -58,7 +61,7 @@ bool TApplication::notify(QObject* receiver, QEvent* event) {
         result = QApplication::notify(receiver, event);
     } catch (...) {
         // A handler that did not go through RunHandler: the error still ends only that handler.
-        pending_.push_back({std::current_exception(), deliveries_});
+        pending_.push_back({ErrorBoxText(ExceptionMessage(std::current_exception())), deliveries_});
     }
     --deliveries_;
     ShowPendingErrors();
@@ -73,15 +76,11 @@ void TApplication::ShowPendingErrors() {
             ++it;
             continue;
         }
-        std::exception_ptr error = std::move(it->error);
+        const QString text = std::move(it->text);
         pending_.erase(it);
-        ShowError(std::move(error));
+        messages_->ShowError(text);
         it = pending_.begin();
     }
-}
-
-void TApplication::ShowError(std::exception_ptr error) {
-    messages_->ShowError(ErrorBoxText(ExceptionMessage(std::move(error))));
 }
 
 void PassToEventLoop(std::exception_ptr error) {

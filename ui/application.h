@@ -35,16 +35,17 @@ class TApplication : public QApplication {
     // Takes the error that ended a handler. Inside the delivery of an event it is shown when that
     // delivery ends; outside any, at once.
     void HandlerFailed(std::exception_ptr error);
+    // The same for the text of an error box that a handler wants shown.
+    void ShowErrorWhenDelivered(const QString& text);
 
     bool notify(QObject* receiver, QEvent* event) override;
 
   private:
     void ShowPendingErrors();
-    void ShowError(std::exception_ptr error);
 
     std::unique_ptr<MessageSink> messages_;
     struct Pending {
-        std::exception_ptr error;
+        QString text;
         int delivery;  // the nesting level whose end shows it
     };
     std::vector<Pending> pending_;

@@ -1,7 +1,5 @@
 #include "ui/decimal_point.h"
 
-#include "core/decimal_separator.h"
-
 namespace tabtransform {
 
 char DecimalSeparatorOf(const QLocale& locale) {
@@ -9,10 +7,6 @@ char DecimalSeparatorOf(const QLocale& locale) {
     if (point.size() == 1 && point.front().unicode() > 0 && point.front().unicode() < 0x80)
         return static_cast<char>(point.front().unicode());
     return '.';
-}
-
-void RefreshDecimalSeparator() {
-    SetDecimalSeparator(DecimalSeparatorOf(QLocale::system()));
 }
 
 }  // namespace tabtransform

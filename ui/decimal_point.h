@@ -8,7 +8,4 @@ namespace tabtransform {
 // ASCII character, else '.'. The fields hold UTF-8, in which only an ASCII character is one byte.
 char DecimalSeparatorOf(const QLocale& locale);
 
-// Reads the user's regional settings into the core's decimal separator.
-void RefreshDecimalSeparator();
-
 }  // namespace tabtransform

@@ -54,4 +54,19 @@ void DialogMessageSink::ShowMessage(const QString& text) {
     Show(box, QMessageBox::NoIcon, text);
 }
 
+bool DialogMessageSink::Ask(const QString& question) {
+    QMessageBox box;
+    box.setWindowTitle(ApplicationTitle());
+    box.setIcon(QMessageBox::Question);
+    box.setText(question);
+    box.setTextFormat(Qt::PlainText);
+    box.setWindowModality(Qt::ApplicationModal);
+    QPushButton* yes = box.addButton(QStringLiteral("Да"), QMessageBox::YesRole);
+    QPushButton* no = box.addButton(QStringLiteral("Нет"), QMessageBox::NoRole);
+    box.setDefaultButton(no);
+    box.setEscapeButton(no);
+    box.exec();
+    return box.clickedButton() == yes;
+}
+
 }  // namespace tabtransform

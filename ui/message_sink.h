@@ -13,6 +13,9 @@ class MessageSink {
     virtual void ShowError(const QString& text) = 0;
     // The plain box: application title, the text, no icon, one "OK", centred on the screen.
     virtual void ShowMessage(const QString& text) = 0;
+    // A question: application title, question icon, "Да" and "Нет", "Нет" the default; true for
+    // "Да".
+    virtual bool Ask(const QString& question) = 0;
 };
 
 // Modal message boxes on the screen.
@@ -20,6 +23,7 @@ class DialogMessageSink : public MessageSink {
   public:
     void ShowError(const QString& text) override;
     void ShowMessage(const QString& text) override;
+    bool Ask(const QString& question) override;
 };
 
 }  // namespace tabtransform

@@ -1,6 +1,7 @@
 #include "ui/preview_dialog.h"
 
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QPainter>
 #include <QPushButton>
 #include <QSvgRenderer>
@@ -54,6 +55,11 @@ TPreview::TPreview(const QByteArray& svg, QWidget* parent) : QDialog(parent) {
     Picture = picture;
     Convert = new QPushButton(QStringLiteral("Преобразовать"), this);
     Convert->setObjectName(QStringLiteral("PreviewConvert"));
+    Note = new QLabel(this);
+    Note->setObjectName(QStringLiteral("PreviewNote"));
+    Note->setWordWrap(true);
+    Note->setTextFormat(Qt::PlainText);
+    Note->hide();
     Close = new QPushButton(QStringLiteral("Закрыть"), this);
     Close->setObjectName(QStringLiteral("PreviewClose"));
     Close->setDefault(true);
@@ -64,10 +70,16 @@ TPreview::TPreview(const QByteArray& svg, QWidget* parent) : QDialog(parent) {
     buttons->addWidget(Close);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(Picture, 1);
+    layout->addWidget(Note);
     layout->addLayout(buttons);
 
     connect(Convert, &QPushButton::clicked, this, &QDialog::accept);
     connect(Close, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+void TPreview::SetNote(const QString& text) {
+    Note->setText(text);
+    Note->setVisible(!text.isEmpty());
 }
 
 bool TPreview::PictureValid() const {

@@ -94,17 +94,17 @@ TEST(CliOptions, PointsGoIntoTheirFields) {
                                          "--from-sight", "-1e3,.5", "--digits=2", "--direction",
                                          "-30", "--rotation=15", "a.tab", "--", "--angles"});
     const auto f = [&](Field field) { return o.fields[static_cast<std::size_t>(field)]; };
-    EXPECT_EQ(f(Field::LX1), "1");
-    EXPECT_EQ(f(Field::LY1), "2");
-    EXPECT_EQ(f(Field::LZ1), "0");
-    EXPECT_EQ(f(Field::EX1), "-5.5");
-    EXPECT_EQ(f(Field::EY1), "3");
-    EXPECT_EQ(f(Field::EZ1), "7");
-    EXPECT_EQ(f(Field::LX2), "-1e3");
-    EXPECT_EQ(f(Field::LY2), ".5");
-    EXPECT_EQ(f(Field::ED1), "-30");
-    EXPECT_EQ(f(Field::ED2), "15");
-    EXPECT_EQ(f(Field::EX2), "0");
+    EXPECT_EQ(f(Field::ConditionalStationX), "1");
+    EXPECT_EQ(f(Field::ConditionalStationY), "2");
+    EXPECT_EQ(f(Field::ConditionalStationZ), "0");
+    EXPECT_EQ(f(Field::ReducedStationX), "-5.5");
+    EXPECT_EQ(f(Field::ReducedStationY), "3");
+    EXPECT_EQ(f(Field::ReducedStationZ), "7");
+    EXPECT_EQ(f(Field::ConditionalSightingX), "-1e3");
+    EXPECT_EQ(f(Field::ConditionalSightingY), ".5");
+    EXPECT_EQ(f(Field::ReducedAngle), "-30");
+    EXPECT_EQ(f(Field::Rotation), "15");
+    EXPECT_EQ(f(Field::ReducedSightingX), "0");
     EXPECT_EQ(o.digits, "2");
     EXPECT_FALSE(o.angles);
     EXPECT_EQ(o.files, (std::vector<std::string>{"a.tab", "--angles"}));
@@ -214,9 +214,9 @@ TEST(Cli, HelpSpeaksOfPointsAnglesAndDecimalPlaces) {
         EXPECT_NE(o.out.find(words), std::string::npos) << words;
     }
     // Nothing of the window's own control names.
-    for (const char* name : kFieldNames)
+    for (const char* name : {"LX1", "LY1", "LZ1", "LX2", "LY2", "LZ2", "EX1", "EY1", "EZ1", "EX2",
+                             "EY2", "EZ2", "ED1", "ED2", "EdRound", "LD1"})
         EXPECT_EQ(o.out.find(name), std::string::npos) << name;
-    EXPECT_EQ(o.out.find("EdRound"), std::string::npos);
 }
 
 TEST(Cli, AnglesPrintTheThreeRows) {

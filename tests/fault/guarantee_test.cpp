@@ -24,8 +24,7 @@ namespace fs = std::filesystem;
 namespace {
 
 FileResult Convert(const std::string& path) {
-    TMapPoint point;
-    return ConvertTabFile(path, sample::kDigits, point, sample::Parameters());
+    return ConvertTabFile(path, sample::kDigits, sample::Parameters());
 }
 
 struct stat StatOf(const std::string& path) {

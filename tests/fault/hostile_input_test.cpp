@@ -25,8 +25,7 @@ constexpr double kHang = 60;  // seconds after which a child counts as hung
 
 FileResult ConvertQuietly(const std::string& path, const TransformParameters& params,
                           const char* digits) {
-    TMapPoint point;
-    return ConvertTabFile(path, digits, point, params);
+    return ConvertTabFile(path, digits, params);
 }
 
 std::string Times(std::string_view text, std::size_t n) {
@@ -244,7 +243,7 @@ TEST(HostileInput, PathsWithAnyBytesAreRewritten) {
     EXPECT_EQ(TempDir::Read(output), expected);
     const TransformParameters shift = [] {
         TransformParameters p;
-        p.EX1 = p.EY1 = 1;
+        p.reduced.station.x = p.reduced.station.y = 1;
         return p;
     }();
     for (std::size_t i = 4; i < args.size(); ++i) {

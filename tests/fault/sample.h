@@ -26,11 +26,11 @@ inline constexpr const char* kDigits = "2";
 
 inline tabtransform::TransformParameters Parameters() {
     tabtransform::TransformParameters p;
-    p.X1 = 400000;
-    p.Y1 = 1200000;
-    p.EX1 = 1000;
-    p.EY1 = 2000;
-    p.Rotation = 30;
+    p.conditional.station.x = 400000;
+    p.conditional.station.y = 1200000;
+    p.reduced.station.x = 1000;
+    p.reduced.station.y = 2000;
+    p.rotation = 30;
     return p;
 }
 
@@ -39,10 +39,9 @@ inline tabtransform::TransformParameters Parameters() {
 inline std::string Rewritten(std::string_view text,
                              const tabtransform::TransformParameters& params = Parameters(),
                              std::string_view digits = kDigits) {
-    tabtransform::TMapPoint point;
     std::string out;
     for (const std::string& line : tabtransform::SplitLines(text))
-        out += tabtransform::RewriteTabLine(line, digits, point, params) + "\r\n";
+        out += tabtransform::RewriteTabLine(line, digits, params) + "\r\n";
     return out;
 }
 

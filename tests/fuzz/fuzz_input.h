@@ -5,7 +5,6 @@
 #include <string>
 #include <string_view>
 
-#include "core/decimal_separator.h"
 #include "core/transform.h"
 
 namespace fuzz {
@@ -26,7 +25,7 @@ struct Header {
 };
 
 // How the number targets read their input: bit 0 of byte 0 is the user's decimal separator
-// (1: ','), which is set before the call; the rest is the text.
+// (1: ","), handed to the call; the rest is the text.
 struct NumberInput {
     char separator = '.';
     std::string text;
@@ -35,7 +34,6 @@ struct NumberInput {
 inline NumberInput ReadNumberInput(const std::uint8_t* data, std::size_t size) {
     NumberInput input;
     input.separator = (data[0] & 1) ? ',' : '.';
-    tabtransform::SetDecimalSeparator(input.separator);
     input.text.assign(reinterpret_cast<const char*>(data) + 1, size - 1);
     return input;
 }
@@ -46,26 +44,30 @@ inline tabtransform::TransformParameters Transformation(unsigned index) {
         case 0:  // nothing given: the rounding alone
             break;
         case 1:  // a plain shift by +1000, +2000
-            p.X1 = 100, p.Y1 = 200, p.EX1 = 1100, p.EY1 = 2200;
+            p.conditional.station.x = 100, p.conditional.station.y = 200,
+            p.reduced.station.x = 1100, p.reduced.station.y = 2200;
             break;
         case 2:  // a survey frame carried onto a map sheet and turned
-            p.X1 = 400000, p.Y1 = 1200000, p.EX1 = 7519.5, p.EY1 = 1522.3, p.Rotation = 37.5;
+            p.conditional.station.x = 400000, p.conditional.station.y = 1200000,
+            p.reduced.station.x = 7519.5, p.reduced.station.y = 1522.3, p.rotation = 37.5;
             break;
         case 3:  // a quarter turn about the station, no reduced station given
-            p.X1 = 100, p.Y1 = 200, p.Rotation = 90;
+            p.conditional.station.x = 100, p.conditional.station.y = 200, p.rotation = 90;
             break;
         case 4:  // an odd turn far from the origin
-            p.X1 = 2700672.51, p.Y1 = 6297924.87, p.EX1 = 1e6, p.EY1 = 2e6;
-            p.Rotation = -123.456789;
+            p.conditional.station.x = 2700672.51, p.conditional.station.y = 6297924.87,
+            p.reduced.station.x = 1e6, p.reduced.station.y = 2e6;
+            p.rotation = -123.456789;
             break;
         case 5:  // only X is shifted
-            p.X1 = -3, p.EX1 = 5;
+            p.conditional.station.x = -3, p.reduced.station.x = 5;
             break;
         case 6:  // a shift near the top of the double range
-            p.X1 = -1e300, p.EX1 = 1e300, p.Y1 = 1e-300, p.EY1 = -1e-300;
+            p.conditional.station.x = -1e300, p.reduced.station.x = 1e300,
+            p.conditional.station.y = 1e-300, p.reduced.station.y = -1e-300;
             break;
         case 7:  // a turn by next to nothing
-            p.Rotation = 1e-12;
+            p.rotation = 1e-12;
             break;
     }
     return p;

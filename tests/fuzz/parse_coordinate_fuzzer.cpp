@@ -8,7 +8,6 @@
 #include <cstdint>
 #include <string>
 
-#include "core/decimal_separator.h"
 #include "core/numeric_text.h"
 #include "fuzz_check.h"
 #include "fuzz_input.h"
@@ -125,7 +124,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     double value = 0;
     try {
-        value = ParseCoordinate(text, kFallback);
+        value = ParseCoordinate(text, kFallback, separator);
     } catch (const ConversionError& e) {
         const std::string message = e.what();
         Require(!filtered.empty(), "a text with nothing to read failed", text);

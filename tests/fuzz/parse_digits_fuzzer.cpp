@@ -8,7 +8,6 @@
 #include <limits>
 #include <string>
 
-#include "core/decimal_separator.h"
 #include "core/numeric_text.h"
 #include "fuzz_check.h"
 #include "fuzz_input.h"
@@ -47,7 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     // The strict reading of the prepared text is checked on its own; here it is the measure.
     const fuzz::Outcome strict = fuzz::Capture([&] {
-        const long double v = ParseFloatStrict(prepared);
+        const long double v = ParseFloatStrict(prepared, separator);
         return std::to_string(std::signbit(v) ? -1 : 1) + FormatGeneral(v, '.');
     });
     Require(strict.failed || form.has_value(), "the strict reading and the accepted form disagree",
@@ -55,7 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     std::int32_t digits = 0;
     try {
-        digits = ParseDigits(text);
+        digits = ParseDigits(text, separator);
     } catch (const ConversionError& e) {
         const std::string message = e.what();
         if (!form) {
@@ -69,7 +68,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             return 0;
         }
         Require(message == kInvalidOperation, "a readable rounding text failed", message);
-        const long double whole = std::nearbyint(ParseFloatStrict(prepared));
+        const long double whole = std::nearbyint(ParseFloatStrict(prepared, separator));
         Require(whole < std::numeric_limits<std::int32_t>::min() ||
                     whole > std::numeric_limits<std::int32_t>::max(),
                 "a rounding text within 32 bits failed", prepared);
@@ -78,7 +77,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     Require(form.has_value() && !strict.failed, "a rounding text outside the form was read",
             prepared);
-    const long double whole = std::nearbyint(ParseFloatStrict(prepared));  // ties to even
+    const long double whole =
+        std::nearbyint(ParseFloatStrict(prepared, separator));  // ties to even
     if (whole >= std::numeric_limits<std::int32_t>::min() &&
         whole <= std::numeric_limits<std::int32_t>::max()) {
         Require(digits == static_cast<std::int32_t>(whole),

@@ -8,7 +8,6 @@
 #include <cstdint>
 #include <string>
 
-#include "core/decimal_separator.h"
 #include "core/numeric_text.h"
 #include "fuzz_check.h"
 #include "fuzz_input.h"
@@ -57,7 +56,7 @@ void CheckFormat(long double value, char separator) {
     const long double magnitude = std::fabs(value);
     if (magnitude < kSmall || magnitude > kLarge)
         return;
-    const long double back = ParseFloatStrict(shown);
+    const long double back = ParseFloatStrict(shown, separator);
     // 15 digits leave half a unit of the 15th digit, the 18-digit step a little more.
     Require(std::fabs(back - value) <= 5.01e-15L * magnitude,
             "FormatGeneral moved the value by more than its 15 digits allow", shown);
@@ -77,7 +76,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto form = fuzz::ReadStrictForm(text, separator);
     long double value = 0;
     try {
-        value = ParseFloatStrict(text);
+        value = ParseFloatStrict(text, separator);
     } catch (const ConversionError& e) {
         Require(e.what() == fuzz::AsWhat(fuzz::NotAFloatMessage(text)),
                 "ParseFloatStrict failed with another message than the text's own", e.what());

@@ -10,7 +10,6 @@
 #include "conversion/aux_xml.h"
 #include "conversion/plane_map.h"
 #include "conversion/world_file.h"
-#include "core/decimal_separator.h"
 #include "fuzz_check.h"
 #include "fuzz_input.h"
 
@@ -37,10 +36,9 @@ std::string WithoutNumberBytes(std::string_view text) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const fuzz::Header header = fuzz::ReadHeader(data, size);
-    SetDecimalSeparator(header.separator);
     const bool aux = size > 0 && (data[0] & 0x40) != 0;
     const auto rewrite = [&](std::string_view text) {
-        KeyMap map(header.params, header.rounding);
+        KeyMap map(header.params, header.rounding, header.separator);
         return aux ? RewriteAuxXml(text, map) : RewriteWorldFile(text, map);
     };
 

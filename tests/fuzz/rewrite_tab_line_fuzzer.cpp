@@ -7,7 +7,6 @@
 #include <string>
 
 #include "conversion/tab_line.h"
-#include "core/decimal_separator.h"
 #include "core/numeric_text.h"
 #include "fuzz_check.h"
 #include "fuzz_input.h"
@@ -75,16 +74,16 @@ struct Expected {
     double roundedY = 0;
 };
 
-Expected Rebuild(const Parts& parts, std::string_view rounding, const TransformParameters& p) {
-    const double y = ParseCoordinate(parts.second, 0.0);
-    const double x = ParseCoordinate(parts.first, 0.0);
-    TMapPoint point;
-    TransformPoint(p.Y1, p.X1, p.Z1, y, x, 0.0, p.EY1, p.EX1, p.EZ1, p.Rotation, point);
+Expected Rebuild(const Parts& parts, std::string_view rounding, char separator,
+                 const TransformParameters& p) {
+    const double y = ParseCoordinate(parts.second, 0.0, separator);
+    const double x = ParseCoordinate(parts.first, 0.0, separator);
+    const MapPoint point = Transform(p, {x, y, 0.0});
     Expected expected;
-    expected.x = point.X;
-    expected.y = point.Y;
-    expected.roundedX = RoundToDigits(point.X, ParseDigits(rounding));
-    expected.roundedY = RoundToDigits(point.Y, ParseDigits(rounding));
+    expected.x = point.x;
+    expected.y = point.y;
+    expected.roundedX = RoundToDigits(point.x, ParseDigits(rounding, separator));
+    expected.roundedY = RoundToDigits(point.y, ParseDigits(rounding, separator));
     expected.line = std::string(kOpener) + FormatGeneral(expected.roundedX, '.') + "," +
                     FormatGeneral(expected.roundedY, '.') + ") (" + std::string(parts.rest);
     return expected;
@@ -99,7 +98,7 @@ void CheckWritten(std::string_view shown, double rounded) {
     const double magnitude = std::fabs(rounded);
     if (!fuzz::IsPlainForm(shown) || magnitude == 0)
         return;
-    const double back = ParseCoordinate(shown, 0.0);
+    const double back = ParseCoordinate(shown, 0.0, '.');
     Require(std::fabs(back - rounded) <= 5.2e-15 * magnitude,
             "a written coordinate reads back too far from the rounded value", shown);
     Require(FormatGeneral(back, '.') == shown, "a written coordinate does not read back to itself",
@@ -112,26 +111,29 @@ void CheckWritten(std::string_view shown, double rounded) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const fuzz::Header header = fuzz::ReadHeader(data, size);
-    SetDecimalSeparator(header.separator);
     const std::string_view line = header.rest;
 
     const std::size_t opener = FindControlPointOpener(line);
     CheckOpener(line, opener);
 
-    TMapPoint point;
-    const fuzz::Outcome actual =
-        fuzz::Capture([&] { return RewriteTabLine(line, header.rounding, point, header.params); });
+    MapPoint point;
+    const fuzz::Outcome actual = fuzz::Capture([&] {
+        std::string out;
+        RoundingText rounding(header.rounding, header.separator);
+        AppendRewrittenTabLine(out, line, rounding, header.params, &point);
+        return out;
+    });
 
     // Appending keeps what the buffer held and tells whether a control point was there.
     std::string appended = "held";
     bool sawPoint = false;
     const fuzz::Outcome viaAppend = fuzz::Capture([&] {
-        TMapPoint other;
-        sawPoint = AppendRewrittenTabLine(appended, line, header.rounding, other, header.params);
+        RoundingText rounding(header.rounding, header.separator);
+        sawPoint = AppendRewrittenTabLine(appended, line, rounding, Key{header.params});
         Require(appended.starts_with("held"), "AppendRewrittenTabLine lost what the buffer held");
         return appended.substr(4);
     });
-    Require(viaAppend == actual, "AppendRewrittenTabLine and RewriteTabLine disagree",
+    Require(viaAppend == actual, "the two-point key alone and held in a Key disagree",
             actual.Describe() + " / " + viaAppend.Describe());
 
     if (opener == std::string_view::npos) {
@@ -144,7 +146,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const Parts parts = Cut(line, opener);
     Expected expected;
     const fuzz::Outcome rebuilt = fuzz::Capture([&] {
-        expected = Rebuild(parts, header.rounding, header.params);
+        expected = Rebuild(parts, header.rounding, header.separator, header.params);
         return expected.line;
     });
     Require(actual == rebuilt, "the rewrite differs from its steps done one by one",
@@ -161,8 +163,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Require(comma != std::string::npos && close != std::string::npos && comma < close &&
                 close + 3 + parts.rest.size() == out.size(),
             "a rewritten line is not \"  (\" X \",\" Y \") (\" rest", out);
-    Require(point.X == expected.x && point.Y == expected.y,
-            "the work record does not hold the transformed point", out);
+    Require(point.x == expected.x && point.y == expected.y,
+            "the carried point is not the transformed point", out);
 
     const std::string_view shownX = std::string_view(out).substr(3, comma - 3);
     const std::string_view shownY = std::string_view(out).substr(comma + 1, close - comma - 1);

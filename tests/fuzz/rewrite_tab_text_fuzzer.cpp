@@ -11,9 +11,8 @@
 #include <vector>
 
 #include "conversion/line_model.h"
-#include "conversion/text_rewrite.h"
 #include "conversion/tab_line.h"
-#include "core/decimal_separator.h"
+#include "conversion/text_rewrite.h"
 #include "fuzz_check.h"
 #include "fuzz_input.h"
 
@@ -79,9 +78,8 @@ Run RewriteInChunks(std::string_view text, const ChunkSize& chunkSize, const fuz
         return n;
     };
     auto write = [&](std::string_view bytes) { run.written.append(bytes); };
-    TMapPoint point;
     try {
-        run.stats = RewriteTabText(read, write, h.rounding, point, h.params);
+        run.stats = RewriteTabText(read, write, h.rounding, h.separator, h.params);
     } catch (const RunFailure& e) {
         run.failed = true;
         run.message = e.Message();
@@ -106,7 +104,6 @@ bool OnlyCrLf(std::string_view text) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     fuzz::Header header = fuzz::ReadHeader(data, size);
-    SetDecimalSeparator(header.separator);
     const std::string_view plan = fuzz::TakeUntilBar(header.rest, 32);
     const std::string_view text = header.rest;
 
@@ -135,9 +132,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::string failure;
     std::size_t controlPoints = 0;
     for (std::size_t i = 0; i < lines.size(); ++i) {
-        TMapPoint point;
-        const fuzz::Outcome outcome = fuzz::Capture(
-            [&] { return RewriteTabLine(lines[i], header.rounding, point, header.params); });
+        const fuzz::Outcome outcome = fuzz::Capture([&] {
+            std::string out;
+            RoundingText rounding(header.rounding, header.separator);
+            AppendRewrittenTabLine(out, lines[i], rounding, header.params);
+            return out;
+        });
         if (outcome.failed) {
             failedLine = i + 1;
             failure = outcome.text;

@@ -5,7 +5,6 @@
 #include <QLocale>
 #include <stdexcept>
 
-#include "core/decimal_separator.h"
 #include "core/errors.h"
 #include "ui/application.h"
 #include "ui/command_line.h"

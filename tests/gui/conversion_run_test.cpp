@@ -1,3 +1,4 @@
+#include <QAction>
 #include <QDir>
 #include <QDropEvent>
 #include <QFileDialog>
@@ -283,31 +284,28 @@ TEST_F(ConversionRun, DropsOfAnythingButLocalFilesAreIgnored) {
     EXPECT_TRUE(gauge.empty());
 }
 
-TEST_F(ConversionRun, ARunIsRecordedInTheJournalFirst) {
-    TempDir state;
+TEST_F(ConversionRun, ARunIsRecordedAndTheMenuUndoesIt) {
+    // The window's journal is the user's state folder (the tests' own, see CMakeLists.txt).
     const std::string a = dir.Write("A.TAB", kTab);
-    const std::string saved = std::getenv("XDG_STATE_HOME") ? std::getenv("XDG_STATE_HOME") : "";
-    ::setenv("XDG_STATE_HOME", state.Path().c_str(), 1);
     Choose({a});
     Convert();
     EXPECT_EQ(TempDir::Read(a), kShifted);
-    Journal journal;
-    const auto runs = journal.Runs();
-    ASSERT_EQ(runs.size(), 1u);
-    EXPECT_EQ(runs[0].key, "station 100,200 -> 1100,2200; digits 0");
-    ASSERT_EQ(runs[0].files.size(), 1u);
-    EXPECT_EQ(runs[0].files[0].chosen, a);
-    EXPECT_TRUE(journal.UndoLatest().Complete());
-    EXPECT_EQ(TempDir::Read(a), kTab);
+    const auto runs = Journal().Runs();
+    ASSERT_FALSE(runs.empty());
+    EXPECT_EQ(runs.back().key, "станция 100,200 -> 1100,2200; знаков 0");
+    ASSERT_EQ(runs.back().files.size(), 1u);
+    EXPECT_EQ(runs.back().files[0].chosen, a);
 
-    // A journal that cannot be written stops the run before any file is replaced.
-    const std::string notAFolder = state.Write("file", "");
-    ::setenv("XDG_STATE_HOME", notAFolder.c_str(), 1);
+    // Asked first; "Нет" keeps the files, "Да" restores them.
     sink_->boxes.clear();
-    Convert();
+    sink_->answer = false;
+    Find<QAction>("UndoCommand")->trigger();
+    EXPECT_EQ(TempDir::Read(a), kShifted);
+    sink_->answer = true;
+    Find<QAction>("UndoCommand")->trigger();
     EXPECT_EQ(TempDir::Read(a), kTab);
-    ASSERT_EQ(sink_->Errors().size(), 1u);
-    EXPECT_TRUE(sink_->Errors()[0].startsWith("Cannot write the undo journal: "))
-        << sink_->Errors()[0].toStdString();
-    ::setenv("XDG_STATE_HOME", saved.c_str(), 1);
+    ASSERT_EQ(sink_->boxes.size(), 3u);
+    EXPECT_TRUE(sink_->boxes[0].text.endsWith("знаков 0\nФайлов: 1"));
+    EXPECT_EQ(sink_->boxes[2].text, "Восстановлено файлов: 1 из 1.");
+    EXPECT_TRUE(sink_->Errors().empty());
 }

@@ -1,7 +1,6 @@
 #include <QEvent>
 #include <QLocale>
 
-#include "core/decimal_separator.h"
 #include "window_fixture.h"
 
 using namespace tabtransform;
@@ -82,7 +81,7 @@ TEST_P(EntryExamples, DisplaysFollowEveryChange) {
     for (const auto& [name, text] : example.shown)
         EXPECT_EQ(Shown(name), text) << name;
     // Every text typed last is accepted.
-    RunHandler([this] { main_->Recalculate(); });
+    main_->Form().FieldEdited(Field::ConditionalStationX, main_->Form().Fields()[0]);
     EXPECT_TRUE(sink_->boxes.empty());
 }
 
@@ -101,17 +100,17 @@ TEST_F(WindowTest, ValuesOfTheWorkedExampleReachTheParameters) {
              {"EX2", "10"},
              {"EY2", "20"}});
     const TransformParameters& p = main_->Parameters();
-    EXPECT_EQ(p.X1, 100);
-    EXPECT_EQ(p.Y1, 200);
-    EXPECT_EQ(p.Z1, 7);
-    EXPECT_EQ(p.X2, 103);
-    EXPECT_EQ(p.Y2, 204);
-    EXPECT_EQ(p.EX1, 10);
-    EXPECT_EQ(p.EZ1, 3);
-    EXPECT_EQ(p.EY2, 20);
-    EXPECT_DOUBLE_EQ(p.AlphaCond, 53.13010235415598);
-    EXPECT_DOUBLE_EQ(p.AlphaRed, 89.99994270422049);
-    EXPECT_DOUBLE_EQ(p.Rotation, 89.99994270422049 - 53.13010235415598);
+    EXPECT_EQ(p.conditional.station.x, 100);
+    EXPECT_EQ(p.conditional.station.y, 200);
+    EXPECT_EQ(p.conditional.station.z, 7);
+    EXPECT_EQ(p.conditional.sighting.x, 103);
+    EXPECT_EQ(p.conditional.sighting.y, 204);
+    EXPECT_EQ(p.reduced.station.x, 10);
+    EXPECT_EQ(p.reduced.station.z, 3);
+    EXPECT_EQ(p.reduced.sighting.y, 20);
+    EXPECT_DOUBLE_EQ(p.conditionalAngle, 53.13010235415598);
+    EXPECT_DOUBLE_EQ(p.reducedAngle, 89.99994270422049);
+    EXPECT_DOUBLE_EQ(p.rotation, 89.99994270422049 - 53.13010235415598);
     // ED1 shows the rounded angle; its degrees, minutes and seconds come from the exact one.
     EXPECT_EQ(Shown("ED1"), "90");
     EXPECT_EQ(Shown("LD5"), "89");
@@ -131,7 +130,7 @@ TEST_F(WindowTest, ComputedAnglesOverwriteWhatIsTypedIntoThem) {
     EXPECT_EQ(Shown("ED1"), "135");
     Type("EY2", "0");
     EXPECT_EQ(Shown("ED1"), "135");
-    EXPECT_EQ(main_->Parameters().AlphaRed, 135);
+    EXPECT_EQ(main_->Parameters().reducedAngle, 135);
     EXPECT_EQ(Shown("LD5"), "135");
     EXPECT_EQ(Shown("LD6"), "0");
     EXPECT_EQ(Shown("ED2"), "81.87");
@@ -139,7 +138,7 @@ TEST_F(WindowTest, ComputedAnglesOverwriteWhatIsTypedIntoThem) {
 
     // With ED1 at 0 the rotation comes from ED2.
     TypeAll({{"ED1", "0"}, {"ED2", "12.5"}});
-    EXPECT_EQ(main_->Parameters().Rotation, 12.5);
+    EXPECT_EQ(main_->Parameters().rotation, 12.5);
     EXPECT_EQ(Shown("LD8"), "12");
     EXPECT_EQ(Shown("LD9"), "30");
 }
@@ -192,7 +191,7 @@ TEST_P(RejectedTexts, StayInTheFieldAndShowTheErrorBox) {
     Type("LZ2", "1");
     EXPECT_EQ(sink_->Errors().size(), 2u);
     EXPECT_EQ(sink_->Errors().back(), r.message);
-    EXPECT_EQ(main_->Parameters().Rotation, before.Rotation);
+    EXPECT_EQ(main_->Parameters().rotation, before.rotation);
 }
 
 INSTANTIATE_TEST_SUITE_P(Window, RejectedTexts, ::testing::ValuesIn(kRejections),
@@ -208,8 +207,8 @@ TEST_F(WindowTest, ARejectedReducedFieldLeavesTheConditionalRowUpToDate) {
     Type("LY2", "0");
     EXPECT_EQ(sink_->Errors().size(), 2u);
     EXPECT_EQ(sink_->Errors().back(), "'x' is not a valid floating point value.");
-    EXPECT_EQ(main_->Parameters().Y2, 0);
-    EXPECT_EQ(main_->Parameters().EY2, 20);
+    EXPECT_EQ(main_->Parameters().conditional.sighting.y, 0);
+    EXPECT_EQ(main_->Parameters().reduced.sighting.y, 20);
     EXPECT_EQ(Shown("LD1"), "0");
     EXPECT_EQ(Shown("LD4"), "0.69");
     EXPECT_EQ(Shown("ED1"), "90");
@@ -218,10 +217,10 @@ TEST_F(WindowTest, ARejectedReducedFieldLeavesTheConditionalRowUpToDate) {
 }
 
 TEST_F(WindowTest, ARegionalSettingsChangeReadsTheSeparatorAgain) {
-    SetDecimalSeparator(',');
+    main_->Form().SetSeparator(',');
     QEvent change(QEvent::LocaleChange);
     QCoreApplication::sendEvent(main_.get(), &change);
-    EXPECT_EQ(DecimalSeparator(), QLocale::system().decimalPoint().front().toLatin1());
+    EXPECT_EQ(main_->Form().Separator(), QLocale::system().decimalPoint().front().toLatin1());
 }
 
 // Run with the regional settings of a comma locale (see CMakeLists.txt).
@@ -235,7 +234,7 @@ TEST_F(CommaLocale, FieldsReadAndShowTheUsersSeparator) {
     EXPECT_EQ(Shown("LD4"), "48,37");
     EXPECT_EQ(Shown("LD8"), "1");
     EXPECT_EQ(Shown("LD9"), "15");
-    EXPECT_EQ(main_->Parameters().Rotation, 1.25);
+    EXPECT_EQ(main_->Parameters().rotation, 1.25);
 
     QLineEdit* field = Field("ED2");
     field->selectAll();

@@ -21,8 +21,6 @@ struct Placement {
     const char* text;  // nullptr: the control shows no text of its own
 };
 
-const QString kMarks = QStringLiteral("*             '             \"");
-
 const Placement kLayout[] = {
     {"Panel2", {0, 0, 601, 25}, nullptr},
     {"Memo1",
@@ -117,7 +115,6 @@ TEST_F(WindowTest, EveryControlStandsWhereTheFormPutsIt) {
     }
     // The Х of the X captions is the Cyrillic letter.
     EXPECT_EQ(Shown("Label20").front().unicode(), 0x0425);
-    EXPECT_EQ(kMarks.size(), 29);
 }
 
 TEST_F(WindowTest, WindowAndControlSettings) {
@@ -126,7 +123,10 @@ TEST_F(WindowTest, WindowAndControlSettings) {
               "Трансформирование координатной привязки растра в TAB файлах  программы MapInfo");
     EXPECT_EQ(QGuiApplication::applicationDisplayName(), "Трансформирование TAB файлов");
     EXPECT_EQ(main_->pos(), QPoint(120, 110));
-    EXPECT_EQ(main_->size(), QSize(601, 373));
+    EXPECT_EQ(Client()->size(), QSize(601, 373));
+    // The menu bar stands above the client area and takes nothing of it.
+    const QWidget* bar = Find("MainMenu");
+    EXPECT_EQ(Client()->geometry().top(), bar->geometry().bottom() + 1);
     EXPECT_FALSE(main_->windowIcon().isNull());
     EXPECT_TRUE(main_->windowFlags() & Qt::WindowMaximizeButtonHint);
 
@@ -204,7 +204,8 @@ TEST_F(WindowTest, TabGoesThroughTheReducedFieldsFirst) {
 }
 
 TEST_F(WindowTest, ControlsOnAnEdgeFollowTheClientWidth) {
-    main_->resize(800, 500);
+    main_->resize(main_->size() + QSize(800 - 601, 500 - 373));
+    ASSERT_EQ(Client()->size(), QSize(800, 500));
     EXPECT_EQ(Find("Panel2")->geometry(), QRect(0, 0, 800, 25));
     EXPECT_EQ(Find("Memo1")->geometry(), QRect(1, 1, 798, 23));
     EXPECT_EQ(Find("StatusBar1")->geometry(), QRect(0, 481, 800, 19));

@@ -14,8 +14,8 @@ namespace {
 QByteArray Picture() {
     PreviewFile file{"a.TAB", {{0, 0}, {10, 0}, {0, 10}}, {{5, 5}, {15, 5}, {5, 15}}};
     TransformParameters p;
-    p.EX1 = 5;
-    p.EY1 = 5;
+    p.reduced.station.x = 5;
+    p.reduced.station.y = 5;
     return QByteArray::fromStdString(PreviewSvg({file}, p));
 }
 

@@ -15,7 +15,7 @@ class RoundingMenu : public WindowTest, public ::testing::WithParamInterface<Qt:
     void OpenMenu(Qt::MouseButton button) const {
         QTest::mouseRelease(Find("SpeedButton8"), button, {}, QPoint(6, 9));
         ASSERT_TRUE(Menu()->isVisible());
-        EXPECT_EQ(Menu()->pos(), main_->mapToGlobal(QPoint(165, 287)));
+        EXPECT_EQ(Menu()->pos(), Client()->mapToGlobal(QPoint(165, 287)));
     }
 };
 

@@ -40,6 +40,12 @@ struct RecordingSink : tabtransform::MessageSink {
 
     void ShowError(const QString& text) override { boxes.push_back({true, text}); }
     void ShowMessage(const QString& text) override { boxes.push_back({false, text}); }
+    // Questions are answered with `answer` and recorded as plain boxes.
+    bool answer = true;
+    bool Ask(const QString& question) override {
+        boxes.push_back({false, question});
+        return answer;
+    }
 
     std::vector<QString> Errors() const {
         std::vector<QString> texts;
@@ -93,6 +99,8 @@ class WindowTest : public ::testing::Test {
     }
 
     QLineEdit* Field(const char* name) const { return Find<QLineEdit>(name); }
+    // The client area, where the controls stand.
+    QWidget* Client() const { return Find("Client"); }
 
     // What a label or an entry field shows.
     QString Shown(const char* name) const {

@@ -9,8 +9,8 @@
 
 #include "conversion/run_report.h"
 #include "conversion/safe_replace.h"
-#include "conversion/text_rewrite.h"
 #include "conversion/tab_line.h"
+#include "conversion/text_rewrite.h"
 #include "temp_dir.h"
 
 using namespace tabtransform;
@@ -19,10 +19,10 @@ namespace {
 
 TransformParameters Shift() {
     TransformParameters p;
-    p.X1 = 100;
-    p.Y1 = 200;
-    p.EX1 = 1100;
-    p.EY1 = 2200;
+    p.conditional.station.x = 100;
+    p.conditional.station.y = 200;
+    p.reduced.station.x = 1100;
+    p.reduced.station.y = 2200;
     return p;
 }
 
@@ -74,8 +74,7 @@ TEST(PreviewFileTest, FailsAsTheRunWouldAndChangesNothing) {
     const std::string text = "!table\r\n  (1,2) (0,0)\r\n  (1.5.5,2) (0,0)\r\n";
     std::string expected;
     try {
-        TMapPoint point;
-        RewriteTabLine("  (1.5.5,2) (0,0)", "0", point, Shift());
+        RewriteTabLine("  (1.5.5,2) (0,0)", "0", Shift());
     } catch (const ConversionError& e) {
         expected = e.what();
     }

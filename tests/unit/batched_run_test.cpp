@@ -72,8 +72,7 @@ TEST(BatchedRun, ManyFilesAsOneByOne) {
         ASSERT_EQ(report.files[i].outcome, outcomes[i]) << paths[i];
         const std::string twin = (reference.Path() / fs::path(paths[i]).filename()).string();
         if (outcomes[i] == FileOutcome::Rewritten) {
-            TMapPoint point;
-            const FileResult alone = ConvertTabFile(twin, "1", point, Shift());
+            const FileResult alone = ConvertTabFile(twin, "1", Shift());
             EXPECT_EQ(report.files[i].lines, alone.lines);
             EXPECT_EQ(report.files[i].controlPoints, alone.controlPoints);
         }
@@ -167,9 +166,8 @@ TEST(BatchedRun, FewDescriptorsGiveNamedTemporaryFiles) {
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     for (int n = 0; n < 200; ++n) {
-        TMapPoint point;
         const std::string twin = (reference.Path() / (std::to_string(n) + ".TAB")).string();
-        ConvertTabFile(twin, "1", point, Shift());
+        ConvertTabFile(twin, "1", Shift());
         EXPECT_EQ(TempDir::Read(paths[n]), TempDir::Read(twin)) << n;
     }
     EXPECT_EQ(TemporaryFiles(dir), 0u);

@@ -316,7 +316,7 @@ TEST(ParseCoordinate, ValuesAsTheCLibraryReadsThem) {
         const std::string text =
             (random() % 4 == 0 ? "-" : "") + whole + "." + fraction.substr(random() % 2);
         const double expected = static_cast<double>(std::strtold(text.c_str(), nullptr));
-        const double got = ParseCoordinate(text, 0.0);
+        const double got = ParseCoordinate(text, 0.0, '.');
         if (std::memcmp(&got, &expected, sizeof got) != 0 && ++failures <= 10)
             ADD_FAILURE() << text << ": " << got << ", expected " << expected;
     }

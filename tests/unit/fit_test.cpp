@@ -544,26 +544,19 @@ TEST(ApplyAffineKey, ExtendedSumsRoundedOnce) {
     }
 }
 
-// The two-point parameters reach TransformPoint as the line rewrite passes them; a fitted key
-// writes X and Y alone.
+// The two-point parameters go through Transform; a fitted key carries X and Y alone.
 TEST(TransformWithKey, EitherKind) {
     TransformParameters params;
-    params.X1 = 100, params.Y1 = 200, params.Z1 = 7;
-    params.EX1 = 1100.25, params.EY1 = 2200.5, params.EZ1 = 10;
+    params.conditional.station = {100, 200, 7};
+    params.reduced.station = {1100.25, 2200.5, 10};
     for (double rotation : {0.0, 90.0, -12.345678901234, 360.0}) {
-        params.Rotation = rotation;
+        params.rotation = rotation;
         for (const auto& [x, y] : {std::pair{150.0, 250.0}, {100.0, 200.0}, {-3.5e6, 7.25e5}}) {
-            TMapPoint viaKey, direct;
-            viaKey.Z = direct.Z = -1;
-            TransformWithKey(params, y, x, viaKey);
-            TransformPoint(200, 100, 7, y, x, 0, 2200.5, 1100.25, 10, rotation, direct);
-            EXPECT_EQ(std::memcmp(&viaKey.Y, &direct.Y, 3 * sizeof(double)), 0) << rotation;
+            const MapPoint viaKey = TransformWithKey(params, {x, y, -1});
+            const MapPoint direct = Transform(params, {x, y, -1});
+            EXPECT_EQ(std::memcmp(&viaKey, &direct, sizeof viaKey), 0) << rotation;
         }
     }
-    TMapPoint point;
-    point.Z = -1;
-    TransformWithKey(AffineKey{0, -1, 1000, 1, 0, 2000}, 250, 150, point);
-    EXPECT_EQ(point.X, 750);
-    EXPECT_EQ(point.Y, 2150);
-    EXPECT_EQ(point.Z, -1);
+    EXPECT_EQ(TransformWithKey(AffineKey{0, -1, 1000, 1, 0, 2000}, {150, 250, -1}),
+              (MapPoint{750, 2150, -1}));
 }

@@ -318,15 +318,15 @@ TEST_F(JournalTest, AFileThatCannotBeReadStopsTheEntryAndLeavesNothing) {
 
 TEST(DescribeKeyTest, NamesTheShiftTheRotationAndTheRounding) {
     TransformParameters p;
-    p.X1 = 100;
-    p.Y1 = 200;
-    p.EX1 = 1100;
-    p.EY1 = 2200;
-    p.Rotation = 30;
+    p.conditional.station.x = 100;
+    p.conditional.station.y = 200;
+    p.reduced.station.x = 1100;
+    p.reduced.station.y = 2200;
+    p.rotation = 30;
     EXPECT_EQ(DescribeKey(p, "1"), "station 100,200 -> 1100,2200; rotation 30; digits 1");
-    p.EX1 = 0;
-    p.Rotation = 0;
-    p.Z1 = 5;
-    p.EZ1 = 7.5;
+    p.reduced.station.x = 0;
+    p.rotation = 0;
+    p.conditional.station.z = 5;
+    p.reduced.station.z = 7.5;
     EXPECT_EQ(DescribeKey(p, "0"), "station 100,200 -> 100,2200; z 5 -> 7.5; digits 0");
 }

@@ -6,7 +6,6 @@
 
 #include "core/errors.h"
 #include "core/numeric_text.h"
-#include "separator_guard.h"
 
 #include "unit/input_share.h"
 
@@ -16,9 +15,9 @@ namespace {
 
 // The value's bits, or the failure's message.
 template <typename Parse>
-std::string Outcome(Parse parse, const std::string& text) {
+std::string Outcome(Parse parse, const std::string& text, char separator) {
     try {
-        const double value = parse(text, 42.0);
+        const double value = parse(text, 42.0, separator);
         char bits[sizeof value];
         std::memcpy(bits, &value, sizeof value);
         return std::string(bits, sizeof bits);
@@ -37,7 +36,6 @@ TEST(ParseCoordinate, SameAsWithoutTheShortcut) {
     const std::string any = "0123456789.,-+ eE\tx\x80\xff";
     int failures = 0;
     for (const char separator : {'.', ','}) {
-        SeparatorGuard guard(separator);
         for (int i = 0; i < 400000 / kShare; ++i) {
             const bool odd = random() % 8 == 0;
             const std::string& alphabet = odd ? any : ordinary;
@@ -45,8 +43,8 @@ TEST(ParseCoordinate, SameAsWithoutTheShortcut) {
             std::string text;
             for (int k = 0; k < length; ++k)
                 text += alphabet[random() % alphabet.size()];
-            const std::string fast = Outcome(ParseCoordinate, text);
-            const std::string plain = Outcome(ParseCoordinatePlain, text);
+            const std::string fast = Outcome(ParseCoordinate, text, separator);
+            const std::string plain = Outcome(ParseCoordinatePlain, text, separator);
             if (fast != plain && ++failures <= 10)
                 ADD_FAILURE() << "\"" << text << "\" with '" << separator << "'";
         }
@@ -73,7 +71,8 @@ TEST(ParseCoordinate, SameAsWithoutTheShortcut) {
                                  "x1e+5",
                                  "1e5e5",
                                  "1 e5"}) {
-            EXPECT_EQ(Outcome(ParseCoordinate, text), Outcome(ParseCoordinatePlain, text))
+            EXPECT_EQ(Outcome(ParseCoordinate, text, separator),
+                      Outcome(ParseCoordinatePlain, text, separator))
                 << "\"" << text << "\"";
         }
     }

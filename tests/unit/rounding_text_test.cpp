@@ -4,7 +4,6 @@
 #include <vector>
 
 #include "conversion/tab_line.h"
-#include "core/decimal_separator.h"
 #include "core/errors.h"
 
 using namespace tabtransform;
@@ -13,14 +12,15 @@ namespace {
 
 // What one line gives: the text written, or the failure's message.
 std::string Outcome(std::string_view line, RoundingText* shared, std::string_view rounding,
-                    const TransformParameters& params) {
+                    char separator, const TransformParameters& params) {
     std::string out = "kept:";
-    TMapPoint point;
     try {
-        if (shared != nullptr)
-            AppendRewrittenTabLine(out, line, *shared, point, params);
-        else
-            AppendRewrittenTabLine(out, line, rounding, point, params);
+        if (shared != nullptr) {
+            AppendRewrittenTabLine(out, line, *shared, params);
+        } else {
+            RoundingText own(rounding, separator);
+            AppendRewrittenTabLine(out, line, own, params);
+        }
     } catch (const ConversionError& e) {
         return std::string("failed: ") + e.what() + " / " + out;
     }
@@ -43,28 +43,23 @@ TEST(RoundingText, SharedByManyLinesAsEachLineAlone) {
         "  (-0.5,0.5) (1,1)",
     };
     TransformParameters params;
-    params.X1 = 100;
-    params.Y1 = 200;
-    params.EX1 = 1100;
-    params.EY1 = 2200;
-    params.Rotation = 30;
-    const char saved = DecimalSeparator();
+    params.conditional.station.x = 100;
+    params.conditional.station.y = 200;
+    params.reduced.station.x = 1100;
+    params.reduced.station.y = 2200;
+    params.rotation = 30;
     for (const char separator : {'.', ','}) {
         for (const char* rounding : {"0", "2", "5", " 3 ", "2.5", "2,5", "-1", "abc", "1e19", "",
                                      "1.2.3", "12", "19", "1e3"}) {
-            SetDecimalSeparator(separator);
-            RoundingText shared(rounding);
+            RoundingText shared(rounding, separator);
             for (int pass = 0; pass < 2; ++pass) {
                 for (const std::string& line : lines) {
-                    EXPECT_EQ(Outcome(line, &shared, rounding, params),
-                              Outcome(line, nullptr, rounding, params))
+                    EXPECT_EQ(Outcome(line, &shared, rounding, separator, params),
+                              Outcome(line, nullptr, rounding, separator, params))
                         << "rounding \"" << rounding << "\", separator " << separator << ", line \""
                         << line << "\"";
                 }
-                // A change of the separator between two lines is seen at the next line.
-                SetDecimalSeparator(separator == '.' ? ',' : '.');
             }
         }
     }
-    SetDecimalSeparator(saved);
 }

@@ -59,9 +59,9 @@ TEST(PreviewAction, DrawsWhatARunWouldReadInTheWindowsWords) {
     const std::string leftover = dir.Write(".a.tab.tabtransform-Ab12Cd", "  (1,2) (0,0)\r\n");
     const std::string missing = (dir.Path() / "gone.TAB").string();
     TransformParameters params;
-    params.Y1 = 2;
-    params.EY1 = 12;
-    const PreviewPlan plan = PlanPreview({a, txt, leftover, missing}, "0", params);
+    params.conditional.station.y = 2;
+    params.reduced.station.y = 12;
+    const PreviewPlan plan = PlanPreview({a, txt, leftover, missing}, "0", params, '.');
     EXPECT_EQ(plan.skipped, (std::vector<std::string>{txt, leftover, missing}));
     for (const char* word : {"до", "после", "точка стояния", "единиц карты"})
         EXPECT_NE(plan.svg.find(word), std::string::npos) << word;
@@ -70,5 +70,5 @@ TEST(PreviewAction, DrawsWhatARunWouldReadInTheWindowsWords) {
     EXPECT_NE(plan.svg.find("outline after\" data-file=\"0\""), std::string::npos);
 
     const std::string bad = dir.Write("bad.TAB", "  (1.2.3,4) (0,0)\r\n");
-    EXPECT_THROW(PlanPreview({a, bad}, "0", params), RunFailure);
+    EXPECT_THROW(PlanPreview({a, bad}, "0", params, '.'), RunFailure);
 }

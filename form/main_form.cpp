@@ -1,0 +1,368 @@
+#include "form/main_form.h"
+
+#include <algorithm>
+#include <exception>
+#include <utility>
+
+#include "conversion/conversion_run.h"
+#include "form/preview_action.h"
+#include "form/undo_action.h"
+
+namespace tabtransform {
+
+namespace {
+
+constexpr const char* kMailSubject = "Re: Korvelin";
+constexpr const char* kMailName = "Admin";
+constexpr const char* kTwoPointKey = "Ключ по двум точкам";
+
+// Moves the progress window as the run goes through the paths.
+class ProgressObserver : public RunObserver {
+  public:
+    explicit ProgressObserver(MainFormView& view) : view_(view) {}
+    void FileStarting(std::size_t index, const std::string&) override {
+        view_.ProgressAt(index + 1);
+    }
+
+  private:
+    MainFormView& view_;
+};
+
+// A failure of the desktop to open the web page; shown in the error box.
+class LinkNotOpened : public std::runtime_error {
+  public:
+    using std::runtime_error::runtime_error;
+};
+
+std::string WhyNotRewritten(const FileResult& file) {
+    std::string why;
+    switch (file.outcome) {
+        case FileOutcome::Skipped:
+            switch (file.skip) {
+                case SkipReason::NoTabExtension:
+                    return "пропущен: в имени нет .TAB";
+                case SkipReason::NotRegular:
+                    return "пропущен: не обычный файл";
+                case SkipReason::Leftover:
+                    return "пропущен: временный файл прерванного преобразования";
+                case SkipReason::Missing:
+                case SkipReason::None:
+                    break;
+            }
+            return "пропущен: файл не существует";
+        case FileOutcome::NotWritable:
+            why = "нет права на запись";
+            break;
+        case FileOutcome::WriteFailed:
+            why = "не удалось записать";
+            break;
+        case FileOutcome::Rewritten:
+            break;
+    }
+    if (!file.reason.empty())
+        why += ": " + file.reason;
+    return why;
+}
+
+std::string Joined(const std::vector<std::string>& lines) {
+    std::string text;
+    for (const std::string& line : lines) {
+        if (!text.empty())
+            text += '\n';
+        text += line;
+    }
+    return text;
+}
+
+}  // namespace
+
+MainForm::MainForm(MainFormView& view, char separator, Journal& journal)
+    : view_(view), separator_(separator), journal_(journal), keyShown_(kTwoPointKey) {
+    shown_.fill("0");
+}
+
+template <typename Action>
+void MainForm::Guarded(Action&& action) {
+    try {
+        action();
+    } catch (...) {
+        view_.ShowError(ErrorText(std::current_exception()));
+    }
+}
+
+void MainForm::FieldEdited(Field field, std::string text) {
+    fields_[static_cast<std::size_t>(field)] = std::move(text);
+    // The texts the recalculation writes itself come back here; they are stored and nothing else.
+    if (recalculating_)
+        return;
+    if (fitted_) {
+        fitted_.reset();
+        ShowActiveKey();
+    }
+    Guarded([this] { Recalculate(); });
+}
+
+void MainForm::Recalculate() {
+    recalculating_ = true;
+    struct Reset {
+        bool& flag;
+        ~Reset() { flag = false; }
+    } reset{recalculating_};
+
+    // The angle fields keep what was typed unless the recalculation computes them.
+    displays_.reducedAngle = fields_[static_cast<std::size_t>(Field::ReducedAngle)];
+    displays_.rotation = fields_[static_cast<std::size_t>(Field::Rotation)];
+    // Whatever the recalculation got to before a rejected text is shown, then the error goes on.
+    try {
+        tabtransform::Recalculate(fields_, separator_, params_, displays_);
+    } catch (...) {
+        ShowDisplays(displays_);
+        throw;
+    }
+    ShowDisplays(displays_);
+}
+
+void MainForm::Show(Display display, const std::string& text) {
+    std::string& shown = shown_[static_cast<std::size_t>(display)];
+    if (shown == text)
+        return;
+    shown = text;
+    view_.ShowDisplay(display, text);
+}
+
+void MainForm::ShowDisplays(const Displays& d) {
+    // In the order the window is read: each angle field before the values it drives.
+    Show(Display::ConditionalAngle, d.conditionalAngle);
+    Show(Display::ConditionalDegrees, d.conditional.degrees);
+    Show(Display::ConditionalMinutes, d.conditional.minutes);
+    Show(Display::ConditionalSeconds, d.conditional.seconds);
+    auto field = [this](Field f, const std::string& text) {
+        std::string& stored = fields_[static_cast<std::size_t>(f)];
+        if (stored == text)
+            return;
+        stored = text;
+        view_.ShowField(f, text);
+    };
+    field(Field::ReducedAngle, d.reducedAngle);
+    Show(Display::ReducedDegrees, d.reduced.degrees);
+    Show(Display::ReducedMinutes, d.reduced.minutes);
+    Show(Display::ReducedSeconds, d.reduced.seconds);
+    field(Field::Rotation, d.rotation);
+    Show(Display::RotationDegrees, d.rotationShown.degrees);
+    Show(Display::RotationMinutes, d.rotationShown.minutes);
+    Show(Display::RotationSeconds, d.rotationShown.seconds);
+}
+
+void MainForm::RoundingEdited(std::string text) {
+    rounding_ = std::move(text);
+}
+
+void MainForm::RoundingItemChosen(std::size_t item) {
+    const std::vector<std::string>& items = RoundingItems();
+    if (item >= items.size() || rounding_ == items[item])
+        return;
+    rounding_ = items[item];
+    view_.ShowRounding(rounding_);
+}
+
+Key MainForm::ActiveKey() const {
+    return fitted_ ? Key{*fitted_} : Key{params_};
+}
+
+void MainForm::ConvertClicked() {
+    Guarded([this] { ConvertFiles(view_.ChooseFiles()); });
+}
+
+void MainForm::ConvertFiles(const std::vector<std::string>& paths) {
+    if (paths.empty())
+        return;
+    Guarded([&] {
+        view_.ProgressStarted(paths.size());
+        ProgressObserver progress(view_);
+        const Key key = ActiveKey();
+        // Every run that replaces files is recorded first, so that it can be taken back.
+        RunOptions options;
+        options.observer = &progress;
+        options.separator = separator_;
+        options.beforeReplacing =
+            RecordBeforeReplacing(journal_, DescribeKey(key, rounding_, WindowKeyWords()));
+        const RunReport report = RunConversion(paths, rounding_, key, options);
+        // A run that stopped changed no file; its failure goes to the error box.
+        if (report.failure)
+            throw *report.failure;
+        view_.ShowMessage(ClosingMessage(report));
+        view_.ProgressEnded();
+    });
+}
+
+void MainForm::PreviewClicked() {
+    Guarded([this] {
+        const std::vector<std::string> paths = view_.ChooseFiles();
+        if (paths.empty())
+            return;
+        const PreviewPlan plan = PlanPreview(paths, rounding_, ActiveKey(), separator_);
+        std::string note;
+        if (!plan.skipped.empty())
+            note = "Не показаны (их преобразование пропустит):\n" + Joined(plan.skipped);
+        if (view_.ShowPreview(plan.svg, note))
+            ConvertFiles(paths);
+    });
+}
+
+void MainForm::UndoClicked() {
+    Guarded([this] {
+        const UndoQuestion question = AskUndo(journal_.Runs());
+        if (!question.any) {
+            view_.ShowMessage(question.text);
+            return;
+        }
+        if (!view_.Confirm(question.text))
+            return;
+        view_.ShowMessage(UndoResultText(journal_.UndoLatest()));
+    });
+}
+
+void MainForm::ExitClicked() {
+    view_.CloseWindow();
+}
+
+void MainForm::StatusBarClicked(int x) {
+    switch (StatusPanelAt(x)) {
+        case StatusPanel::WebPage:
+            WebPageClicked();
+            break;
+        case StatusPanel::Mail:
+            MailClicked();
+            break;
+        case StatusPanel::None:
+            break;
+    }
+}
+
+void MainForm::WebPageClicked() {
+    Guarded([this] {
+        if (!view_.OpenLink(WebPage()))
+            throw LinkNotOpened("Cannot open the web page " + WebPage());
+    });
+}
+
+void MainForm::MailClicked() {
+    if (!view_.OpenLink(MailLink()))
+        view_.ShowMessage("Auto method failed.");
+}
+
+void MainForm::AboutClicked() {
+    view_.ShowMessage(AboutText());
+}
+
+void MainForm::ApplyFittedKey(const AffineKey& key, std::string summary) {
+    fitted_ = key;
+    fittedSummary_ = std::move(summary);
+    ShowActiveKey();
+}
+
+void MainForm::ShowActiveKey() {
+    const std::string text = fitted_ ? "Ключ " + fittedSummary_ : kTwoPointKey;
+    if (text == keyShown_)
+        return;
+    keyShown_ = text;
+    view_.ShowKey(text);
+}
+
+const std::vector<std::string>& RoundingItems() {
+    static const std::vector<std::string> items = {"0", "1", "2", "3", "4", "5"};
+    return items;
+}
+
+StatusPanel StatusPanelAt(int x) {
+    if (x > 0 && x < 100)
+        return StatusPanel::WebPage;
+    if (x > 102 && x < 202)
+        return StatusPanel::Mail;
+    return StatusPanel::None;
+}
+
+const std::string& WebPage() {
+    static const std::string page = TABTRANSFORM_WEB_PAGE;
+    return page;
+}
+
+const std::string& MailAddress() {
+    static const std::string address = TABTRANSFORM_MAIL_ADDRESS;
+    return address;
+}
+
+std::string HostOf(std::string_view address) {
+    const std::size_t scheme = address.find("://");
+    if (scheme == std::string_view::npos)
+        return std::string(address);
+    std::string_view rest = address.substr(scheme + 3);
+    rest = rest.substr(0, rest.find_first_of("/?#"));
+    if (const std::size_t at = rest.rfind('@'); at != std::string_view::npos)
+        rest.remove_prefix(at + 1);
+    if (const std::size_t colon = rest.rfind(':');
+        colon != std::string_view::npos && rest.find(']') == std::string_view::npos)
+        rest = rest.substr(0, colon);
+    if (rest.empty())
+        return std::string(address);
+    std::string host(rest);
+    std::transform(host.begin(), host.end(), host.begin(), [](char c) {
+        return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    });
+    return host;
+}
+
+std::string MailLink() {
+    const std::string greeting = std::string("   Добрый день, ") + kMailName + " !";
+    return "mailto:" + MailAddress() + "?subject=" + kMailSubject + "&body=" + greeting + "%0d";
+}
+
+std::string ClosingMessage(const RunReport& report) {
+    std::string text = "Операция преобразования успешно выполнена для " +
+                       std::to_string(report.Rewritten()) + " фйлов";
+
+    std::vector<std::string> left, empty, moved;
+    bool georeferencing = false;
+    for (const FileResult& file : report.files) {
+        if (file.outcome != FileOutcome::Rewritten) {
+            left.push_back(file.path + " — " + WhyNotRewritten(file));
+            continue;
+        }
+        const MovedItems items =
+            file.moved.OfTable() ? MovedItems{.controlPoints = file.controlPoints} : file.moved;
+        georeferencing = georeferencing || !items.OfTable();
+        if (items.Any())
+            moved.push_back(file.path + " — " + MovedPhrase(items));
+        else
+            empty.push_back(file.path);
+    }
+    // A run of tables alone is told by its count; world files and auxiliary files hold different
+    // things, so a run with any of them names what was moved in each file.
+    if (georeferencing && !moved.empty())
+        text += "\n\nПеренесено:\n" + Joined(moved);
+    if (!left.empty())
+        text += "\n\nНе преобразованы:\n" + Joined(left);
+    if (!empty.empty())
+        text += "\n\nНе найдено ни одной строки с контрольной точкой:\n" + Joined(empty);
+    return text;
+}
+
+std::string ErrorText(std::exception_ptr error) {
+    try {
+        std::rethrow_exception(std::move(error));
+    } catch (const std::exception& e) {
+        return WithFullStop(e.what());
+    } catch (...) {
+        return "Unknown error";
+    }
+}
+
+std::string AboutText() {
+    return std::string("Трансформирование TAB файлов, версия ") + TABTRANSFORM_VERSION +
+           "\n\nПереносит координатную привязку растров (таблицы MapInfo .TAB, файлы привязки "
+           "и .aux.xml) из условной системы координат в приведённую: по двум точкам, по углу "
+           "или по ключу из общих точек.\n\n" +
+           WebPage() + "\n" + MailAddress();
+}
+
+}  // namespace tabtransform

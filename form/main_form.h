@@ -1,0 +1,215 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "conversion/journal.h"
+#include "core/key.h"
+#include "core/recalculation.h"
+
+namespace tabtransform {
+
+// What the main window does, without any window. A view (the Qt window, the Win32 window, a test)
+// forwards every edit, click and drop to a MainForm and shows what the form hands back through
+// MainFormView; it computes nothing, words no message and decides nothing of its own. All texts
+// are UTF-8; paths are the system's bytes.
+//
+//   MainForm form(view, '.');
+//   form.FieldEdited(Field::ConditionalSightingX, "3");
+//   form.FieldEdited(Field::ConditionalSightingY, "4");
+//     -> view.ShowDisplay(Display::ConditionalAngle, "53.13"), ... (Degrees "53", Minutes "7",
+//        Seconds "48.37")
+//   form.FieldEdited(Field::ConditionalSightingY, "4x")
+//     -> view.ShowError("'4x' is not a valid floating point value.")
+//   form.RoundingItemChosen(2)  -> view.ShowRounding("2")
+//   form.ConvertClicked()       -> view.ChooseFiles(), the run with progress, then
+//        view.ShowMessage("Операция преобразования успешно выполнена для 2 фйлов")
+
+// The ten values the window shows beside the entry fields.
+enum class Display : std::size_t {
+    ConditionalAngle,  // the directional angle of the conditional pair, decimal degrees
+    ConditionalDegrees,
+    ConditionalMinutes,
+    ConditionalSeconds,
+    ReducedDegrees,  // the directional angle of the reduced pair
+    ReducedMinutes,
+    ReducedSeconds,
+    RotationDegrees,
+    RotationMinutes,
+    RotationSeconds,
+};
+inline constexpr std::size_t kDisplayCount = 10;
+
+// The places a status-bar click can reach.
+enum class StatusPanel { WebPage, Mail, None };
+
+class MainFormView {
+  public:
+    virtual ~MainFormView() = default;
+
+    // A display, an entry field, the rounding field or the line naming the active key gets a new
+    // text. Each is called only when the text differs from the one the form last handed over, so
+    // a view may write it as it is. An entry field written this way reports the edit back as the
+    // view reports any edit; the form takes that echo as it is.
+    virtual void ShowDisplay(Display display, const std::string& text) = 0;
+    virtual void ShowField(Field field, const std::string& text) = 0;
+    virtual void ShowRounding(const std::string& text) = 0;
+    virtual void ShowKey(const std::string& text) = 0;
+
+    // The error box (the text ends in a full stop where it needs one) and the plain message box.
+    virtual void ShowError(const std::string& text) = 0;
+    virtual void ShowMessage(const std::string& text) = 0;
+    // A question with the answers yes and no; true for yes.
+    virtual bool Confirm(const std::string& question) = 0;
+
+    // The file dialog for raster tables and georeferencing files, several at once; empty when
+    // the user cancels.
+    virtual std::vector<std::string> ChooseFiles() = 0;
+    // Hands a link (a web address or a "mailto:" link) to the desktop; whether it was taken.
+    virtual bool OpenLink(const std::string& link) = 0;
+
+    // The progress window: shown with the number of paths when a run starts (from hidden, its
+    // gauges start at 0), moved to `position` (1 for the first path) before each path, hidden when
+    // the run has ended and its message is closed. A run that fails leaves it on screen.
+    virtual void ProgressStarted(std::size_t count) = 0;
+    virtual void ProgressAt(std::size_t position) = 0;
+    virtual void ProgressEnded() = 0;
+
+    // The preview of a run: shows the picture (SVG) and the note under it; true when the user
+    // chose to convert the files shown.
+    virtual bool ShowPreview(const std::string& svg, const std::string& note) = 0;
+
+    // Closes the main window, which ends the program.
+    virtual void CloseWindow() = 0;
+};
+
+class MainForm {
+  public:
+    // `separator` is the user's decimal separator ('.' or ','), `journal` where runs are recorded
+    // so that they can be undone; the view and the journal must outlive the form. The form calls
+    // nothing of the view until the first event: the view starts with "0" in every entry field,
+    // display and the rounding field, and KeyText() beside the status bar.
+    MainForm(MainFormView& view, char separator, Journal& journal);
+
+    // The regional settings changed: later readings and displays use the new separator. Nothing
+    // is shown again until the next edit.
+    void SetSeparator(char separator) { separator_ = separator; }
+    char Separator() const { return separator_; }
+
+    // An entry field's text changed (typed, pasted, or written by the form). Stores it, makes the
+    // two-point key active again when the user typed it, and recalculates: the displays are
+    // refreshed; a text that cannot be read shows what was computed before it and then the error.
+    void FieldEdited(Field field, std::string text);
+    // The rounding field's text changed.
+    void RoundingEdited(std::string text);
+    // An item of the rounding menu was chosen, by its index in RoundingItems().
+    void RoundingItemChosen(std::size_t item);
+
+    // "Преобразовать" (and "Преобразовать файлы…" of the menu): asks for the files, then runs.
+    void ConvertClicked();
+    // The conversion run over paths already chosen (files dropped on the window, or chosen in the
+    // preview). An empty list does nothing.
+    void ConvertFiles(const std::vector<std::string>& paths);
+    // "Просмотр…": asks for files, shows what a run would do to them, converts them on request.
+    void PreviewClicked();
+    // "Отменить последнее преобразование": names the newest run not yet undone and its number of
+    // files, undoes it when confirmed, and tells what was restored.
+    void UndoClicked();
+    // "Выход" and the menu's exit.
+    void ExitClicked();
+
+    // A mouse button released over the status bar at `x` pixels from its left edge.
+    void StatusBarClicked(int x);
+    // "Справка" menu entries.
+    void WebPageClicked();
+    void MailClicked();
+    void AboutClicked();
+
+    // "Применить" in the dialog of common points: the fitted key becomes the one the next
+    // conversion uses, until a two-point field is typed into.
+    void ApplyFittedKey(const AffineKey& key, std::string summary);
+
+    // The state the view may read.
+    const FieldTexts& Fields() const { return fields_; }
+    const std::string& Rounding() const { return rounding_; }
+    const TransformParameters& Parameters() const { return params_; }
+    bool FittedKeyActive() const { return fitted_.has_value(); }
+    Key ActiveKey() const;
+    // Which key the next run uses, as the window names it:
+    //   "Ключ по двум точкам"   "Ключ по общим точкам: подобие, N = 8, СКО = 0.0037"
+    const std::string& KeyText() const { return keyShown_; }
+
+  private:
+    void Recalculate();
+    void Show(Display display, const std::string& text);
+    void ShowDisplays(const Displays& displays);
+    void ShowActiveKey();
+    void RunGuarded(void (MainForm::*action)());
+    template <typename Action>
+    void Guarded(Action&& action);
+
+    MainFormView& view_;
+    char separator_;
+    Journal& journal_;
+    FieldTexts fields_ = InitialFieldTexts();
+    std::string rounding_ = "0";
+    TransformParameters params_;
+    Displays displays_;
+    std::array<std::string, kDisplayCount> shown_;
+    std::optional<AffineKey> fitted_;
+    std::string fittedSummary_;
+    std::string keyShown_;
+    bool recalculating_ = false;
+};
+
+// The items of the rounding menu, top to bottom: the number of decimal places each puts into the
+// rounding field.
+//   "0" "1" "2" "3" "4" "5"
+const std::vector<std::string>& RoundingItems();
+
+// What a status-bar click at `x` reaches: the web page between 0 and 100, the mail between 102
+// and 202, both bounds excluded; nothing elsewhere.
+//   50 -> WebPage   150 -> Mail   0, 100, 101, 102, 202, 230 -> None
+StatusPanel StatusPanelAt(int x);
+
+// The maker's web page and e-mail address, fixed when the program is built.
+const std::string& WebPage();
+const std::string& MailAddress();
+// The texts of the status bar's first two panels: the web page's host, and the mail address.
+//   "https://example.org/tools" -> "example.org"   "example.org" -> "example.org"
+std::string HostOf(std::string_view address);
+// The link that opens a new mail to the maker:
+//   "mailto:tt@example.org?subject=Re: Korvelin&body=   Добрый день, Admin !%0d"
+std::string MailLink();
+
+// The message that ends a conversion run. It counts the files actually rewritten; when world files
+// or auxiliary files were among them, it names what was moved in each rewritten file; when a
+// chosen path was left as it was, or a rewritten file held no control point, it goes on to name
+// them:
+//   Операция преобразования успешно выполнена для 3 фйлов
+//
+//   Перенесено:
+//   /data/A.TAB — 4 control points
+//   /data/A.tfw — world file
+//   /data/B.png.aux.xml — geotransform and 12 GCPs
+//
+//   Не преобразованы:
+//   /data/plan.txt — пропущен: в имени нет .TAB
+//
+//   Не найдено ни одной строки с контрольной точкой:
+//   /data/C.TAB
+std::string ClosingMessage(const RunReport& report);
+
+// The text of the error box for a failure: the message with a full stop where its last character
+// comes after '.' in the character table; "Unknown error" for a failure that carries no message.
+//   "'a' is not a valid floating point value" -> "'a' is not a valid floating point value."
+std::string ErrorText(std::exception_ptr error);
+
+// The text of "О программе".
+std::string AboutText();
+
+}  // namespace tabtransform

@@ -1,0 +1,357 @@
+#include "form/main_form.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "temp_dir.h"
+
+using namespace tabtransform;
+
+namespace {
+
+// A view that records what the form asks of it, in order, and answers as set up.
+struct RecordingView : MainFormView {
+    std::vector<std::string> calls;
+    std::vector<std::vector<std::string>> choices;  // answers of ChooseFiles, first first
+    bool confirm = true;
+    bool convertFromPreview = false;
+    bool linksWork = true;
+    std::string previewSvg, previewNote;
+    MainForm* form = nullptr;  // edits of shown fields come back, as a real view's would
+
+    void ShowDisplay(Display d, const std::string& text) override {
+        calls.push_back("display " + std::to_string(static_cast<int>(d)) + " " + text);
+    }
+    void ShowField(Field f, const std::string& text) override {
+        calls.push_back("field " + std::to_string(static_cast<int>(f)) + " " + text);
+        if (form)
+            form->FieldEdited(f, text);
+    }
+    void ShowRounding(const std::string& text) override { calls.push_back("rounding " + text); }
+    void ShowKey(const std::string& text) override { calls.push_back("key " + text); }
+    void ShowError(const std::string& text) override { calls.push_back("error " + text); }
+    void ShowMessage(const std::string& text) override { calls.push_back("message " + text); }
+    bool Confirm(const std::string& question) override {
+        calls.push_back("confirm " + question);
+        return confirm;
+    }
+    std::vector<std::string> ChooseFiles() override {
+        calls.push_back("choose");
+        if (choices.empty())
+            return {};
+        std::vector<std::string> chosen = std::move(choices.front());
+        choices.erase(choices.begin());
+        return chosen;
+    }
+    bool OpenLink(const std::string& link) override {
+        calls.push_back("link " + link);
+        return linksWork;
+    }
+    void ProgressStarted(std::size_t count) override {
+        calls.push_back("progress " + std::to_string(count));
+    }
+    void ProgressAt(std::size_t position) override {
+        calls.push_back("at " + std::to_string(position));
+    }
+    void ProgressEnded() override { calls.push_back("progress ended"); }
+    bool ShowPreview(const std::string& svg, const std::string& note) override {
+        calls.push_back("preview");
+        previewSvg = svg;
+        previewNote = note;
+        return convertFromPreview;
+    }
+    void CloseWindow() override { calls.push_back("close"); }
+
+    // The calls that start with `prefix`, in order.
+    std::vector<std::string> Only(const std::string& prefix) const {
+        std::vector<std::string> found;
+        for (const std::string& call : calls)
+            if (call.rfind(prefix, 0) == 0)
+                found.push_back(call);
+        return found;
+    }
+};
+
+class FormTest : public ::testing::Test {
+  protected:
+    FormTest() : journal_((dir_.Path() / "journal").string()), form_(view_, '.', journal_) {
+        view_.form = &form_;
+    }
+
+    void Type(Field field, const std::string& text) { form_.FieldEdited(field, text); }
+
+    TempDir dir_;
+    RecordingView view_;
+    Journal journal_;
+    MainForm form_;
+};
+
+std::string D(Display d, const std::string& text) {
+    return "display " + std::to_string(static_cast<int>(d)) + " " + text;
+}
+
+std::string F(Field f, const std::string& text) {
+    return "field " + std::to_string(static_cast<int>(f)) + " " + text;
+}
+
+}  // namespace
+
+TEST_F(FormTest, TheWorkedExampleShowsEachChangedValueOnce) {
+    // Conditional (0,0)->(3,4), reduced (10,10)->(10,20).
+    Type(Field::ConditionalSightingX, "3");
+    Type(Field::ConditionalSightingY, "4");
+    Type(Field::ReducedStationX, "10");
+    Type(Field::ReducedStationY, "10");
+    Type(Field::ReducedSightingX, "10");
+    view_.calls.clear();
+    // Before this keystroke the rotation was 216° 52′ 11.63″: its minutes stay as they are.
+    Type(Field::ReducedSightingY, "20");
+    EXPECT_EQ(view_.calls, (std::vector<std::string>{
+                               F(Field::ReducedAngle, "90"),
+                               D(Display::ReducedDegrees, "89"),
+                               D(Display::ReducedMinutes, "59"),
+                               D(Display::ReducedSeconds, "59.79"),
+                               F(Field::Rotation, "36.87"),
+                               D(Display::RotationDegrees, "36"),
+                               D(Display::RotationSeconds, "11.43"),
+                           }));
+    EXPECT_EQ(form_.Fields()[static_cast<std::size_t>(Field::ReducedAngle)], "90");
+    EXPECT_NEAR(form_.Parameters().rotation, 36.86984035, 1e-8);
+    EXPECT_EQ(form_.Parameters().reduced.sighting, (MapPoint{10, 20, 0}));
+    // The conditional angle was shown when its points were typed.
+    Type(Field::ConditionalSightingY, "4");
+    EXPECT_TRUE(view_.Only("error").empty());
+}
+
+TEST_F(FormTest, ARejectedTextShowsWhatCameBeforeItThenTheError) {
+    Type(Field::ConditionalSightingX, "3");
+    form_.FieldEdited(Field::ReducedStationX, "1x");
+    // The reduced station is read after the conditional angle is shown.
+    view_.calls.clear();
+    Type(Field::ConditionalSightingY, "4");
+    EXPECT_EQ(view_.calls, (std::vector<std::string>{
+                               D(Display::ConditionalAngle, "53.13"),
+                               D(Display::ConditionalDegrees, "53"),
+                               D(Display::ConditionalMinutes, "7"),
+                               D(Display::ConditionalSeconds, "48.37"),
+                               "error '1x' is not a valid floating point value.",
+                           }));
+    // Texts the conditional X and Y must not be empty; the others count as 0.
+    view_.calls.clear();
+    Type(Field::ReducedStationX, "");
+    Type(Field::ConditionalStationX, "");
+    EXPECT_EQ(view_.Only("error"),
+              std::vector<std::string>{"error '' is not a valid floating point value."});
+}
+
+TEST_F(FormTest, TheSeparatorIsTheOneTheViewHandsOver) {
+    Type(Field::ConditionalSightingX, "3");
+    Type(Field::ConditionalSightingY, "4");
+    form_.SetSeparator(',');
+    view_.calls.clear();
+    Type(Field::ConditionalSightingY, "4,5");
+    EXPECT_EQ(view_.Only("display 0"),
+              std::vector<std::string>{D(Display::ConditionalAngle, "56,31")});
+    Type(Field::ConditionalSightingY, "4.5");
+    EXPECT_EQ(view_.Only("error"),
+              std::vector<std::string>{"error '4.5' is not a valid floating point value."});
+}
+
+TEST_F(FormTest, TypedAnglesStayAsTyped) {
+    Type(Field::ReducedAngle, "30");
+    Type(Field::Rotation, "12.5");  // not computed: the reduced angle is not 0
+    EXPECT_EQ(form_.Fields()[static_cast<std::size_t>(Field::ReducedAngle)], "30");
+    EXPECT_EQ(form_.Fields()[static_cast<std::size_t>(Field::Rotation)], "30");
+    EXPECT_EQ(form_.Parameters().rotation, 30);
+    Type(Field::ReducedAngle, "0");
+    Type(Field::Rotation, "12.5");
+    EXPECT_EQ(form_.Parameters().rotation, 12.5);
+    EXPECT_TRUE(view_.Only("error").empty());
+}
+
+TEST_F(FormTest, RoundingItemsPutTheirDigitsIntoTheRoundingField) {
+    ASSERT_EQ(RoundingItems(), (std::vector<std::string>{"0", "1", "2", "3", "4", "5"}));
+    form_.RoundingItemChosen(3);
+    form_.RoundingItemChosen(3);
+    form_.RoundingItemChosen(9);
+    EXPECT_EQ(view_.calls, std::vector<std::string>{"rounding 3"});
+    EXPECT_EQ(form_.Rounding(), "3");
+    form_.RoundingEdited("2,6");
+    EXPECT_EQ(form_.Rounding(), "2,6");
+}
+
+TEST_F(FormTest, ARunShowsItsProgressAndItsClosingMessageAndCanBeUndone) {
+    Type(Field::ReducedStationX, "1000");
+    form_.RoundingItemChosen(1);
+    const std::string a = dir_.Write("A.TAB", "  (1.25,2) (0,0) Label \"a\"\n");
+    const std::string missing = (dir_.Path() / "gone.TAB").string();
+    view_.choices = {{a, missing}};
+    view_.calls.clear();
+    form_.ConvertClicked();
+    EXPECT_EQ(view_.calls, (std::vector<std::string>{
+                               "choose", "progress 2", "at 1", "at 2",
+                               "message Операция преобразования успешно выполнена для 1 фйлов\n\n"
+                               "Не преобразованы:\n" +
+                                   missing + " — пропущен: файл не существует",
+                               "progress ended"}));
+    EXPECT_EQ(TempDir::Read(a), "  (1001.2,2) (0,0) Label \"a\"\r\n");
+
+    // The run was recorded with the window's words, and is undone once confirmed.
+    view_.calls.clear();
+    view_.confirm = false;
+    form_.UndoClicked();
+    ASSERT_EQ(view_.calls.size(), 1u);
+    EXPECT_NE(view_.calls[0].find("Ключ: станция 0,0 -> 1000,0; знаков 1\nФайлов: 1"),
+              std::string::npos)
+        << view_.calls[0];
+    view_.confirm = true;
+    form_.UndoClicked();
+    EXPECT_EQ(view_.calls.back(), "message Восстановлено файлов: 1 из 1.");
+    EXPECT_EQ(TempDir::Read(a), "  (1.25,2) (0,0) Label \"a\"\n");
+    form_.UndoClicked();
+    EXPECT_EQ(view_.calls.back(), "message Нет преобразований для отмены.");
+}
+
+TEST_F(FormTest, AFailedRunChangesNoFileAndLeavesTheProgressWindowUp) {
+    const std::string a = dir_.Write("A.TAB", "  (1,2) (0,0)\n");
+    const std::string b = dir_.Write("B.TAB", "  (1,2) (0,0)\n  (1.2.3,4) (0,0)\n");
+    Type(Field::ReducedStationX, "1000");
+    view_.calls.clear();
+    form_.ConvertFiles({a, b});
+    ASSERT_FALSE(view_.calls.empty());
+    // A message that ends in ')' gets no full stop.
+    EXPECT_EQ(view_.calls.back(),
+              "error '1.2.3' is not a valid floating point value (" + b + ", line 2)");
+    EXPECT_TRUE(view_.Only("progress ended").empty());
+    EXPECT_EQ(TempDir::Read(a), "  (1,2) (0,0)\n");
+    EXPECT_TRUE(journal_.Runs().empty());
+
+    // A journal that cannot be written stops the run before any file is replaced.
+    Journal unwritable(dir_.Write("not-a-folder", ""));
+    RecordingView view;
+    MainForm form(view, '.', unwritable);
+    form.FieldEdited(Field::ReducedStationX, "1000");
+    form.ConvertFiles({a});
+    EXPECT_EQ(TempDir::Read(a), "  (1,2) (0,0)\n");
+    ASSERT_FALSE(view.calls.empty());
+    EXPECT_EQ(view.calls.back().rfind("error Cannot write the undo journal: ", 0), 0u)
+        << view.calls.back();
+
+    // A cancelled file dialog does nothing at all.
+    view_.calls.clear();
+    form_.ConvertClicked();
+    EXPECT_EQ(view_.calls, std::vector<std::string>{"choose"});
+}
+
+TEST_F(FormTest, ThePreviewConvertsOnlyWhenAskedTo) {
+    const std::string a = dir_.Write("A.TAB", "  (1,2) (0,0)\n  (5,2) (1,0)\n");
+    const std::string txt = dir_.Write("plan.txt", "  (1,2) (0,0)\n");
+    Type(Field::ReducedStationX, "1000");
+    view_.choices = {{a, txt}};
+    form_.PreviewClicked();
+    EXPECT_NE(view_.previewSvg.find("<svg"), std::string::npos);
+    EXPECT_EQ(view_.previewNote, "Не показаны (их преобразование пропустит):\n" + txt);
+    EXPECT_EQ(TempDir::Read(a), "  (1,2) (0,0)\n  (5,2) (1,0)\n");
+
+    view_.convertFromPreview = true;
+    view_.choices = {{a}};
+    form_.PreviewClicked();
+    EXPECT_EQ(TempDir::Read(a), "  (1001,2) (0,0)\r\n  (1005,2) (1,0)\r\n");
+}
+
+TEST_F(FormTest, AFittedKeyHoldsUntilTheUserTypesAField) {
+    form_.ApplyFittedKey(AffineKey{0, -1, 1000, 1, 0, 2000}, "по общим точкам: жёсткая, N = 3");
+    EXPECT_EQ(view_.calls, std::vector<std::string>{"key Ключ по общим точкам: жёсткая, N = 3"});
+    EXPECT_TRUE(form_.FittedKeyActive());
+    const std::string a = dir_.Write("A.TAB", "  (150,250) (0,0)\n");
+    form_.ConvertFiles({a});
+    EXPECT_EQ(TempDir::Read(a), "  (750,2150) (0,0)\r\n");
+
+    // A recalculation that writes an angle field is no typing.
+    Type(Field::ReducedStationX, "10");
+    EXPECT_FALSE(form_.FittedKeyActive());
+    EXPECT_EQ(view_.Only("key").back(), "key Ключ по двум точкам");
+    EXPECT_EQ(form_.KeyText(), "Ключ по двум точкам");
+}
+
+TEST_F(FormTest, TheStatusBarOpensThePageOrTheMailByXAlone) {
+    const struct {
+        int x;
+        StatusPanel panel;
+    } cases[] = {{50, StatusPanel::WebPage}, {1, StatusPanel::WebPage}, {99, StatusPanel::WebPage},
+                 {150, StatusPanel::Mail},   {103, StatusPanel::Mail},  {201, StatusPanel::Mail},
+                 {0, StatusPanel::None},     {100, StatusPanel::None},  {101, StatusPanel::None},
+                 {102, StatusPanel::None},   {202, StatusPanel::None},  {230, StatusPanel::None}};
+    for (const auto& c : cases)
+        EXPECT_EQ(StatusPanelAt(c.x), c.panel) << c.x;
+
+    form_.StatusBarClicked(50);
+    form_.StatusBarClicked(150);
+    form_.StatusBarClicked(101);
+    EXPECT_EQ(view_.calls, (std::vector<std::string>{"link " + WebPage(), "link " + MailLink()}));
+    EXPECT_EQ(MailLink(),
+              "mailto:" + MailAddress() + "?subject=Re: Korvelin&body=   Добрый день, Admin !%0d");
+
+    view_.linksWork = false;
+    view_.calls.clear();
+    form_.StatusBarClicked(150);
+    form_.StatusBarClicked(50);
+    EXPECT_EQ(view_.calls,
+              (std::vector<std::string>{"link " + MailLink(), "message Auto method failed.",
+                                        "link " + WebPage(),
+                                        "error Cannot open the web page " + WebPage() + "."}));
+}
+
+TEST(FormTexts, HostOfAWebAddress) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"https://example.org", "example.org"},
+        {"https://Example.ORG/tools/?a=b", "example.org"},
+        {"http://user@host.example:8080/x", "host.example"},
+        {"example.org", "example.org"},
+        {"", ""},
+    };
+    for (const auto& [address, host] : cases)
+        EXPECT_EQ(HostOf(address), host) << address;
+}
+
+TEST(FormTexts, TheClosingMessageNamesWhatWasLeftAndWhatWasMoved) {
+    auto result = [](const char* path, FileOutcome outcome, SkipReason skip = SkipReason::None) {
+        FileResult file;
+        file.path = path;
+        file.outcome = outcome;
+        file.skip = skip;
+        return file;
+    };
+    RunReport report;
+    report.files.push_back(result("/d/A.TAB", FileOutcome::Rewritten));
+    report.files.back().controlPoints = 4;
+    report.files.push_back(result("/d/C.TAB", FileOutcome::Rewritten));
+    report.files.push_back(result("/d/plan.txt", FileOutcome::Skipped, SkipReason::NoTabExtension));
+    report.files.push_back(result("/d/R.TAB", FileOutcome::NotWritable));
+    report.files.back().reason = "Permission denied";
+    EXPECT_EQ(ClosingMessage(report),
+              "Операция преобразования успешно выполнена для 2 фйлов\n\n"
+              "Не преобразованы:\n"
+              "/d/plan.txt — пропущен: в имени нет .TAB\n"
+              "/d/R.TAB — нет права на запись: Permission denied\n\n"
+              "Не найдено ни одной строки с контрольной точкой:\n"
+              "/d/C.TAB");
+
+    report.files.push_back(result("/d/A.tfw", FileOutcome::Rewritten));
+    report.files.back().moved.worldFile = true;
+    EXPECT_NE(ClosingMessage(report).find("\n\nПеренесено:\n/d/A.TAB — 4 control points\n"
+                                          "/d/A.tfw — world file\n\n"),
+              std::string::npos)
+        << ClosingMessage(report);
+}
+
+TEST(FormTexts, ErrorTextsEndInAFullStop) {
+    EXPECT_EQ(ErrorText(std::make_exception_ptr(std::runtime_error("'a' is not a valid floating "
+                                                                   "point value"))),
+              "'a' is not a valid floating point value.");
+    EXPECT_EQ(ErrorText(std::make_exception_ptr(std::runtime_error("Done."))), "Done.");
+    EXPECT_EQ(ErrorText(std::make_exception_ptr(42)), "Unknown error");
+}
