@@ -12,6 +12,7 @@
 #include "conversion/conversion_run.h"
 #include "conversion/journal.h"
 #include "conversion/win32_text.h"
+#include "shift_fixture.h"
 
 using namespace tabtransform;
 
@@ -23,15 +24,6 @@ const std::string kTab =
     "  File \"\xcf\xeb\xe0\xed.tif\"\r"
     "  (100,200) (0,0) Label \"Pt 1\",\r\n"
     "  (150.25,250.75)  (4000,0) Label \"Pt 2\"";
-
-TransformParameters Shift() {
-    TransformParameters p;
-    p.X1 = 100;
-    p.Y1 = 200;
-    p.EX1 = 1100;
-    p.EY1 = 2200;
-    return p;
-}
 
 std::string ReadAll(const std::string& path) {
     std::string bytes;
