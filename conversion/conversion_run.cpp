@@ -1,45 +1,31 @@
 #include "conversion/conversion_run.h"
 
-#include <fcntl.h>
-#include <sys/resource.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstdint>
-#include <cstring>
 #include <map>
 #include <memory>
+#include <optional>
 #include <utility>
 
+#include "conversion/system_files.h"
+
 namespace tabtransform {
+
+// The run in the same steps on every system; what differs between systems (the temporary file,
+// the flush, the replacement, which file a path names, the permission check) lies behind
+// safe_replace.h and system_files.h.
 
 namespace {
 
 // Up to this many new files on one file system are flushed one by one, more with one syncfs.
 constexpr std::size_t kFlushOneByOne = 32;
 
-// The system's text for an error number.
-std::string ErrorText(int error) {
-    return std::strerror(error);
-}
-
-std::string CannotOpen(const std::string& path, int error) {
+std::string CannotOpen(const std::string& path, SystemError error) {
     return "Cannot open file \"" + path + "\". " + ErrorText(error);
 }
 
-std::string CannotWrite(const std::string& path, int error) {
+std::string CannotWrite(const std::string& path, SystemError error) {
     return "Cannot write file \"" + path + "\". " + ErrorText(error);
-}
-
-// What the file layer needs of a stat.
-FileStamp StampFrom(const struct stat& info) {
-    FileStamp stamp;
-    stamp.mode = static_cast<std::uint32_t>(info.st_mode);
-    stamp.owner = static_cast<std::uint32_t>(info.st_uid);
-    stamp.group = static_cast<std::uint32_t>(info.st_gid);
-    return stamp;
 }
 
 // One chosen path on its way through the run.
@@ -53,7 +39,7 @@ struct Entry {
 struct Staged {
     std::size_t index;  // of its entry
     std::unique_ptr<TemporaryFile> file;
-    struct stat original;  // the file as first read in this run
+    FileStamp original;  // the file as first read in this run
     ContentHash hash;
     std::size_t superseded = SIZE_MAX;  // the later staging of the same file that replaces it
 };
@@ -99,18 +85,19 @@ class Run {
             const std::string& path = paths_[i];
             FileResult& result = entries_[i].result;
             result.path = path;
-            struct stat info;
-            if (ops_.stat(path.c_str(), &info) != 0) {
+            FileStamp stamp;
+            if (StampOf(path, stamp, ops_) != 0) {
                 Skip(i, SkipReason::Missing, "not an existing file");
-            } else if (!S_ISREG(info.st_mode)) {
+            } else if (!stamp.regular) {
                 Skip(i, SkipReason::NotRegular, "not a regular file");
             } else if (RewriterFor(KindOfPath(path)) == nullptr) {
                 Skip(i, SkipReason::NoTabExtension, "no .TAB in its name");
             } else if (IsLeftoverTemporary(path)) {
                 Skip(i, SkipReason::Leftover, "temporary file of an interrupted rewrite");
-            } else if (const int denied = WriteDenied(path, StampFrom(info)); denied != 0) {
+            } else if (const SystemError denied = WriteDenied(path, stamp); denied != 0) {
                 NotWritable(i, denied);
-            } else if (const int folder = FolderDenied(entries_[i].target = ResolveTarget(path));
+            } else if (const SystemError folder =
+                           FolderWriteDenied(FolderOf(entries_[i].target = ResolveTarget(path)));
                        folder != 0) {
                 // The new text is written beside the file: a folder that takes no new file
                 // keeps the file as it is.
@@ -121,15 +108,11 @@ class Run {
         }
     }
 
-    void NotWritable(std::size_t i, int error) {
+    void NotWritable(std::size_t i, SystemError error) {
         FileResult& result = entries_[i].result;
         result.outcome = FileOutcome::NotWritable;
         result.reason = ErrorText(error);
         entries_[i].setAside = true;
-    }
-
-    static int FolderDenied(const std::string& target) {
-        return ::access(FolderOf(target).c_str(), W_OK | X_OK) == 0 ? 0 : errno;
     }
 
     void Skip(std::size_t i, SkipReason why, const char* words) {
@@ -144,50 +127,35 @@ class Run {
     void Stage(std::size_t i) {
         const std::string& path = paths_[i];
         FileResult& result = entries_[i].result;
-        const int input = ops_.open(path.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK, 0);
-        if (input < 0)
-            throw RunFailure(CannotOpen(path, errno), path, 0);
-        struct Closer {
-            const FileOps& ops;
-            int fd;
-            ~Closer() { ops.close(fd); }
-        } closer{ops_, input};
-        struct stat info;
-        if (ops_.fstat(input, &info) != 0 || !S_ISREG(info.st_mode)) {
+        InputFile input(ops_);
+        if (const SystemError error = input.Open(path); error != 0)
+            throw RunFailure(CannotOpen(path, error), path, 0);
+        FileStamp stamp;
+        if (const SystemError error = input.Stamp(stamp); error != 0)
+            throw RunFailure(CannotOpen(path, error), path, 0);
+        if (!stamp.regular) {
             // Replaced by something else since it was looked at.
             Skip(i, SkipReason::NotRegular, "not a regular file");
             return;
         }
-        // Opened non-blocking so that nothing odd can hang the open; reading a regular file blocks.
-        ::fcntl(input, F_SETFL, 0);
 
         // A file met again is read from the new text it got before.
         std::size_t earlierIndex = SIZE_MAX;
         if (!options_.dryRun) {
-            const auto seen = byIdentity_.find({info.st_dev, info.st_ino});
+            const auto seen = byIdentity_.find({stamp.device, stamp.index});
             if (seen != byIdentity_.end())
                 earlierIndex = seen->second;
         }
         Staged* const earlier = earlierIndex == SIZE_MAX ? nullptr : &staged_[earlierIndex];
-        off_t offset = 0;
+        std::uint64_t offset = 0;
         const TextSource read = [&](char* buffer, std::size_t size) -> std::size_t {
-            for (;;) {
-                ssize_t got;
-                if (earlier) {
-                    std::size_t back = 0;
-                    const SystemError error = earlier->file->ReadBack(
-                        buffer, size, static_cast<std::uint64_t>(offset), back);
-                    got = error == 0 ? static_cast<ssize_t>(back) : (errno = error, -1);
-                } else {
-                    got = ops_.read(input, buffer, size);
-                }
-                if (got >= 0) {
-                    offset += got;
-                    return static_cast<std::size_t>(got);
-                }
-                if (errno != EINTR)
-                    throw RunFailure(CannotOpen(path, errno), path, 0);
-            }
+            std::size_t got = 0;
+            const SystemError error = earlier ? earlier->file->ReadBack(buffer, size, offset, got)
+                                              : input.Read(buffer, size, got);
+            if (error != 0)
+                throw RunFailure(CannotOpen(path, error), path, 0);
+            offset += got;
+            return got;
         };
 
         ContentHasher hasher;
@@ -198,12 +166,12 @@ class Run {
         } else {
             file = std::make_unique<TemporaryFile>(ops_);
             const bool keepOpen = held_ < budget_;
-            if (const int error = file->Create(entries_[i].target, keepOpen); error != 0)
+            if (const SystemError error = file->Create(entries_[i].target, keepOpen); error != 0)
                 throw RunFailure(CannotWrite(path, error), path, 0);
             held_ += file->Unnamed();
             write = [&](std::string_view bytes) {
                 hasher.Update(bytes);
-                if (const int error = file->Write(bytes); error != 0)
+                if (const SystemError error = file->Write(bytes); error != 0)
                     throw RunFailure(CannotWrite(path, error), path, 0);
             };
         }
@@ -226,8 +194,8 @@ class Run {
             return;
 
         // The identity to check before the rename is that of the file as the run first read it.
-        const struct stat original = earlier ? earlier->original : info;
-        int error = file->TakeOwnerAndMode(StampFrom(original));
+        const FileStamp original = earlier ? earlier->original : stamp;
+        SystemError error = file->TakeOwnerAndMode(original);
         if (error == 0)
             error = file->FinishWriting();
         if (error != 0)
@@ -235,25 +203,25 @@ class Run {
         staged_.push_back({i, std::move(file), original, hasher.Finish()});
         if (earlierIndex != SIZE_MAX)
             staged_[earlierIndex].superseded = staged_.size() - 1;
-        byIdentity_[{info.st_dev, info.st_ino}] = staged_.size() - 1;
+        byIdentity_[{stamp.device, stamp.index}] = staged_.size() - 1;
     }
 
     // Step 3: every temporary file on disk, one file system at a time: a few files each with
     // fsync, many with one syncfs (which also writes whatever else waits on that file system,
-    // and so is worth it only for many files). Where syncfs fails, the files are flushed one by
-    // one to find the one that cannot be written.
+    // and so is worth it only for many files). Where syncfs fails (always on Windows), the files
+    // are flushed one by one, which also finds the one that cannot be written.
     void BringToDisk() {
-        std::map<dev_t, std::vector<const Staged*>> systems;
-        std::map<std::string, dev_t> devices;  // of each folder, looked up once
+        std::map<std::uint64_t, std::vector<const Staged*>> systems;
+        std::map<std::string, std::uint64_t> devices;  // of each folder, looked up once
         for (const Staged& s : staged_) {
             if (s.superseded != SIZE_MAX)
                 continue;
             auto device = devices.find(s.file->Folder());
             if (device == devices.end()) {
-                struct stat folder;
-                if (ops_.stat(s.file->Folder().c_str(), &folder) != 0)
-                    folder.st_dev = s.original.st_dev;
-                device = devices.emplace(s.file->Folder(), folder.st_dev).first;
+                FileStamp folder;
+                if (StampOf(s.file->Folder(), folder, ops_) != 0)
+                    folder.device = s.original.device;
+                device = devices.emplace(s.file->Folder(), folder.device).first;
             }
             systems[device->second].push_back(&s);
         }
@@ -262,7 +230,7 @@ class Run {
                 SyncFileSystem(files.front()->file->Folder(), ops_) == 0)
                 continue;
             for (const Staged* s : files) {
-                if (const int error = s->file->Sync(); error != 0) {
+                if (const SystemError error = s->file->Sync(); error != 0) {
                     const std::string& path = paths_[s->index];
                     throw RunFailure(CannotWrite(path, error), path, 0);
                 }
@@ -293,10 +261,9 @@ class Run {
             if (s.superseded != SIZE_MAX)
                 continue;
             FileResult& result = entries_[s.index].result;
-            if (const int error = ReplaceOne(s); error != 0) {
+            if (const std::optional<std::string> why = ReplaceOne(s)) {
                 result.outcome = FileOutcome::WriteFailed;
-                result.reason =
-                    error == ESTALE ? "changed by another program meanwhile" : ErrorText(error);
+                result.reason = *why;
             } else if (std::find(folders.begin(), folders.end(), s.file->Folder()) ==
                        folders.end()) {
                 folders.push_back(s.file->Folder());
@@ -317,17 +284,18 @@ class Run {
         }
     }
 
-    int ReplaceOne(Staged& s) {
+    // Nothing, or why the file was left as it is.
+    std::optional<std::string> ReplaceOne(Staged& s) {
         // The file must still be the one that was read: one that was replaced or removed
         // meanwhile is left to whoever changed it.
-        struct stat now;
-        if (ops_.stat(s.file->Target().c_str(), &now) != 0)
-            return errno;
-        const struct stat& was = s.original;
-        if (now.st_dev != was.st_dev || now.st_ino != was.st_ino || now.st_size != was.st_size ||
-            now.st_mtim.tv_sec != was.st_mtim.tv_sec || now.st_mtim.tv_nsec != was.st_mtim.tv_nsec)
-            return ESTALE;
-        return s.file->ReplaceTarget();
+        FileStamp now;
+        if (const SystemError error = StampOf(s.file->Target(), now, ops_); error != 0)
+            return ErrorText(error);
+        if (!now.Unchanged(s.original))
+            return "changed by another program meanwhile";
+        if (const SystemError error = s.file->ReplaceTarget(); error != 0)
+            return ErrorText(error);
+        return std::nullopt;
     }
 
     RunReport Finished() {
@@ -365,7 +333,7 @@ class Run {
     const FileOps& ops_;
     std::vector<Entry> entries_;
     std::vector<Staged> staged_;
-    std::map<std::pair<dev_t, ino_t>, std::size_t> byIdentity_;
+    std::map<std::pair<std::uint64_t, std::uint64_t>, std::size_t> byIdentity_;
     std::size_t candidates_ = 0;
     std::size_t budget_ = 0;
     std::size_t held_ = 0;

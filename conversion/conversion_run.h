@@ -69,24 +69,27 @@ struct RunOptions {
 // Converts the chosen paths, all or nothing:
 // 1. Every path is looked at without reading it. Missing, not a regular file, of no kind a run
 //    rewrites (KindOfPath: raster tables, world files, auxiliary files), a leftover temporary
-//    file: skipped. No write permission: not writable. Both are reported
-//    and do not stop the others.
+//    file: skipped. No write permission (on Windows the read-only attribute): not writable. Both
+//    are reported and do not stop the others.
 // 2. Every other file is rewritten, in order and with one work record, into a temporary file
 //    beside it (TemporaryFile), its new text hashed on the way. A file chosen again (by another
 //    name or link too) is rewritten from the new text it got before.
 // 3. The file systems of all temporary files are brought to disk at once (syncfs; where that
-//    fails, file by file to find the one that fails).
+//    fails, file by file to find the one that fails; on Windows file by file, FlushFileBuffers).
 // 4. `beforeReplacing` is called.
 // 5. Each file is checked to be still the one that was read (device, inode, size, modification
-//    time) and replaced by one rename; a file changed meanwhile, or whose rename fails, is left
-//    as it is and reported; the others go on. Then each folder concerned is flushed once, and
-//    only then is any file reported rewritten.
+//    time; on Windows volume, file index, size, last write) and replaced by one rename (on
+//    Windows MoveFileExW, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH); a file changed
+//    meanwhile, or whose rename fails, is left as it is and reported; the others go on. Then
+//    each folder concerned is flushed once, and only then is any file reported rewritten.
 // A failure in steps 2 to 4 (a coordinate or rounding text that cannot be read, a file that
 // cannot be read, a line too long for memory, a temporary file that cannot be created or
 // written, a failed flush, a throwing hook) stops the run with every file as it was; the
 // report's `failure` names the file and line.
 // Descriptors: an unnamed temporary file needs one until its rename, so the soft limit of open
 // files is raised to the hard one; files beyond it get named temporary files.
+// The same steps run on every system; `ops` reaches the POSIX calls only (the Windows file layer
+// makes its calls directly).
 RunReport RunConversion(const std::vector<std::string>& paths, std::string_view rounding,
                         const RunKey& key, const RunOptions& options);
 RunReport RunConversion(const std::vector<std::string>& paths, std::string_view rounding,

@@ -17,7 +17,8 @@ namespace tabtransform {
 // that the run can be taken back later, even when it was killed half way.
 //
 // Where: JournalFolder(). Layout, one folder per run:
-//   lock                   held (fcntl write lock) while an entry is written, pruned or undone
+//   lock                   held (fcntl write lock; LockFileEx on Windows) while an entry is
+//                          written, pruned or undone
 //   run-00000007/entry     the run's record (format below)
 //   run-00000007/old       the old texts of all its files, one after the other
 //   run-00000007/undone    present once the run has been undone

@@ -12,6 +12,8 @@
 #include <string_view>
 #include <vector>
 
+#include "conversion/file_ops.h"
+
 namespace tabtransform {
 
 // A failure the system reported: errno on POSIX systems, a Win32 error code on Windows; 0 for
@@ -53,17 +55,20 @@ struct FileStamp {
     }
 };
 
-// The stamp of the file a path names, symbolic links followed. 0 or the error.
-SystemError StampOf(const std::string& path, FileStamp& stamp);
+// The stamp of the file a path names, symbolic links followed (stat), through `ops` on POSIX
+// systems. 0 or the error.
+SystemError StampOf(const std::string& path, FileStamp& stamp,
+                    const FileOps& ops = SystemFileOps());
 
-// A file opened for reading. While it is open, other programs may read the file but, on Windows,
-// not write it. Closed by the destructor.
+// A file opened for reading, through `ops` on POSIX systems. Opening cannot hang on something
+// that is no plain file (a pipe, a device); while the file is open, other programs may read it
+// but, on Windows, not write it. Closed by the destructor.
 //   InputFile in;
 //   std::size_t got = 0;
 //   if (in.Open(path) == 0) while (in.Read(buffer, size, got) == 0 && got > 0) use(buffer, got);
 class InputFile {
   public:
-    InputFile() = default;
+    explicit InputFile(const FileOps& ops = SystemFileOps()) : ops_(ops) {}
     ~InputFile();
     InputFile(const InputFile&) = delete;
     InputFile& operator=(const InputFile&) = delete;
@@ -76,6 +81,7 @@ class InputFile {
     SystemError ReadAt(char* buffer, std::size_t size, std::uint64_t offset, std::size_t& got);
 
   private:
+    const FileOps& ops_;
     std::intptr_t handle_ = -1;  // a descriptor, or a HANDLE
 };
 

@@ -50,9 +50,9 @@ std::string JoinPath(std::string_view folder, std::string_view name) {
     return path;
 }
 
-SystemError StampOf(const std::string& path, FileStamp& stamp) {
+SystemError StampOf(const std::string& path, FileStamp& stamp, const FileOps& ops) {
     struct stat info;
-    if (::stat(path.c_str(), &info) != 0)
+    if (ops.stat(path.c_str(), &info) != 0)
         return errno;
     StampFrom(info, stamp);
     return 0;
@@ -60,20 +60,22 @@ SystemError StampOf(const std::string& path, FileStamp& stamp) {
 
 InputFile::~InputFile() {
     if (handle_ >= 0)
-        ::close(Fd(handle_));
+        ops_.close(Fd(handle_));
 }
 
 SystemError InputFile::Open(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    const int fd = ops_.open(path.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK, 0);
     if (fd < 0)
         return errno;
     handle_ = fd;
+    // Opened non-blocking so that nothing odd can hang the open; reading a regular file blocks.
+    ::fcntl(fd, F_SETFL, 0);
     return 0;
 }
 
 SystemError InputFile::Stamp(FileStamp& stamp) const {
     struct stat info;
-    if (::fstat(Fd(handle_), &info) != 0)
+    if (ops_.fstat(Fd(handle_), &info) != 0)
         return errno;
     StampFrom(info, stamp);
     return 0;
@@ -81,7 +83,7 @@ SystemError InputFile::Stamp(FileStamp& stamp) const {
 
 SystemError InputFile::Read(char* buffer, std::size_t size, std::size_t& got) {
     for (;;) {
-        const ssize_t n = ::read(Fd(handle_), buffer, size);
+        const ssize_t n = ops_.read(Fd(handle_), buffer, size);
         if (n >= 0) {
             got = static_cast<std::size_t>(n);
             return 0;

@@ -82,7 +82,7 @@ std::string JoinPath(std::string_view folder, std::string_view name) {
     return path;
 }
 
-SystemError StampOf(const std::string& path, FileStamp& stamp) {
+SystemError StampOf(const std::string& path, FileStamp& stamp, const FileOps& /*ops*/) {
     // Opened for its attributes only: allowed while other programs hold the file in any way.
     const HANDLE file = CreateFileW(Utf16(path).c_str(), FILE_READ_ATTRIBUTES,
                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,

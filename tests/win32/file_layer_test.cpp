@@ -169,6 +169,42 @@ TEST(WindowsFileLayer, SkipsWhatIsNoTableAndLeftoverTemporaries) {
     EXPECT_EQ(Folder::Read(leftover), kTab);
 }
 
+TEST(WindowsFileLayer, AFileChangedBeforeItsReplacementIsLeftToWhoeverChangedIt) {
+    Folder folder;
+    const std::string a = folder.Write("a.TAB", kTab);
+    const std::string b = folder.Write("b.TAB", kTab);
+    RunOptions options;
+    // Between the new texts and the replacements, another program rewrites B.
+    options.beforeReplacing = [&](const std::vector<Replacement>& files) {
+        ASSERT_EQ(files.size(), 2u);
+        EXPECT_EQ(files[1].target, b);
+        folder.Write("b.TAB", "edited meanwhile\r\n");
+    };
+    const RunReport report = RunConversion({a, b}, "1", Shift(), options);
+    ASSERT_FALSE(report.failure);
+    ASSERT_EQ(report.files.size(), 2u);
+    EXPECT_EQ(report.files[0].outcome, FileOutcome::Rewritten);
+    EXPECT_EQ(report.files[1].outcome, FileOutcome::WriteFailed);
+    EXPECT_EQ(report.files[1].reason, "changed by another program meanwhile");
+    EXPECT_EQ(Folder::Read(a), kRewritten);
+    EXPECT_EQ(Folder::Read(b), "edited meanwhile\r\n");
+    EXPECT_EQ(folder.Names().size(), 2u);
+}
+
+TEST(WindowsFileLayer, AFileChosenTwiceIsRewrittenFromItsNewText) {
+    Folder folder;
+    const std::string a = folder.Write("a.TAB", kTab);
+    // The second name differs in letter case alone: the same file on Windows.
+    const std::string upper = a.substr(0, a.size() - 5) + "A.tab";
+    const RunReport report = RunConversion({a, upper}, "1", Shift());
+    ASSERT_FALSE(report.failure) << report.failure->what();
+    ASSERT_TRUE(report.Complete());
+    const std::string twice = Folder::Read(a);
+    // Twice the shift: +2000 in X and +4000 in Y.
+    EXPECT_NE(twice.find("  (2100,4200) (0,0) Label \"Pt 1\",\r\n"), std::string::npos) << twice;
+    EXPECT_EQ(folder.Names().size(), 1u);
+}
+
 TEST(WindowsText, Utf8AndUtf16RoundTrip) {
     for (const std::wstring& name :
          {std::wstring(L"C:\\Карты\\План 1.TAB"), std::wstring(L"\U0001F5FA map.tab"),

@@ -174,12 +174,15 @@ TEST_F(JournalTest, UndoPutsTheOldBytesBackAndLeavesFilesChangedSince) {
     WriteAll(a, kTab);
     WriteAll(b, kTab);
     WriteAll(c, cOld);
+    // A hidden file stays hidden through the run and through the undo.
+    SetFileAttributesW(Utf16(a).c_str(), FILE_ATTRIBUTE_HIDDEN);
     Journal journal;
     const RunReport report = JournaledRun(journal, {a, b, c});
     ASSERT_FALSE(report.failure) << report.failure->what();
     ASSERT_TRUE(report.Complete());
     const std::string aNew = ReadAll(a);
     ASSERT_NE(aNew, kTab);
+    EXPECT_NE(GetFileAttributesW(Utf16(a).c_str()) & FILE_ATTRIBUTE_HIDDEN, 0u);
 
     const std::vector<JournalRun> runs = journal.Runs();
     ASSERT_EQ(runs.size(), 1u);
@@ -198,6 +201,7 @@ TEST_F(JournalTest, UndoPutsTheOldBytesBackAndLeavesFilesChangedSince) {
     EXPECT_EQ(ReadAll(a), kTab);
     EXPECT_EQ(ReadAll(b), "edited by hand\r\n");
     EXPECT_EQ(ReadAll(c), cOld);
+    EXPECT_NE(GetFileAttributesW(Utf16(a).c_str()) & FILE_ATTRIBUTE_HIDDEN, 0u);
     // Nothing but the files is left beside them.
     EXPECT_EQ(Count(Utf16(Maps())), 3u);
     EXPECT_TRUE(journal.Runs().back().undone);
