@@ -85,6 +85,14 @@ inline constexpr NamedControl kControls[] = {
     {"N31", 1503},
     {"N41", 1504},
     {"N51", 1505},
+    // The commands of the menu bar.
+    {"ConvertFilesCommand", 1701},
+    {"PreviewCommand", 1702},
+    {"UndoCommand", 1703},
+    {"ExitCommand", 1704},
+    {"WebPageCommand", 1705},
+    {"MailCommand", 1706},
+    {"AboutCommand", 1707},
     // The progress window's gauges.
     {"PBar", 1601},
     {"PSubBar", 1602},

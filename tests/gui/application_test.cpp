@@ -7,7 +7,7 @@
 
 #include "core/errors.h"
 #include "ui/application.h"
-#include "ui/command_line.h"
+#include "form/command_line.h"
 #include "ui/decimal_point.h"
 #include "window_fixture.h"
 

@@ -100,8 +100,7 @@ class Folder {
 };
 
 FileResult Convert(const std::string& path) {
-    TMapPoint point;
-    return ConvertTabFile(path, "1", point, Shift());
+    return ConvertTabFile(path, "1", Shift());
 }
 
 }  // namespace
