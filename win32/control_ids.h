@@ -93,6 +93,16 @@ inline constexpr NamedControl kControls[] = {
     {"WebPageCommand", 1705},
     {"MailCommand", 1706},
     {"AboutCommand", 1707},
+    {"KeyFromCommonPoints", 1708},
+    // The window of keys from common points.
+    {"FitPointsLabel", 1801},
+    {"FitPoints", 1802},
+    {"FitModel", 1803},
+    {"FitResult", 1804},
+    {"FitLoad", 1805},
+    {"FitSave", 1806},
+    {"FitApply", 1807},
+    {"FitClose", 1808},
     // The progress window's gauges.
     {"PBar", 1601},
     {"PSubBar", 1602},

@@ -15,6 +15,7 @@
 #include "core/errors.h"
 #include "form/main_form.h"
 #include "win32/control_ids.h"
+#include "win32/fit_window.h"
 
 namespace tabtransform::win32 {
 
@@ -81,9 +82,8 @@ HFONT WindowFont(bool bold) {
 // The names of the displays and entry fields, in the order of Display and Field.
 constexpr const char* kDisplayNames[kDisplayCount] = {"LD1", "LD2", "LD3", "LD4", "LD5",
                                                       "LD6", "LD7", "LD8", "LD9", "LD10"};
-constexpr const char* kFieldNames[kFieldCount] = {"LX1", "LY1", "LZ1", "LX2", "LY2",
-                                                  "LZ2", "EX1", "EY1", "EZ1", "EX2",
-                                                  "EY2", "EZ2", "ED1", "ED2"};
+constexpr const char* kFieldNames[kFieldCount] = {"LX1", "LY1", "LZ1", "LX2", "LY2", "LZ2", "EX1",
+                                                  "EY1", "EZ1", "EX2", "EY2", "EZ2", "ED1", "ED2"};
 constexpr const char* kRoundingItemNames[] = {"N1", "N11", "N21", "N31", "N41", "N51"};
 
 // The window: it builds the controls, hands every edit, click and drop to the form, and shows
@@ -184,8 +184,8 @@ struct Window : MainFormView {
     bool OpenLink(const std::string& link) override {
         if (seams.openLink)
             return seams.openLink(Utf16(link));
-        const auto opened = reinterpret_cast<INT_PTR>(ShellExecuteW(
-            nullptr, L"open", Utf16(link).c_str(), nullptr, nullptr, SW_SHOWNORMAL));
+        const auto opened = reinterpret_cast<INT_PTR>(
+            ShellExecuteW(nullptr, L"open", Utf16(link).c_str(), nullptr, nullptr, SW_SHOWNORMAL));
         return opened > 32;
     }
 
@@ -227,10 +227,10 @@ struct Window : MainFormView {
         HANDLE out = CreateFileW(picture.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                                  FILE_ATTRIBUTE_TEMPORARY, nullptr);
         DWORD written = 0;
-        const bool ok = out != INVALID_HANDLE_VALUE &&
-                        WriteFile(out, svg.data(), static_cast<DWORD>(svg.size()), &written,
-                                  nullptr) &&
-                        written == svg.size();
+        const bool ok =
+            out != INVALID_HANDLE_VALUE &&
+            WriteFile(out, svg.data(), static_cast<DWORD>(svg.size()), &written, nullptr) &&
+            written == svg.size();
         if (out != INVALID_HANDLE_VALUE)
             CloseHandle(out);
         if (!ok)
@@ -474,6 +474,9 @@ HMENU BuildMenuBar() {
     AppendMenuW(file, MF_SEPARATOR, 0, nullptr);
     add(file, "ExitCommand", L"Выход");
     AppendMenuW(bar, MF_POPUP, reinterpret_cast<UINT_PTR>(file), L"Файл");
+    HMENU key = CreatePopupMenu();
+    add(key, "KeyFromCommonPoints", L"Ключ по общим точкам…");
+    AppendMenuW(bar, MF_POPUP, reinterpret_cast<UINT_PTR>(key), L"Ключ");
     HMENU help = CreatePopupMenu();
     add(help, "WebPageCommand", Utf16(HostOf(WebPage())).c_str());
     add(help, "MailCommand", Utf16(MailAddress()).c_str());
@@ -544,6 +547,15 @@ LRESULT CALLBACK MainProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam)
                         (form.*command.action)();
                         return 0;
                     }
+                }
+                if (id == ControlId("KeyFromCommonPoints")) {
+                    ShowFitWindow(
+                        hwnd, form.Separator(),
+                        [&form](const AffineKey& key, const std::string& summary) {
+                            form.ApplyFittedKey(key, summary);
+                        },
+                        w->seams.fit);
+                    return 0;
                 }
             }
             if (id == ControlId("SpeedButton2") && code == BN_CLICKED) {

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "win32/fit_window.h"
+
 namespace tabtransform::win32 {
 
 // What a test may put in place of the dialogs and the desktop: the file dialog (an empty list is
@@ -23,6 +25,7 @@ struct WindowSeams {
     std::function<bool(const std::wstring& question)> confirm;
     std::function<bool(const std::wstring& link)> openLink;
     std::function<bool(const std::string& svg, const std::wstring& note)> preview;
+    FitWindowSeams fit;  // the points files of the window of common points
 };
 
 // The program's name on the task bar and the caption of every message box.

@@ -183,10 +183,35 @@ TEST_F(WindowTest, ConversionRunWithChosenFiles) {
     DeleteFileW(Utf16(text).c_str());
 }
 
+TEST_F(WindowTest, AKeyFromCommonPointsHoldsUntilAFieldIsTyped) {
+    SendMessageW(main_, WM_COMMAND, MAKEWPARAM(ControlId("KeyFromCommonPoints"), 0), 0);
+    HWND fit = FindWindowW(L"TFitWindow", nullptr);
+    ASSERT_NE(fit, nullptr);
+    EXPECT_TRUE(IsWindowVisible(fit));
+    auto item = [fit](const char* name) { return GetDlgItem(fit, ControlId(name)); };
+    const std::wstring rows =
+        L"A\t0\t0\t1000\t2000\r\nB\t100\t0\t1000\t2100\r\nC\t0\t100\t900\t2000\r\n";
+    SendMessageW(item("FitPoints"), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(rows.c_str()));
+    wchar_t shown[1024] = {};
+    GetWindowTextW(item("FitResult"), shown, 1024);
+    EXPECT_NE(Utf8(shown).find("Поворот: 90 (90° 0′ 0″)"), std::string::npos) << Utf8(shown);
+    EXPECT_TRUE(IsWindowEnabled(item("FitApply")));
+    SendMessageW(item("FitApply"), BM_CLICK, 0, 0);
+    SendMessageW(Control("StatusBar1"), SB_GETTEXTW, 3, reinterpret_cast<LPARAM>(shown));
+    EXPECT_EQ(Utf8(shown), "Ключ по общим точкам: жёсткая, N = 3, СКО = 0");
+    SendMessageW(item("FitClose"), BM_CLICK, 0, 0);
+    EXPECT_FALSE(IsWindowVisible(fit));
+
+    Type("EX1", "10");
+    SendMessageW(Control("StatusBar1"), SB_GETTEXTW, 3, reinterpret_cast<LPARAM>(shown));
+    EXPECT_EQ(Utf8(shown), "Ключ по двум точкам");
+    EXPECT_TRUE(seen_.messages.empty());
+}
+
 TEST_F(WindowTest, TheMenuBarAndTheStatusBarReachTheForm) {
     HMENU bar = GetMenu(main_);
     ASSERT_NE(bar, nullptr);
-    EXPECT_EQ(GetMenuItemCount(bar), 2);
+    EXPECT_EQ(GetMenuItemCount(bar), 3);
     wchar_t text[64] = {};
     GetMenuStringW(bar, 0, text, 64, MF_BYPOSITION);
     EXPECT_EQ(std::wstring(text), L"Файл");
