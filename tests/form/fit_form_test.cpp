@@ -22,7 +22,7 @@ TEST(FitForm, TheStateAsText) {
     form.PasteRows(0, "A\t0\t0\t1000\t2000\nB\t100\t0\t1000\t2100\n");
     EXPECT_EQ(FitStateText(form.State()),
               "X′ = 0·X + -1·Y + 1000\r\nY′ = 1·X + 0·Y + 2000\r\nПоворот: 90 (90° 0′ 0″)\r\n"
-              "СКО: 0\r\n\r\nИмя\tdX′\tdY′\tДлина\r\nA\t0\t0\t0\r\nB\t0\t0\t0\r\n");
+              "СКО: 0\r\nσ₀: 0\r\n\r\nИмя\tdX′\tdY′\tДлина\r\nA\t0\t0\t0\r\nB\t0\t0\t0\r\n");
     form.PasteRows(0, kEight);
     // The largest residual first, marked.
     const std::string text = FitStateText(form.State());
