@@ -1,7 +1,7 @@
 #include "ui/FGreed.h"
 #include "ui/FMain.h"
 #include "ui/application.h"
-#include "ui/command_line.h"
+#include "form/command_line.h"
 
 int main(int argc, char** argv) {
     // The program has no component objects of its own to register or unregister.

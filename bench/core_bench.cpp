@@ -19,6 +19,14 @@ using namespace tabtransform;
 
 namespace {
 
+// "P1", "P2", ...: appended rather than summed, which GCC 12 at -O3 takes for overlapping
+// copies (-Wrestrict).
+std::string PointName(std::size_t number) {
+    std::string name = "P";
+    name += std::to_string(number);
+    return name;
+}
+
 constexpr std::size_t kInputs = 1024;  // enough that no branch predictor learns the inputs
 
 std::uint64_t Mix(std::uint64_t& state) {
@@ -219,7 +227,7 @@ std::vector<CommonPoint> SurveyCommonPoints(std::size_t n) {
     const double c = 0.9781476007338057, s = 0.20791169081775931;  // 12 degrees
     for (std::size_t i = 0; i < n; ++i) {
         const double x = 1000 + 5000 * unit(), y = 2000 + 5000 * unit();
-        points.push_back({"P" + std::to_string(i + 1), x, y,
+        points.push_back({PointName(i + 1), x, y,
                           7500000.5 + 1.00002 * (c * x - s * y) + 0.02 * (unit() - 0.5),
                           500000.25 + 1.00002 * (s * x + c * y) + 0.02 * (unit() - 0.5)});
     }

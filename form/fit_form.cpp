@@ -104,6 +104,27 @@ void FitForm::PasteRows(std::size_t row, std::string_view text) {
     Update();
 }
 
+std::string FitStateText(const FitState& state) {
+    if (!state.fit)
+        return state.problem;
+    const auto& k = state.coefficients;
+    std::string text = "X′ = " + k[0] + "·X + " + k[1] + "·Y + " + k[2] + "\r\n" + "Y′ = " + k[3] +
+                       "·X + " + k[4] + "·Y + " + k[5] + "\r\n";
+    if (!state.rotation.empty())
+        text += "Поворот: " + state.rotation + " (" + state.rotationDms + ")\r\n";
+    if (!state.scale.empty())
+        text += "Масштаб: " + state.scale + "\r\n";
+    text += "СКО: " + state.rms + "\r\n";
+    if (!state.sigma0.empty())
+        text += "σ₀: " + state.sigma0 + "\r\n";
+    text += "\r\nИмя\tdX′\tdY′\tДлина\r\n";
+    for (const FitResidualRow& r : state.residuals) {
+        text += r.name + "\t" + r.dx + "\t" + r.dy + "\t" + r.length +
+                (r.flagged ? "\t> 3σ₀" : "") + "\r\n";
+    }
+    return text;
+}
+
 void FitForm::SetModel(FitModel model) {
     model_ = model;
     Update();

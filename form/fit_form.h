@@ -59,6 +59,18 @@ struct FitState {
     std::string summary;
 };
 
+// The state as plain text, for a view that shows it in a text box: the problem, or the key's
+// coefficients, rotation, scale, RMS and sigma0, then the residuals largest first, the flagged
+// point marked "> 3σ₀"; lines end in CR LF, columns are parted by tabs:
+//   X′ = 0·X + -1·Y + 1000
+//   Y′ = 1·X + 0·Y + 2000
+//   Поворот: 90 (90° 0′ 0″)
+//   СКО: 0
+//
+//   Имя	dX′	dY′	Длина
+//   A	0	0	0
+std::string FitStateText(const FitState& state);
+
 class FitForm {
   public:
     explicit FitForm(char separator);

@@ -191,7 +191,7 @@ TEST(ParseCoordinate, TolerantReading) {
 
 TEST(ParseCoordinate, ATrailingExponentIsReadWithItsMantissa) {
     // Only 'E' or 'e', a sign and digits at the very end, after a digit or a separator; the rest
-    // of the text goes through the filter as before.
+    // of the text goes through the filter.
     for (const char separator : {'.', ','}) {
         const struct {
             const char* text;

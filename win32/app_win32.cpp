@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "conversion/win32_text.h"
-#include "ui/command_line.h"
+#include "form/command_line.h"
 #include "win32/main_window.h"
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {

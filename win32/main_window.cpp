@@ -5,22 +5,17 @@
 #include <shellapi.h>
 
 #include <array>
+#include <cstdio>
 #include <memory>
 #include <string>
 
-#include "conversion/conversion_run.h"
+#include "conversion/file_kind.h"
+#include "conversion/journal.h"
 #include "conversion/win32_text.h"
-#include "core/decimal_separator.h"
 #include "core/errors.h"
-#include "core/recalculation.h"
+#include "form/main_form.h"
 #include "win32/control_ids.h"
-
-#ifndef TABTRANSFORM_WEB_PAGE
-#define TABTRANSFORM_WEB_PAGE "https://example.org"
-#endif
-#ifndef TABTRANSFORM_MAIL_ADDRESS
-#define TABTRANSFORM_MAIL_ADDRESS "tt@example.org"
-#endif
+#include "win32/fit_window.h"
 
 namespace tabtransform::win32 {
 
@@ -35,18 +30,6 @@ constexpr COLORREF kHeadingColour = RGB(0, 0, 160);
 constexpr wchar_t kMainClass[] = L"TMain";
 constexpr wchar_t kProgressClass[] = L"TGreed";
 constexpr wchar_t kMarks[] = L"*             '             \"";
-
-std::wstring Wide(const std::string& s) {
-    return Utf16(s);
-}
-
-std::string TextOf(HWND control) {
-    const int length = GetWindowTextLengthW(control);
-    std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
-    GetWindowTextW(control, text.data(), length + 1);
-    text.resize(static_cast<std::size_t>(length));
-    return Utf8(text);
-}
 
 // The user's decimal separator from the regional settings; '.' where it is not one byte.
 char RegionalDecimalSeparator() {
@@ -96,27 +79,16 @@ HFONT WindowFont(bool bold) {
     return CreateFontIndirectW(&font);
 }
 
-struct Window;
+// The names of the displays and entry fields, in the order of Display and Field.
+constexpr const char* kDisplayNames[kDisplayCount] = {"LD1", "LD2", "LD3", "LD4", "LD5",
+                                                      "LD6", "LD7", "LD8", "LD9", "LD10"};
+constexpr const char* kFieldNames[kFieldCount] = {"LX1", "LY1", "LZ1", "LX2", "LY2", "LZ2", "EX1",
+                                                  "EY1", "EZ1", "EX2", "EY2", "EZ2", "ED1", "ED2"};
+constexpr const char* kRoundingItemNames[] = {"N1", "N11", "N21", "N31", "N41", "N51"};
 
-// The run's gauges follow the files as RunConversion reports them.
-class GaugeObserver : public RunObserver {
-  public:
-    explicit GaugeObserver(HWND gauge) : gauge_(gauge) {}
-    void Started(std::size_t count) override {
-        count_ = count;
-        SendMessageW(gauge_, PBM_SETRANGE32, 0, static_cast<LPARAM>(count));
-    }
-    void FileStarting(std::size_t index, const std::string&) override {
-        SendMessageW(gauge_, PBM_SETPOS, static_cast<WPARAM>(index + 1), 0);
-        UpdateWindow(gauge_);
-    }
-
-  private:
-    HWND gauge_;
-    std::size_t count_ = 0;
-};
-
-struct Window {
+// The window: it builds the controls, hands every edit, click and drop to the form, and shows
+// what the form hands back.
+struct Window : MainFormView {
     HWND main = nullptr;
     HWND progress = nullptr;
     WindowSeams seams;
@@ -125,74 +97,64 @@ struct Window {
     HBRUSH infoBrush = GetSysColorBrush(COLOR_INFOBK);
     HMENU roundingMenu = nullptr;
     std::array<HWND, kFieldCount> fields{};
-    FieldTexts texts = InitialFieldTexts();
-    TransformParameters params;
-    Displays displays;
+    Journal journal;
+    std::unique_ptr<MainForm> form;  // made once the controls exist
 
     HWND Item(const char* name) const { return GetDlgItem(main, ControlId(name)); }
 
-    void Message(const std::wstring& text, bool error) {
+    void Box(const std::string& text, bool error) {
+        // A run that ends in a box gives the window back its input.
+        EnableWindow(main, TRUE);
         if (seams.showMessage) {
-            seams.showMessage(text, error);
+            seams.showMessage(Utf16(text), error);
             return;
         }
-        MessageBoxW(main, text.c_str(), kApplicationTitle,
+        MessageBoxW(main, Utf16(text).c_str(), kApplicationTitle,
                     MB_OK | (error ? MB_ICONERROR : 0) | MB_TASKMODAL);
     }
 
-    // The generic error box for what escapes a handler.
-    template <typename Handler>
-    void Guarded(Handler handler) {
-        try {
-            handler();
-        } catch (const std::exception& e) {
-            Message(Wide(WithFullStop(e.what())), true);
-        }
+    void ShowDisplay(Display display, const std::string& text) override {
+        SetWindowTextW(Item(kDisplayNames[static_cast<std::size_t>(display)]), Utf16(text).c_str());
+    }
+    void ShowField(Field field, const std::string& text) override {
+        SetWindowTextW(fields[static_cast<std::size_t>(field)], Utf16(text).c_str());
+    }
+    void ShowRounding(const std::string& text) override {
+        SetWindowTextW(Item("EdRound"), Utf16(text).c_str());
+    }
+    void ShowKey(const std::string& text) override {
+        SendMessageW(Item("StatusBar1"), SB_SETTEXTW, 3,
+                     reinterpret_cast<LPARAM>(Utf16(text).c_str()));
+    }
+    void ShowError(const std::string& text) override { Box(text, true); }
+    void ShowMessage(const std::string& text) override { Box(text, false); }
+    bool Confirm(const std::string& question) override {
+        EnableWindow(main, TRUE);
+        if (seams.confirm)
+            return seams.confirm(Utf16(question));
+        return MessageBoxW(main, Utf16(question).c_str(), kApplicationTitle,
+                           MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2 | MB_TASKMODAL) == IDYES;
     }
 
-    void Recalculate() {
-        for (std::size_t i = 0; i < kFieldCount; ++i)
-            texts[i] = TextOf(fields[i]);
-        try {
-            tabtransform::Recalculate(texts, params, displays);
-        } catch (...) {
-            Show();
-            throw;
-        }
-        Show();
-    }
-
-    // Writes a text only where it changed: a field written with its own text would recompute
-    // once more for nothing.
-    void SetText(HWND control, const std::string& text) {
-        if (TextOf(control) != text)
-            SetWindowTextW(control, Wide(text).c_str());
-    }
-
-    void Show() {
-        static const char* const kLabels[] = {"LD1", "LD2", "LD3", "LD4", "LD5",
-                                              "LD6", "LD7", "LD8", "LD9", "LD10"};
-        for (std::size_t i = 0; i < 10; ++i)
-            SetText(Item(kLabels[i]), displays.LD[i]);
-        SetText(Item("ED1"), displays.ED1);
-        SetText(Item("ED2"), displays.ED2);
-    }
-
-    void OpenRoundingMenu() {
-        POINT corner{165, 287};  // Bevel1's bottom-left corner
-        ClientToScreen(main, &corner);
-        TrackPopupMenu(roundingMenu, TPM_LEFTALIGN | TPM_TOPALIGN | TPM_LEFTBUTTON, corner.x,
-                       corner.y, 0, main, nullptr);
-    }
-
-    std::vector<std::string> ChooseFiles() {
+    std::vector<std::string> ChooseFiles() override {
         if (seams.chooseFiles)
             return seams.chooseFiles();
         std::wstring buffer(64 * 1024, L'\0');
+        // The tables first; beside them every kind of georeferencing file a run takes.
+        const std::wstring patterns = Utf16(KindPatterns());
+        std::wstring filter = L"Mapinfo tab (*.tab)";
+        filter += L'\0';
+        filter += L"*.tab";
+        filter += L'\0';
+        filter += L"Файлы привязки растров (" + patterns + L")";
+        filter += L'\0';
+        for (wchar_t c : patterns)
+            filter += c == L' ' ? L';' : c;
+        filter += L'\0';
         OPENFILENAMEW dialog{};
         dialog.lStructSize = sizeof dialog;
         dialog.hwndOwner = main;
-        dialog.lpstrFilter = L"Mapinfo tab (*.tab)\0*.tab\0";
+        dialog.lpstrFilter = filter.c_str();
         dialog.lpstrFile = buffer.data();
         dialog.nMaxFile = static_cast<DWORD>(buffer.size());
         dialog.lpstrInitialDir = L".";
@@ -219,9 +181,15 @@ struct Window {
         return paths;
     }
 
-    void Convert(std::vector<std::string> paths) {
-        if (paths.empty())
-            return;
+    bool OpenLink(const std::string& link) override {
+        if (seams.openLink)
+            return seams.openLink(Utf16(link));
+        const auto opened = reinterpret_cast<INT_PTR>(
+            ShellExecuteW(nullptr, L"open", Utf16(link).c_str(), nullptr, nullptr, SW_SHOWNORMAL));
+        return opened > 32;
+    }
+
+    void ProgressStarted(std::size_t count) override {
         HWND pbar = GetDlgItem(progress, ControlId("PBar"));
         if (!IsWindowVisible(progress)) {
             SendMessageW(pbar, PBM_SETPOS, 0, 0);
@@ -230,86 +198,65 @@ struct Window {
         ShowWindow(progress, SW_SHOW);
         SetForegroundWindow(progress);
         UpdateWindow(progress);
-        // No input reaches either window while the run works.
+        // No input reaches the main window while the run works.
         EnableWindow(main, FALSE);
-        GaugeObserver gauge(pbar);
-        const std::string rounding = TextOf(Item("EdRound"));
-        RunOptions options;
-        options.observer = &gauge;
-        // Every run that replaces files is recorded first, so that it can be taken back.
-        options.beforeReplacing = RecordInUserJournal(params, rounding);
-        const RunReport report = RunConversion(paths, rounding, params, options);
+        SendMessageW(pbar, PBM_SETRANGE32, 0, static_cast<LPARAM>(count));
+    }
+    void ProgressAt(std::size_t position) override {
+        HWND pbar = GetDlgItem(progress, ControlId("PBar"));
+        SendMessageW(pbar, PBM_SETPOS, static_cast<WPARAM>(position), 0);
+        UpdateWindow(pbar);
+    }
+    void ProgressEnded() override {
         EnableWindow(main, TRUE);
-        // A run that stopped changed no file; the progress window stays as it is.
-        if (report.failure)
-            throw *report.failure;
-        Message(ClosingMessage(report), false);
         ShowWindow(progress, SW_HIDE);
     }
 
-    static std::wstring ClosingMessage(const RunReport& report) {
-        std::wstring text = L"Операция преобразования успешно выполнена для " +
-                            std::to_wstring(report.Rewritten()) + L" фйлов";
-        std::wstring left, empty;
-        for (const FileResult& file : report.files) {
-            if (file.outcome != FileOutcome::Rewritten)
-                left += L"\n" + Wide(file.path) + L" — " + WhyNotRewritten(file);
-            else if (file.controlPoints == 0)
-                empty += L"\n" + Wide(file.path);
-        }
-        if (!left.empty())
-            text += L"\n\nНе преобразованы:" + left;
-        if (!empty.empty())
-            text += L"\n\nНе найдено ни одной строки с контрольной точкой:" + empty;
-        return text;
+    // The picture opens in the program the system has for SVG drawings; the question that
+    // follows converts the files or not.
+    bool ShowPreview(const std::string& svg, const std::string& note) override {
+        if (seams.preview)
+            return seams.preview(svg, Utf16(note));
+        wchar_t folder[MAX_PATH + 1] = {};
+        wchar_t file[MAX_PATH + 1] = {};
+        if (GetTempPathW(MAX_PATH, folder) == 0 || GetTempFileNameW(folder, L"ttp", 0, file) == 0)
+            throw ConversionError("Cannot write the preview: no temporary folder");
+        std::wstring picture = file;
+        DeleteFileW(picture.c_str());
+        picture += L".svg";
+        HANDLE out = CreateFileW(picture.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                 FILE_ATTRIBUTE_TEMPORARY, nullptr);
+        DWORD written = 0;
+        const bool ok =
+            out != INVALID_HANDLE_VALUE &&
+            WriteFile(out, svg.data(), static_cast<DWORD>(svg.size()), &written, nullptr) &&
+            written == svg.size();
+        if (out != INVALID_HANDLE_VALUE)
+            CloseHandle(out);
+        if (!ok)
+            throw ConversionError("Cannot write the preview " + Utf8(picture));
+        ShellExecuteW(main, L"open", picture.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+        std::string question = "Просмотр открыт: " + Utf8(picture) + "\n\nПреобразовать эти файлы?";
+        if (!note.empty())
+            question += "\n\n" + note;
+        return Confirm(question);
     }
 
-    static std::wstring WhyNotRewritten(const FileResult& file) {
-        std::wstring why;
-        switch (file.outcome) {
-            case FileOutcome::Skipped:
-                switch (file.skip) {
-                    case SkipReason::NoTabExtension:
-                        return L"пропущен: в имени нет .TAB";
-                    case SkipReason::NotRegular:
-                        return L"пропущен: не обычный файл";
-                    case SkipReason::Leftover:
-                        return L"пропущен: временный файл прерванного преобразования";
-                    case SkipReason::Missing:
-                    case SkipReason::None:
-                        break;
-                }
-                return L"пропущен: файл не существует";
-            case FileOutcome::NotWritable:
-                why = L"нет права на запись";
-                break;
-            case FileOutcome::WriteFailed:
-                why = L"не удалось записать";
-                break;
-            case FileOutcome::Rewritten:
-                break;
-        }
-        if (!file.reason.empty())
-            why += L": " + Wide(file.reason);
-        return why;
+    void CloseWindow() override { PostMessageW(main, WM_CLOSE, 0, 0); }
+
+    static std::string TextOf(HWND control) {
+        const int length = GetWindowTextLengthW(control);
+        std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
+        GetWindowTextW(control, text.data(), length + 1);
+        text.resize(static_cast<std::size_t>(length));
+        return Utf8(text);
     }
 
-    void StatusBarMouseUp(int x) {
-        if (x > 0 && x < 100) {
-            const auto opened = reinterpret_cast<INT_PTR>(
-                ShellExecuteW(nullptr, L"open", Wide(TABTRANSFORM_WEB_PAGE).c_str(), nullptr,
-                              nullptr, SW_SHOWNORMAL));
-            if (opened <= 32)
-                throw ConversionError("Cannot open the web page " TABTRANSFORM_WEB_PAGE);
-        }
-        if (x > 102 && x < 202) {
-            const std::wstring link = L"mailto:" + Wide(TABTRANSFORM_MAIL_ADDRESS) +
-                                      L"?subject=Re: Korvelin&body=   Добрый день, Admin !%0d";
-            const auto opened = reinterpret_cast<INT_PTR>(
-                ShellExecuteW(nullptr, L"open", link.c_str(), nullptr, nullptr, SW_SHOWNORMAL));
-            if (opened <= 32)
-                Message(L"Auto method failed.", false);
-        }
+    void OpenRoundingMenu() {
+        POINT corner{165, 287};  // Bevel1's bottom-left corner
+        ClientToScreen(main, &corner);
+        TrackPopupMenu(roundingMenu, TPM_LEFTALIGN | TPM_TOPALIGN | TPM_LEFTBUTTON, corner.x,
+                       corner.y, 0, main, nullptr);
     }
 };
 
@@ -324,12 +271,10 @@ LRESULT CALLBACK ReleasedOver(HWND control, UINT message, WPARAM wparam, LPARAM 
         auto* w = reinterpret_cast<Window*>(data);
         const LRESULT result = DefSubclassProc(control, message, wparam, lparam);
         const int x = static_cast<short>(LOWORD(lparam));
-        w->Guarded([&] {
-            if (GetDlgCtrlID(control) == ControlId("StatusBar1"))
-                w->StatusBarMouseUp(x);
-            else
-                w->OpenRoundingMenu();
-        });
+        if (GetDlgCtrlID(control) == ControlId("StatusBar1"))
+            w->form->StatusBarClicked(x);
+        else
+            w->OpenRoundingMenu();
         return result;
     }
     return DefSubclassProc(control, message, wparam, lparam);
@@ -481,26 +426,20 @@ void BuildLayout(Window& w) {
     Add(w, L"BUTTON", "SpeedButton2", L"Преобразовать", BS_PUSHBUTTON, 160, panelTop + 6, 113, 25);
     Add(w, L"BUTTON", "SpeedButton1", L"Выход", BS_PUSHBUTTON, 328, panelTop + 6, 113, 25);
     HWND status = Add(w, STATUSCLASSNAMEW, "StatusBar1", L"", 0, 0, 0, 0, 0);
-    int parts[] = {100, 200, 250};
-    SendMessageW(status, SB_SETPARTS, 3, reinterpret_cast<LPARAM>(parts));
-    std::wstring host = Wide(TABTRANSFORM_WEB_PAGE);
-    if (const auto scheme = host.find(L"://"); scheme != std::wstring::npos)
-        host = host.substr(scheme + 3);
-    if (const auto slash = host.find(L'/'); slash != std::wstring::npos)
-        host.resize(slash);
+    // The web page, the mail address, an empty panel, and the key the next run uses.
+    int parts[] = {100, 200, 250, -1};
+    SendMessageW(status, SB_SETPARTS, 4, reinterpret_cast<LPARAM>(parts));
     // Centred by a leading tab; the first two panels raised, the third lowered.
     SendMessageW(status, SB_SETTEXTW, 0 | SBT_POPOUT,
-                 reinterpret_cast<LPARAM>((L"\t" + host).c_str()));
+                 reinterpret_cast<LPARAM>((L"\t" + Utf16(HostOf(WebPage()))).c_str()));
     SendMessageW(status, SB_SETTEXTW, 1 | SBT_POPOUT,
-                 reinterpret_cast<LPARAM>((L"\t" + Wide(TABTRANSFORM_MAIL_ADDRESS)).c_str()));
+                 reinterpret_cast<LPARAM>((L"\t" + Utf16(MailAddress())).c_str()));
     SendMessageW(status, SB_SETTEXTW, 2, reinterpret_cast<LPARAM>(L""));
+    SendMessageW(status, SB_SETTEXTW, 3 | SBT_NOBORDERS, reinterpret_cast<LPARAM>(L""));
     SetWindowSubclass(status, ReleasedOver, 3, reinterpret_cast<DWORD_PTR>(&w));
 
-    static const char* const kFieldOrder[kFieldCount] = {"LX1", "LY1", "LZ1", "LX2", "LY2",
-                                                         "LZ2", "EX1", "EY1", "EZ1", "EX2",
-                                                         "EY2", "EZ2", "ED1", "ED2"};
     for (std::size_t i = 0; i < kFieldCount; ++i)
-        w.fields[i] = w.Item(kFieldOrder[i]);
+        w.fields[i] = w.Item(kFieldNames[i]);
 
     // Tab order: the reduced fields and angles first, then the conditional ones, then the note.
     const char* order[] = {"ED1",     "EX1", "EY1", "EZ1", "EX2", "EY2", "EZ2", "ED2",
@@ -513,12 +452,38 @@ void BuildLayout(Window& w) {
     }
 
     w.roundingMenu = CreatePopupMenu();
-    const char* items[] = {"N1", "N11", "N21", "N31", "N41", "N51"};
-    for (int k = 0; k < 6; ++k) {
-        const std::wstring digit(1, static_cast<wchar_t>(L'0' + k));
+    const std::vector<std::string>& items = RoundingItems();
+    for (std::size_t k = 0; k < items.size(); ++k) {
+        // The first item carries a cross, as the menu's picture for "no decimal places".
         AppendMenuW(w.roundingMenu, MF_STRING | (k == 0 ? MF_CHECKED : 0),
-                    static_cast<UINT_PTR>(ControlId(items[k])), digit.c_str());
+                    static_cast<UINT_PTR>(ControlId(kRoundingItemNames[k])),
+                    Utf16(items[k]).c_str());
     }
+}
+
+// The menu bar above the client area.
+HMENU BuildMenuBar() {
+    HMENU bar = CreateMenu();
+    HMENU file = CreatePopupMenu();
+    auto add = [](HMENU menu, const char* name, const wchar_t* text) {
+        AppendMenuW(menu, MF_STRING, static_cast<UINT_PTR>(ControlId(name)), text);
+    };
+    add(file, "ConvertFilesCommand", L"Преобразовать файлы…");
+    add(file, "PreviewCommand", L"Просмотр…");
+    add(file, "UndoCommand", L"Отменить последнее преобразование");
+    AppendMenuW(file, MF_SEPARATOR, 0, nullptr);
+    add(file, "ExitCommand", L"Выход");
+    AppendMenuW(bar, MF_POPUP, reinterpret_cast<UINT_PTR>(file), L"Файл");
+    HMENU key = CreatePopupMenu();
+    add(key, "KeyFromCommonPoints", L"Ключ по общим точкам…");
+    AppendMenuW(bar, MF_POPUP, reinterpret_cast<UINT_PTR>(key), L"Ключ");
+    HMENU help = CreatePopupMenu();
+    add(help, "WebPageCommand", Utf16(HostOf(WebPage())).c_str());
+    add(help, "MailCommand", Utf16(MailAddress()).c_str());
+    AppendMenuW(help, MF_SEPARATOR, 0, nullptr);
+    add(help, "AboutCommand", L"О программе");
+    AppendMenuW(bar, MF_POPUP, reinterpret_cast<UINT_PTR>(help), L"Справка");
+    return bar;
 }
 
 void DrawTriangle(const DRAWITEMSTRUCT& item) {
@@ -546,25 +511,59 @@ LRESULT CALLBACK MainProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam)
             break;
         }
         case WM_COMMAND: {
-            if (w == nullptr || w->fields[0] == nullptr)
+            if (w == nullptr || !w->form)
                 break;
             const int id = LOWORD(wparam);
             const int code = HIWORD(wparam);
+            MainForm& form = *w->form;
             if (code == EN_CHANGE && id >= ControlId("LX1") && id <= ControlId("ED2")) {
-                w->Guarded([&] { w->Recalculate(); });
+                const auto field = static_cast<std::size_t>(id - ControlId("LX1"));
+                form.FieldEdited(static_cast<Field>(field), Window::TextOf(w->fields[field]));
                 return 0;
             }
-            if (id >= ControlId("N1") && id <= ControlId("N51") && lparam == 0) {
-                const std::wstring digit(1, static_cast<wchar_t>(L'0' + (id - ControlId("N1"))));
-                SetWindowTextW(w->Item("EdRound"), digit.c_str());
+            if (code == EN_CHANGE && id == ControlId("EdRound")) {
+                form.RoundingEdited(Window::TextOf(w->Item("EdRound")));
                 return 0;
+            }
+            if (lparam == 0) {  // a menu item
+                if (id >= ControlId("N1") && id <= ControlId("N51")) {
+                    form.RoundingItemChosen(static_cast<std::size_t>(id - ControlId("N1")));
+                    return 0;
+                }
+                const struct {
+                    const char* name;
+                    void (MainForm::*action)();
+                } commands[] = {
+                    {"ConvertFilesCommand", &MainForm::ConvertClicked},
+                    {"PreviewCommand", &MainForm::PreviewClicked},
+                    {"UndoCommand", &MainForm::UndoClicked},
+                    {"ExitCommand", &MainForm::ExitClicked},
+                    {"WebPageCommand", &MainForm::WebPageClicked},
+                    {"MailCommand", &MainForm::MailClicked},
+                    {"AboutCommand", &MainForm::AboutClicked},
+                };
+                for (const auto& command : commands) {
+                    if (id == ControlId(command.name)) {
+                        (form.*command.action)();
+                        return 0;
+                    }
+                }
+                if (id == ControlId("KeyFromCommonPoints")) {
+                    ShowFitWindow(
+                        hwnd, form.Separator(),
+                        [&form](const AffineKey& key, const std::string& summary) {
+                            form.ApplyFittedKey(key, summary);
+                        },
+                        w->seams.fit);
+                    return 0;
+                }
             }
             if (id == ControlId("SpeedButton2") && code == BN_CLICKED) {
-                w->Guarded([&] { w->Convert(w->ChooseFiles()); });
+                form.ConvertClicked();
                 return 0;
             }
             if (id == ControlId("SpeedButton1") && code == BN_CLICKED) {
-                PostMessageW(hwnd, WM_CLOSE, 0, 0);
+                form.ExitClicked();
                 return 0;
             }
             break;
@@ -612,11 +611,12 @@ LRESULT CALLBACK MainProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam)
                 paths.push_back(Utf8(path));
             }
             DragFinish(drop);
-            w->Guarded([&] { w->Convert(paths); });
+            w->form->ConvertFiles(paths);
             return 0;
         }
         case WM_SETTINGCHANGE:
-            SetDecimalSeparator(RegionalDecimalSeparator());
+            if (w != nullptr && w->form)
+                w->form->SetSeparator(RegionalDecimalSeparator());
             break;
         case WM_SIZE: {
             const int width = LOWORD(lparam);
@@ -624,6 +624,17 @@ LRESULT CALLBACK MainProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam)
             if (w == nullptr || w->fields[0] == nullptr)
                 break;
             SendMessageW(w->Item("StatusBar1"), WM_SIZE, 0, 0);
+            // A wrapped menu bar takes its rows from the client area; the frame grows to keep it.
+            RECT client;
+            GetClientRect(hwnd, &client);
+            if (client.bottom < kClientHeight && !IsZoomed(hwnd) && !IsIconic(hwnd)) {
+                RECT window;
+                GetWindowRect(hwnd, &window);
+                SetWindowPos(hwnd, nullptr, 0, 0, window.right - window.left,
+                             window.bottom - window.top + kClientHeight - client.bottom,
+                             SWP_NOZORDER | SWP_NOMOVE | SWP_NOACTIVATE);
+                return 0;
+            }
             SetWindowPos(w->Item("Panel2"), nullptr, 0, 0, width, kTopPanelHeight,
                          SWP_NOZORDER | SWP_NOMOVE);
             SetWindowPos(w->Item("Memo1"), nullptr, 0, 0, width - 2, kTopPanelHeight - 6,
@@ -673,7 +684,6 @@ HWND CreateProgressWindow(Window& w, HINSTANCE instance) {
 HWND CreateMainWindow(HINSTANCE instance, WindowSeams seams) {
     INITCOMMONCONTROLSEX controls{sizeof controls, ICC_BAR_CLASSES | ICC_PROGRESS_CLASS};
     InitCommonControlsEx(&controls);
-    SetDecimalSeparator(RegionalDecimalSeparator());
 
     WNDCLASSEXW main{};
     main.cbSize = sizeof main;
@@ -696,14 +706,18 @@ HWND CreateMainWindow(HINSTANCE instance, WindowSeams seams) {
     w->font = WindowFont(false);
     w->bold = WindowFont(true);
 
+    // The client area keeps its size; the menu bar comes on top of it.
     const DWORD style = WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN;
+    HMENU menu = BuildMenuBar();
     RECT frame{0, 0, kClientWidth, kClientHeight};
-    AdjustWindowRectEx(&frame, style, FALSE, WS_EX_ACCEPTFILES);
+    AdjustWindowRectEx(&frame, style, TRUE, WS_EX_ACCEPTFILES);
     w->main = CreateWindowExW(WS_EX_ACCEPTFILES, kMainClass, kMainCaption, style, 120, 110,
-                              frame.right - frame.left, frame.bottom - frame.top, nullptr, nullptr,
+                              frame.right - frame.left, frame.bottom - frame.top, nullptr, menu,
                               instance, w);
     BuildLayout(*w);
     w->progress = CreateProgressWindow(*w, instance);
+    w->form = std::make_unique<MainForm>(*w, RegionalDecimalSeparator(), w->journal);
+    w->ShowKey(w->form->KeyText());
     ShowWindow(w->main, SW_SHOWNORMAL);
     UpdateWindow(w->main);
     SetFocus(w->Item("ED1"));

@@ -1,9 +1,9 @@
 #pragma once
 
 // The program's window on Windows: the main window with its entry fields, angle displays,
-// rounding menu, convert and exit buttons and status bar, and the progress window of a run. A
-// view only: the numbers come from Recalculate, the files from RunConversion; every control
-// carries the ID that control_ids.h gives its name.
+// rounding menu, convert and exit buttons, status bar and menu bar, and the progress window of a
+// run. A view of MainForm only: every edit, click and drop goes to the form, and the window shows
+// what the form hands back; every control carries the ID that control_ids.h gives its name.
 
 #include <windows.h>
 
@@ -11,13 +11,21 @@
 #include <string>
 #include <vector>
 
+#include "win32/fit_window.h"
+
 namespace tabtransform::win32 {
 
-// What a test may put in place of the dialogs: the file dialog (an empty list is a cancelled
-// dialog) and the message boxes (the text, and whether it is the error box).
+// What a test may put in place of the dialogs and the desktop: the file dialog (an empty list is
+// a cancelled dialog), the message boxes (the text, and whether it is the error box), the yes/no
+// question, the desktop's handling of links, and the preview (the SVG and its note; true to
+// convert).
 struct WindowSeams {
     std::function<std::vector<std::string>()> chooseFiles;
     std::function<void(const std::wstring& text, bool error)> showMessage;
+    std::function<bool(const std::wstring& question)> confirm;
+    std::function<bool(const std::wstring& link)> openLink;
+    std::function<bool(const std::string& svg, const std::wstring& note)> preview;
+    FitWindowSeams fit;  // the points files of the window of common points
 };
 
 // The program's name on the task bar and the caption of every message box.

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "common_points_fixture.h"
 #include "conversion/points_file.h"
 #include "temp_dir.h"
 
@@ -11,18 +12,27 @@ using namespace tabtransform;
 
 namespace {
 
-// Eight points turned by 90 degrees and shifted, the sixth one metre off in Y'.
-const char* kEight =
-    "101\t0\t0\t1000\t2000\n"
-    "102\t100\t0\t1000\t2100\n"
-    "103\t100\t100\t900\t2100\n"
-    "104\t0\t100\t900\t2000\n"
-    "105\t50\t50\t950\t2050\n"
-    "106\t30\t70\t930\t2031\n"
-    "107\t80\t20\t980\t2080\n"
-    "108\t60\t90\t910\t2060\n";
+const char* const kEight = kEightCommonPoints;
 
 }  // namespace
+
+TEST(FitForm, TheStateAsText) {
+    FitForm form('.');
+    EXPECT_EQ(FitStateText(form.State()), form.State().problem);
+    form.PasteRows(0, "A\t0\t0\t1000\t2000\nB\t100\t0\t1000\t2100\n");
+    EXPECT_EQ(FitStateText(form.State()),
+              "X′ = 0·X + -1·Y + 1000\r\nY′ = 1·X + 0·Y + 2000\r\nПоворот: 90 (90° 0′ 0″)\r\n"
+              "СКО: 0\r\nσ₀: 0\r\n\r\nИмя\tdX′\tdY′\tДлина\r\nA\t0\t0\t0\r\nB\t0\t0\t0\r\n");
+    form.PasteRows(0, kEight);
+    // The largest residual first, marked.
+    const std::string text = FitStateText(form.State());
+    const std::size_t table = text.find("Длина\r\n");
+    ASSERT_NE(table, std::string::npos) << text;
+    const std::size_t line = table + std::string("Длина\r\n").size();
+    const std::string first = text.substr(line, text.find("\r\n", line) - line);
+    EXPECT_TRUE(first.starts_with("106\t")) << first;
+    EXPECT_TRUE(first.ends_with("\t> 3σ₀")) << first;
+}
 
 TEST(FitForm, KeyAndResidualsFollowEveryChange) {
     FitForm form('.');

@@ -6,8 +6,8 @@
 #include <stdexcept>
 
 #include "core/errors.h"
+#include "form/command_line.h"
 #include "ui/application.h"
-#include "ui/command_line.h"
 #include "ui/decimal_point.h"
 #include "window_fixture.h"
 

@@ -4,6 +4,7 @@
 #include <QPushButton>
 #include <QTableWidget>
 
+#include "common_points_fixture.h"
 #include "temp_dir.h"
 #include "ui/fit_dialog.h"
 #include "window_fixture.h"
@@ -12,16 +13,7 @@ using namespace tabtransform;
 
 namespace {
 
-// Eight points turned by 90 degrees and shifted by (1000, 2000), the sixth one unit off in Y'.
-const char* kEight =
-    "101\t0\t0\t1000\t2000\n"
-    "102\t100\t0\t1000\t2100\n"
-    "103\t100\t100\t900\t2100\n"
-    "104\t0\t100\t900\t2000\n"
-    "105\t50\t50\t950\t2050\n"
-    "106\t30\t70\t930\t2031\n"
-    "107\t80\t20\t980\t2080\n"
-    "108\t60\t90\t910\t2060\n";
+const char* const kEight = kEightCommonPoints;
 
 class FitDialogTest : public WindowTest {
   protected:

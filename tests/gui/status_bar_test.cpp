@@ -53,8 +53,12 @@ TEST_P(StatusBarRelease, OnlyXDecides) {
 
 INSTANTIATE_TEST_SUITE_P(Window, StatusBarRelease, ::testing::ValuesIn(kReleases),
                          [](const auto& info) {
-                             return "X" + std::to_string(info.param.x) +
-                                    ButtonName(info.param.button);
+                             // Appended piece by piece: GCC 12 at -O3 takes the sum of
+                             // temporaries for overlapping copies (-Wrestrict).
+                             std::string name = "X";
+                             name += std::to_string(info.param.x);
+                             name += ButtonName(info.param.button);
+                             return name;
                          });
 
 TEST_F(WindowTest, PanelsShowTheAddressesTheyOpen) {

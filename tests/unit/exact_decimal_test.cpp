@@ -30,8 +30,8 @@ std::string Show(const Digits18& d) {
     return std::string(d.digits, 18) + " E" + std::to_string(d.exponent);
 }
 
-// The general format as it was before the fast digits: printf for the 18 digits, then the cut to
-// 15 and the layout.
+// The general format by the plain route the fast digits are held to: printf for the 18 digits,
+// then the cut to 15 and the layout.
 // The text is built by appending characters and pieces: GCC 12 at -O3 takes `d = "1"` and
 // `"." + d.substr(1)` here for overlapping copies (-Wrestrict) although there are none.
 std::string ReferenceFormatGeneral(Extended value) {

@@ -17,6 +17,14 @@ using namespace tabtransform;
 
 namespace {
 
+// "P1", "P2", ... (or another letter): appended rather than summed, which GCC 12 at -O3 takes for
+// overlapping copies (-Wrestrict).
+std::string PointName(std::size_t number, const char* letter = "P") {
+    std::string name = letter;
+    name += std::to_string(number);
+    return name;
+}
+
 constexpr Extended kPi = 3.14159265358979323846264338327950288L;
 
 CommonPoint Pt(std::string name, double x, double y, double rx, double ry) {
@@ -26,7 +34,7 @@ CommonPoint Pt(std::string name, double x, double y, double rx, double ry) {
 std::vector<CommonPoint> Numbered(std::vector<std::array<double, 4>> rows) {
     std::vector<CommonPoint> points;
     for (const auto& r : rows)
-        points.push_back(Pt("P" + std::to_string(points.size() + 1), r[0], r[1], r[2], r[3]));
+        points.push_back(Pt(PointName(points.size() + 1), r[0], r[1], r[2], r[3]));
     return points;
 }
 
@@ -134,7 +142,7 @@ std::vector<CommonPoint> SurveyPoints(const AffineKey& truth, std::size_t n, dou
         const double y = std::round((3000 + 1000 * Unit(random)) * 1000) / 1000;
         Extended X, Y;
         Map(truth, x, y, X, Y);
-        points.push_back(Pt("S" + std::to_string(i + 1), x, y,
+        points.push_back(Pt(PointName(i + 1, "S"), x, y,
                             static_cast<double>(X + noise * Unit(random)),
                             static_cast<double>(Y + noise * Unit(random))));
     }
@@ -305,7 +313,7 @@ TEST(FitKey, AffineFromAKnownMatrixIsExact) {
     for (const auto& p : local) {
         Extended X, Y;
         Map(truth, p[0], p[1], X, Y);
-        points.push_back(Pt("A" + std::to_string(points.size()), p[0], p[1], static_cast<double>(X),
+        points.push_back(Pt(PointName(points.size(), "A"), p[0], p[1], static_cast<double>(X),
                             static_cast<double>(Y)));
     }
     const FitResult r = FitKey(FitModel::Affine, points);

@@ -21,6 +21,7 @@ using namespace tabtransform::win32;
 namespace {
 
 struct Seen {
+    std::vector<std::wstring> questions, links;
     std::vector<std::wstring> messages;
     std::vector<bool> errors;
     std::vector<std::string> files;
@@ -35,6 +36,14 @@ class WindowTest : public ::testing::Test {
         seams.showMessage = [this](const std::wstring& text, bool error) {
             seen_.messages.push_back(text);
             seen_.errors.push_back(error);
+        };
+        seams.confirm = [this](const std::wstring& question) {
+            seen_.questions.push_back(question);
+            return true;
+        };
+        seams.openLink = [this](const std::wstring& link) {
+            seen_.links.push_back(link);
+            return true;
         };
         main_ = CreateMainWindow(GetModuleHandleW(nullptr), seams);
     }
@@ -151,11 +160,75 @@ TEST_F(WindowTest, ConversionRunWithChosenFiles) {
     ReadFile(h, bytes, sizeof bytes, &got, nullptr);
     CloseHandle(h);
     EXPECT_EQ(std::string(bytes, got), "  (1100,2200) (0,0) Label \"1\"\r\n");
-    DeleteFileW(Utf16(table).c_str());
-    DeleteFileW(Utf16(text).c_str());
 
     // A cancelled dialog changes nothing and shows nothing.
     seen_.files.clear();
     SendMessageW(Control("SpeedButton2"), BM_CLICK, 0, 0);
     EXPECT_EQ(seen_.messages.size(), 1u);
+
+    // The menu's undo asks, naming the run, and puts the old text back.
+    SendMessageW(main_, WM_COMMAND, MAKEWPARAM(ControlId("UndoCommand"), 0), 0);
+    ASSERT_EQ(seen_.questions.size(), 1u);
+    EXPECT_NE(Utf8(seen_.questions[0]).find("Файлов: 1"), std::string::npos)
+        << Utf8(seen_.questions[0]);
+    ASSERT_EQ(seen_.messages.size(), 2u);
+    EXPECT_EQ(Utf8(seen_.messages[1]), "Восстановлено файлов: 1 из 1.");
+    h = CreateFileW(Utf16(table).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0,
+                    nullptr);
+    got = 0;
+    ReadFile(h, bytes, sizeof bytes, &got, nullptr);
+    CloseHandle(h);
+    EXPECT_EQ(std::string(bytes, got), "  (100,200) (0,0) Label \"1\"\n");
+    DeleteFileW(Utf16(table).c_str());
+    DeleteFileW(Utf16(text).c_str());
+}
+
+TEST_F(WindowTest, AKeyFromCommonPointsHoldsUntilAFieldIsTyped) {
+    SendMessageW(main_, WM_COMMAND, MAKEWPARAM(ControlId("KeyFromCommonPoints"), 0), 0);
+    HWND fit = FindWindowW(L"TFitWindow", nullptr);
+    ASSERT_NE(fit, nullptr);
+    EXPECT_TRUE(IsWindowVisible(fit));
+    auto item = [fit](const char* name) { return GetDlgItem(fit, ControlId(name)); };
+    const std::wstring rows =
+        L"A\t0\t0\t1000\t2000\r\nB\t100\t0\t1000\t2100\r\nC\t0\t100\t900\t2000\r\n";
+    SendMessageW(item("FitPoints"), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(rows.c_str()));
+    wchar_t shown[1024] = {};
+    GetWindowTextW(item("FitResult"), shown, 1024);
+    EXPECT_NE(Utf8(shown).find("Поворот: 90 (90° 0′ 0″)"), std::string::npos) << Utf8(shown);
+    EXPECT_TRUE(IsWindowEnabled(item("FitApply")));
+    SendMessageW(item("FitApply"), BM_CLICK, 0, 0);
+    SendMessageW(Control("StatusBar1"), SB_GETTEXTW, 3, reinterpret_cast<LPARAM>(shown));
+    EXPECT_EQ(Utf8(shown), "Ключ по общим точкам: жёсткая, N = 3, СКО = 0");
+    SendMessageW(item("FitClose"), BM_CLICK, 0, 0);
+    EXPECT_FALSE(IsWindowVisible(fit));
+
+    Type("EX1", "10");
+    SendMessageW(Control("StatusBar1"), SB_GETTEXTW, 3, reinterpret_cast<LPARAM>(shown));
+    EXPECT_EQ(Utf8(shown), "Ключ по двум точкам");
+    EXPECT_TRUE(seen_.messages.empty());
+}
+
+TEST_F(WindowTest, TheMenuBarAndTheStatusBarReachTheForm) {
+    HMENU bar = GetMenu(main_);
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(GetMenuItemCount(bar), 3);
+    wchar_t text[64] = {};
+    GetMenuStringW(bar, 0, text, 64, MF_BYPOSITION);
+    EXPECT_EQ(std::wstring(text), L"Файл");
+    GetMenuStringW(bar, ControlId("UndoCommand"), text, 64, MF_BYCOMMAND);
+    EXPECT_EQ(std::wstring(text), L"Отменить последнее преобразование");
+
+    SendMessageW(main_, WM_COMMAND, MAKEWPARAM(ControlId("AboutCommand"), 0), 0);
+    ASSERT_EQ(seen_.messages.size(), 1u);
+    EXPECT_EQ(Utf8(seen_.messages[0]).rfind("Трансформирование TAB файлов, версия ", 0), 0u);
+
+    // Only X decides which link a released button opens.
+    for (const int x : {50, 150, 101, 230}) {
+        SendMessageW(Control("StatusBar1"), WM_LBUTTONUP, 0, MAKELPARAM(x, 9));
+    }
+    ASSERT_EQ(seen_.links.size(), 2u);
+    EXPECT_EQ(Utf8(seen_.links[1]).rfind("mailto:", 0), 0u);
+
+    SendMessageW(Control("StatusBar1"), SB_GETTEXTW, 3, reinterpret_cast<LPARAM>(text));
+    EXPECT_EQ(Utf8(text), "Ключ по двум точкам");
 }

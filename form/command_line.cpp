@@ -1,4 +1,4 @@
-#include "ui/command_line.h"
+#include "form/command_line.h"
 
 #include <cctype>
 #include <string_view>
