@@ -131,9 +131,7 @@ class Run {
         if (const SystemError error = input.Open(path); error != 0)
             throw RunFailure(CannotOpen(path, error), path, 0);
         FileStamp stamp;
-        if (const SystemError error = input.Stamp(stamp); error != 0)
-            throw RunFailure(CannotOpen(path, error), path, 0);
-        if (!stamp.regular) {
+        if (input.Stamp(stamp) != 0 || !stamp.regular) {
             // Replaced by something else since it was looked at.
             Skip(i, SkipReason::NotRegular, "not a regular file");
             return;

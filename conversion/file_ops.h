@@ -8,8 +8,8 @@
 namespace tabtransform {
 
 #ifdef _WIN32
-// Windows has no owners of this kind; the Windows run makes its calls directly (see
-// conversion_run_win32.cpp) and leaves these operations unused.
+// Windows has no owners of this kind; the Windows file layer (safe_replace_win32.cpp,
+// system_files_win32.cpp) makes its calls directly and leaves these operations unused.
 using uid_t = int;
 using gid_t = int;
 #endif
