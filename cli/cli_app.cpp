@@ -124,13 +124,8 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
                 << " takes no FILE\nTry '" << kProgram << " --help'.\n";
             return 2;
         }
-#ifdef _WIN32
-        err << kProgram << ": the journal of runs is not kept on Windows\n";
-        return 2;
-#else
         Journal journal;
         return options.undo ? UndoCommand(journal, err) : RunsCommand(journal, out);
-#endif
     }
     if (options.files.empty() && !options.angles) {
         err << kProgram << ": no FILE given\nTry '" << kProgram << " --help'.\n";
@@ -182,12 +177,7 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
     const Key key = fitted ? *fitted : Key{params};
 
     if (!options.plot.empty()) {
-#ifdef _WIN32
-        err << kProgram << ": --plot is not available on Windows\n";
-        return 2;
-#else
         return PlotCommand(options.plot, options.files, options.digits, key, err);
-#endif
     }
     // One run for both: a dry run differs only in where the new texts go.
     Reporter reporter(err, progress, options.dryRun);
@@ -198,12 +188,9 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
             out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
         };
     }
-#ifndef _WIN32
     // Every run that replaces files can be taken back with --undo.
-    Journal journal;
     if (!options.dryRun)
-        run.beforeReplacing = RecordBeforeReplacing(journal, DescribeKey(key, options.digits));
-#endif
+        run.beforeReplacing = RecordInUserJournal(key, options.digits);
     const RunReport report = RunConversion(options.files, options.digits, key, run);
     reporter.Finish();
     out.flush();

@@ -1,15 +1,10 @@
 #include "cli/plot_command.h"
 
-#include <sys/stat.h>
-
-#include <cerrno>
-#include <cstring>
-#include <fstream>
-
 #include "conversion/conversion_run.h"
 #include "conversion/preview_svg.h"
 #include "conversion/run_report.h"
 #include "conversion/safe_replace.h"
+#include "conversion/system_files.h"
 #include "conversion/text_rewrite.h"
 
 namespace tabtransform {
@@ -18,10 +13,10 @@ namespace {
 
 // Why the run would skip a path without reading it; empty when it would read it.
 std::string SkipReasonOf(const std::string& path) {
-    struct stat info;
-    if (::stat(path.c_str(), &info) != 0)
-        return std::strerror(errno);
-    if (!S_ISREG(info.st_mode))
+    FileStamp stamp;
+    if (const SystemError error = StampOf(path, stamp); error != 0)
+        return ErrorText(error);
+    if (!stamp.regular)
         return "not a regular file";
     if (!HasTabExtension(path))
         return "no .TAB in its name";
@@ -55,11 +50,14 @@ int PlotCommand(const std::string& picture, const std::vector<std::string>& path
     // The station and sighting points belong to the two-point key alone.
     const auto* params = std::get_if<TransformParameters>(&key);
     const std::string svg = PreviewSvg(files, params ? *params : TransformParameters{});
-    std::ofstream out(picture, std::ios::binary | std::ios::trunc);
-    out << svg;
-    out.close();
-    if (!out) {
-        err << "tabtransform-cli: cannot write " << picture << ": " << std::strerror(errno) << '\n';
+    OutputFile out;
+    SystemError error = out.Create(picture, false, false);
+    if (error == 0)
+        error = out.Write(svg);
+    if (error == 0)
+        error = out.Close();
+    if (error != 0) {
+        err << "tabtransform-cli: cannot write " << picture << ": " << ErrorText(error) << '\n';
         return 1;
     }
     return allDrawn ? 0 : 1;

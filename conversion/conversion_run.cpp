@@ -20,9 +20,6 @@ namespace {
 // Up to this many new files on one file system are flushed one by one, more with one syncfs.
 constexpr std::size_t kFlushOneByOne = 32;
 
-// Descriptors kept free for everything else the program opens.
-constexpr std::size_t kSpareDescriptors = 64;
-
 // The system's text for an error number.
 std::string ErrorText(int error) {
     return std::strerror(error);
@@ -36,22 +33,13 @@ std::string CannotWrite(const std::string& path, int error) {
     return "Cannot write file \"" + path + "\". " + ErrorText(error);
 }
 
-// How many temporary files may keep a descriptor: the soft limit raised to the hard one when the
-// run has more files than it allows.
-std::size_t DescriptorBudget(std::size_t files) {
-    struct rlimit limit;
-    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0)
-        return 0;
-    if (limit.rlim_cur != RLIM_INFINITY && limit.rlim_cur < files + 2 * kSpareDescriptors &&
-        limit.rlim_cur < limit.rlim_max) {
-        limit.rlim_cur = limit.rlim_max;
-        if (::setrlimit(RLIMIT_NOFILE, &limit) != 0)
-            ::getrlimit(RLIMIT_NOFILE, &limit);
-    }
-    if (limit.rlim_cur == RLIM_INFINITY)
-        return files;
-    const auto soft = static_cast<std::size_t>(limit.rlim_cur);
-    return soft > 2 * kSpareDescriptors ? soft - 2 * kSpareDescriptors : 0;
+// What the file layer needs of a stat.
+FileStamp StampFrom(const struct stat& info) {
+    FileStamp stamp;
+    stamp.mode = static_cast<std::uint32_t>(info.st_mode);
+    stamp.owner = static_cast<std::uint32_t>(info.st_uid);
+    stamp.group = static_cast<std::uint32_t>(info.st_gid);
+    return stamp;
 }
 
 // One chosen path on its way through the run.
@@ -86,7 +74,7 @@ class Run {
             options_.observer->Started(paths_.size());
         LookAtEveryPath();
         try {
-            budget_ = options_.dryRun ? 0 : DescriptorBudget(candidates_);
+            budget_ = options_.dryRun ? 0 : OpenTemporaryBudget(candidates_);
             for (std::size_t i = 0; i < paths_.size(); ++i) {
                 if (options_.observer)
                     options_.observer->FileStarting(i, paths_[i]);
@@ -120,7 +108,7 @@ class Run {
                 Skip(i, SkipReason::NoTabExtension, "no .TAB in its name");
             } else if (IsLeftoverTemporary(path)) {
                 Skip(i, SkipReason::Leftover, "temporary file of an interrupted rewrite");
-            } else if (const int denied = WriteDenied(path, info); denied != 0) {
+            } else if (const int denied = WriteDenied(path, StampFrom(info)); denied != 0) {
                 NotWritable(i, denied);
             } else if (const int folder = FolderDenied(entries_[i].target = ResolveTarget(path));
                        folder != 0) {
@@ -184,8 +172,15 @@ class Run {
         off_t offset = 0;
         const TextSource read = [&](char* buffer, std::size_t size) -> std::size_t {
             for (;;) {
-                const ssize_t got = earlier ? earlier->file->ReadBack(buffer, size, offset)
-                                            : ops_.read(input, buffer, size);
+                ssize_t got;
+                if (earlier) {
+                    std::size_t back = 0;
+                    const SystemError error = earlier->file->ReadBack(
+                        buffer, size, static_cast<std::uint64_t>(offset), back);
+                    got = error == 0 ? static_cast<ssize_t>(back) : (errno = error, -1);
+                } else {
+                    got = ops_.read(input, buffer, size);
+                }
                 if (got >= 0) {
                     offset += got;
                     return static_cast<std::size_t>(got);
@@ -232,7 +227,7 @@ class Run {
 
         // The identity to check before the rename is that of the file as the run first read it.
         const struct stat original = earlier ? earlier->original : info;
-        int error = file->TakeOwnerAndMode(original);
+        int error = file->TakeOwnerAndMode(StampFrom(original));
         if (error == 0)
             error = file->FinishWriting();
         if (error != 0)

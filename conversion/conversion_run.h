@@ -48,6 +48,12 @@ struct Replacement {
 //   };
 using BeforeReplacing = std::function<void(const std::vector<Replacement>&)>;
 
+// The hook that records a run with `key` and `rounding` in the user's journal of runs
+// (JournalFolder(), see journal.h) before its first replacement, so that it can be taken back;
+// a journal that cannot be written stops the run with every file as it was.
+//   options.beforeReplacing = RecordInUserJournal(key, rounding);
+BeforeReplacing RecordInUserJournal(const Key& key, std::string_view rounding);
+
 struct RunOptions {
     RunObserver* observer = nullptr;
     BeforeReplacing beforeReplacing;

@@ -148,32 +148,6 @@ void WriteAll(HANDLE file, std::string_view bytes) {
 
 }  // namespace
 
-bool IsLeftoverTemporary(std::string_view path) {
-    const std::size_t at = LastSeparator(path);
-    const std::string_view base = at == std::string_view::npos ? path : path.substr(at + 1);
-    const std::string_view suffix(kSuffix);
-    const std::string_view mark = suffix.substr(0, suffix.find('X'));
-    const std::size_t random = suffix.size() - mark.size();
-    if (base.size() < 2 + suffix.size() || base.front() != '.')
-        return false;
-    const std::string_view tail = base.substr(base.size() - suffix.size());
-    auto alphanumeric = [](char c) {
-        return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
-    };
-    return tail.substr(0, mark.size()) == mark &&
-           std::all_of(tail.end() - random, tail.end(), alphanumeric);
-}
-
-// The Windows run makes its system calls directly; the POSIX seam has nothing to offer here.
-const FileOps& SystemFileOps() {
-    static const FileOps none{};
-    return none;
-}
-
-// A rename with MOVEFILE_WRITE_THROUGH has reached the disk when it returns; there is no folder
-// to flush on Windows.
-void SyncFolder(const std::string&, const FileOps&) {}
-
 namespace {
 
 std::string CannotOpen(const std::string& path, DWORD error) {
@@ -207,6 +181,7 @@ struct Staged {
     std::size_t index;
     std::unique_ptr<Temporary> file;
     Identity original;  // the file as first read in this run
+    ContentHash hash;
     std::size_t superseded = SIZE_MAX;
 };
 
@@ -317,6 +292,7 @@ class Run {
         };
 
         std::unique_ptr<Temporary> file;
+        ContentHasher hasher;
         TextSink write;
         if (options_.dryRun) {
             write = options_.dryRun;
@@ -329,6 +305,7 @@ class Run {
                 throw RunFailure(CannotWrite(path, e.error), path, 0);
             }
             write = [&](std::string_view bytes) {
+                hasher.Update(bytes);
                 try {
                     WriteAll(file->handle.get(), bytes);
                 } catch (const WriteError& e) {
@@ -354,7 +331,7 @@ class Run {
         if (options_.dryRun)
             return;
         const Identity original = earlier ? earlier->original : identity;
-        staged_.push_back({i, std::move(file), original});
+        staged_.push_back({i, std::move(file), original, hasher.Finish()});
         if (earlierIndex != SIZE_MAX)
             staged_[earlierIndex].superseded = staged_.size() - 1;
     }
@@ -375,7 +352,7 @@ class Run {
         std::vector<Replacement> files;
         for (const Staged& s : staged_) {
             if (s.superseded == SIZE_MAX)
-                files.push_back({paths_[s.index], paths_[s.index], {}});
+                files.push_back({paths_[s.index], ResolveTarget(paths_[s.index]), s.hash});
         }
         try {
             options_.beforeReplacing(files);

@@ -1,22 +1,18 @@
 #include "conversion/journal.h"
 
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <map>
+#include <memory>
 #include <optional>
 #include <variant>
 #include <vector>
 
 #include "conversion/content_hash.h"
 #include "conversion/safe_replace.h"
+#include "conversion/system_files.h"
 #include "core/numeric_text.h"
 
 namespace tabtransform {
@@ -28,106 +24,16 @@ constexpr const char* kRunPrefix = "run-";
 constexpr const char* kIncompletePrefix = ".incomplete-";
 constexpr std::size_t kChunk = 1 << 20;
 
-std::string ErrorText(int error) {
-    char buffer[256];
-    return ::strerror_r(error, buffer, sizeof buffer);
-}
-
-[[noreturn]] void Fail(const std::string& what, int error) {
+[[noreturn]] void Fail(const std::string& what, SystemError error) {
     throw JournalError("Cannot write the undo journal: " + what + ": " + ErrorText(error));
-}
-
-// Closes a descriptor when it goes out of scope.
-class Descriptor {
-  public:
-    explicit Descriptor(int fd = -1) : fd_(fd) {}
-    ~Descriptor() {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    int get() const { return fd_; }
-    // Closes now and says whether the close succeeded.
-    bool Close() {
-        const int fd = fd_;
-        fd_ = -1;
-        return fd < 0 || ::close(fd) == 0;
-    }
-
-  private:
-    int fd_;
-};
-
-bool WriteAll(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        const ssize_t written = ::write(fd, bytes.data(), bytes.size());
-        if (written < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        bytes.remove_prefix(static_cast<std::size_t>(written));
-    }
-    return true;
-}
-
-// Reads up to `size` bytes; fewer only at the end. -1 on failure.
-ssize_t ReadSome(int fd, char* buffer, std::size_t size) {
-    for (;;) {
-        const ssize_t got = ::read(fd, buffer, size);
-        if (got >= 0 || errno != EINTR)
-            return got;
-    }
-}
-
-// mkdir -p, new folders for the user alone: they hold copies of the user's files.
-int MakeFolders(const std::string& folder) {
-    std::string path;
-    std::size_t from = 0;
-    while (from <= folder.size()) {
-        auto slash = folder.find('/', from);
-        if (slash == std::string::npos)
-            slash = folder.size();
-        path = folder.substr(0, slash);
-        from = slash + 1;
-        if (path.empty())
-            continue;
-        if (::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST)
-            return errno;
-    }
-    struct stat info;
-    if (::stat(folder.c_str(), &info) != 0)
-        return errno;
-    return S_ISDIR(info.st_mode) ? 0 : ENOTDIR;
-}
-
-std::vector<std::string> FolderNames(const std::string& folder) {
-    std::vector<std::string> names;
-    DIR* dir = ::opendir(folder.c_str());
-    if (dir == nullptr)
-        return names;
-    while (const dirent* entry = ::readdir(dir)) {
-        const std::string name = entry->d_name;
-        if (name != "." && name != "..")
-            names.push_back(name);
-    }
-    ::closedir(dir);
-    return names;
-}
-
-void RemoveTree(const std::string& path) {
-    for (const std::string& name : FolderNames(path))
-        ::unlink((path + "/" + name).c_str());
-    ::rmdir(path.c_str());
 }
 
 std::uint64_t TreeBytes(const std::string& path) {
     std::uint64_t bytes = 0;
     for (const std::string& name : FolderNames(path)) {
-        struct stat info;
-        if (::stat((path + "/" + name).c_str(), &info) == 0)
-            bytes += static_cast<std::uint64_t>(info.st_size);
+        FileStamp stamp;
+        if (StampOf(JoinPath(path, name), stamp) == 0)
+            bytes += stamp.size;
     }
     return bytes;
 }
@@ -153,25 +59,17 @@ std::string RunFolderName(std::uint64_t number) {
     return kRunPrefix + digits;
 }
 
-// The whole journal is worked on by one process at a time: a write lock on the file "lock",
-// released when the process ends, however it ends.
+// The whole journal is worked on by one process at a time: a lock on the file "lock", released
+// when the process ends, however it ends.
 class JournalLock {
   public:
-    explicit JournalLock(const std::string& folder)
-        : fd_(::open((folder + "/lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600)) {
-        if (fd_.get() < 0)
-            Fail(folder + "/lock", errno);
-        struct flock lock {};
-        lock.l_type = F_WRLCK;
-        lock.l_whence = SEEK_SET;
-        while (::fcntl(fd_.get(), F_SETLKW, &lock) != 0) {
-            if (errno != EINTR)
-                Fail(folder + "/lock", errno);
-        }
+    explicit JournalLock(const std::string& folder) : lock_(JoinPath(folder, "lock")) {
+        if (lock_.Error() != 0)
+            Fail(JoinPath(folder, "lock"), lock_.Error());
     }
 
   private:
-    Descriptor fd_;
+    FileLock lock_;
 };
 
 // The fields of an entry, as written and as read back.
@@ -310,18 +208,18 @@ class EntryReader {
 };
 
 std::optional<std::string> ReadWhole(const std::string& path) {
-    Descriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (fd.get() < 0)
+    InputFile in;
+    if (in.Open(path) != 0)
         return std::nullopt;
     std::string text;
     std::vector<char> buffer(1 << 16);
     for (;;) {
-        const ssize_t got = ReadSome(fd.get(), buffer.data(), buffer.size());
-        if (got < 0)
+        std::size_t got = 0;
+        if (in.Read(buffer.data(), buffer.size(), got) != 0)
             return std::nullopt;
         if (got == 0)
             return text;
-        text.append(buffer.data(), static_cast<std::size_t>(got));
+        text.append(buffer.data(), got);
     }
 }
 
@@ -339,8 +237,8 @@ std::vector<StoredRun> ReadRuns(const std::string& folder) {
     }
     std::vector<StoredRun> runs;
     for (const auto& [number, name] : numbered) {
-        const std::string path = folder + "/" + name;
-        const auto text = ReadWhole(path + "/entry");
+        const std::string path = JoinPath(folder, name);
+        const auto text = ReadWhole(JoinPath(path, "entry"));
         if (!text)
             continue;
         auto entry = EntryReader(*text).Read();
@@ -353,8 +251,7 @@ std::vector<StoredRun> ReadRuns(const std::string& folder) {
         stored.run.key = entry->key;
         for (const EntryFile& f : entry->files)
             stored.run.files.push_back(f.file);
-        struct stat info;
-        stored.run.undone = ::stat((path + "/undone").c_str(), &info) == 0;
+        stored.run.undone = PathExists(JoinPath(path, "undone"));
         stored.run.bytes = TreeBytes(path);
         stored.entry = std::move(*entry);
         runs.push_back(std::move(stored));
@@ -362,110 +259,98 @@ std::vector<StoredRun> ReadRuns(const std::string& folder) {
     return runs;
 }
 
-// The SHA-256 of a file's bytes; nothing when it cannot be read.
-std::optional<std::string> HashOfFile(const std::string& path) {
-    Descriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY));
-    if (fd.get() < 0)
-        return std::nullopt;
+// The SHA-256 of a file's bytes, or the error that stopped its reading.
+SystemError HashOfFile(const std::string& path, std::string& hex) {
+    InputFile in;
+    if (const SystemError error = in.Open(path); error != 0)
+        return error;
     ContentHasher hash;
     std::vector<char> buffer(kChunk);
     for (;;) {
-        const ssize_t got = ReadSome(fd.get(), buffer.data(), buffer.size());
-        if (got < 0)
-            return std::nullopt;
-        if (got == 0)
-            return ToHex(hash.Finish());
-        hash.Update(std::string_view(buffer.data(), static_cast<std::size_t>(got)));
+        std::size_t got = 0;
+        if (const SystemError error = in.Read(buffer.data(), buffer.size(), got); error != 0)
+            return error;
+        if (got == 0) {
+            hex = ToHex(hash.Finish());
+            return 0;
+        }
+        hash.Update(std::string_view(buffer.data(), got));
     }
-}
-
-bool SameFile(const struct stat& a, const struct stat& b) {
-    return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size &&
-           a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec;
 }
 
 // Replaces `target` by `size` bytes of `source` from `offset` with the run's own replacement: a
 // temporary file beside the target, flushed, given the permissions and owner of the file it
-// replaces, renamed over it once the target is still the file described by `current`. The bytes
-// must hash to `hash`. Returns 0, or the error number (with `why` set when the system has no text
-// for it).
-int ReplaceFromJournal(const std::string& target, const struct stat& current, int source,
-                       std::uint64_t offset, std::uint64_t size, const std::string& hash,
-                       std::string& why) {
+// replaces, put in its place once the target is still the file described by `current`. The bytes
+// must hash to `hash`. Returns nothing, or why the target was left as it is.
+std::optional<std::string> ReplaceFromJournal(const std::string& target, const FileStamp& current,
+                                              InputFile& source, std::uint64_t offset,
+                                              std::uint64_t size, const std::string& hash) {
     TemporaryFile out(SystemFileOps());
-    if (const int error = out.Create(target, true); error != 0)
-        return error;
+    if (const SystemError error = out.Create(target, true); error != 0)
+        return ErrorText(error);
     ContentHasher check;
     std::vector<char> buffer(kChunk);
     std::uint64_t done = 0;
     while (done < size) {
         const std::size_t want =
             static_cast<std::size_t>(std::min<std::uint64_t>(buffer.size(), size - done));
-        const ssize_t got = ::pread(source, buffer.data(), want, static_cast<off_t>(offset + done));
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0) {
-            why = "the journal's copy is cut short";
-            return got < 0 ? errno : EIO;
-        }
-        const std::string_view bytes(buffer.data(), static_cast<std::size_t>(got));
+        std::size_t got = 0;
+        if (const SystemError error = source.ReadAt(buffer.data(), want, offset + done, got);
+            error != 0)
+            return ErrorText(error);
+        if (got == 0)
+            return "the journal's copy is cut short";
+        const std::string_view bytes(buffer.data(), got);
         check.Update(bytes);
-        if (const int error = out.Write(bytes); error != 0)
-            return error;
-        done += static_cast<std::uint64_t>(got);
+        if (const SystemError error = out.Write(bytes); error != 0)
+            return ErrorText(error);
+        done += got;
     }
-    if (ToHex(check.Finish()) != hash) {
-        why = "the journal's copy is damaged";
-        return EIO;
-    }
-    if (const int error = out.TakeOwnerAndMode(current); error != 0)
-        return error;
-    if (const int error = out.Sync(); error != 0)
-        return error;
-    struct stat now;
-    if (::stat(target.c_str(), &now) != 0)
-        return errno;
-    if (!SameFile(now, current)) {
-        why = "changed by another program meanwhile";
-        return ESTALE;
-    }
-    if (const int error = out.ReplaceTarget(); error != 0)
-        return error;
+    if (ToHex(check.Finish()) != hash)
+        return "the journal's copy is damaged";
+    if (const SystemError error = out.TakeOwnerAndMode(current); error != 0)
+        return ErrorText(error);
+    if (const SystemError error = out.Sync(); error != 0)
+        return ErrorText(error);
+    FileStamp now;
+    if (const SystemError error = StampOf(target, now); error != 0)
+        return ErrorText(error);
+    if (!now.Unchanged(current))
+        return "changed by another program meanwhile";
+    if (const SystemError error = out.ReplaceTarget(); error != 0)
+        return ErrorText(error);
     SyncFolder(out.Folder());
-    return 0;
+    return std::nullopt;
 }
 
-RestoreResult Restore(const EntryFile& f, int old) {
+RestoreResult Restore(const EntryFile& f, InputFile& old) {
     RestoreResult result;
     result.path = f.file.chosen;
-    struct stat current;
-    if (::stat(f.file.target.c_str(), &current) != 0) {
-        const int error = errno;
-        result.outcome = error == ENOENT ? RestoreOutcome::Missing : RestoreOutcome::Failed;
+    FileStamp current;
+    if (const SystemError error = StampOf(f.file.target, current); error != 0) {
+        result.outcome = IsNotFound(error) ? RestoreOutcome::Missing : RestoreOutcome::Failed;
         result.reason = ErrorText(error);
         return result;
     }
-    if (!S_ISREG(current.st_mode)) {
+    if (!current.regular) {
         result.outcome = RestoreOutcome::ChangedSince;
         return result;
     }
-    const auto hash = HashOfFile(f.file.target);
-    if (!hash) {
+    std::string hash;
+    if (const SystemError error = HashOfFile(f.file.target, hash); error != 0) {
         result.outcome = RestoreOutcome::Failed;
-        result.reason = ErrorText(errno);
+        result.reason = ErrorText(error);
         return result;
     }
-    if (*hash != f.file.newHash) {
+    if (hash != f.file.newHash) {
         result.outcome =
-            *hash == f.oldHash ? RestoreOutcome::AlreadyAsBefore : RestoreOutcome::ChangedSince;
+            hash == f.oldHash ? RestoreOutcome::AlreadyAsBefore : RestoreOutcome::ChangedSince;
         return result;
     }
-    std::string why;
-    if (const int error =
-            ReplaceFromJournal(f.file.target, current, old, f.offset, f.size, f.oldHash, why);
-        error != 0) {
+    if (const auto why =
+            ReplaceFromJournal(f.file.target, current, old, f.offset, f.size, f.oldHash)) {
         result.outcome = RestoreOutcome::Failed;
-        result.reason = why.empty() ? ErrorText(error) : why;
+        result.reason = *why;
         return result;
     }
     result.outcome = RestoreOutcome::Restored;
@@ -479,17 +364,8 @@ std::string FormatNumber(double value) {
 }  // namespace
 
 std::string JournalFolder() {
-#ifdef _WIN32
-    if (const char* local = std::getenv("LOCALAPPDATA"); local != nullptr && *local != '\0')
-        return std::string(local) + "\\tabtransform";
-    return {};
-#else
-    if (const char* state = std::getenv("XDG_STATE_HOME"); state != nullptr && state[0] == '/')
-        return std::string(state) + "/tabtransform";
-    if (const char* home = std::getenv("HOME"); home != nullptr && *home != '\0')
-        return std::string(home) + "/.local/state/tabtransform";
-    return {};
-#endif
+    const std::string state = UserStateFolder();
+    return state.empty() ? std::string() : JoinPath(state, "tabtransform");
 }
 
 bool UndoReport::Complete() const {
@@ -507,21 +383,22 @@ std::uint64_t Journal::Record(std::string_view key, const std::vector<JournalFil
     if (files.empty())
         return 0;
     if (folder_.empty())
-        throw JournalError("Cannot write the undo journal: no state folder (HOME is not set)");
-    if (const int error = MakeFolders(folder_); error != 0)
+        throw JournalError(std::string("Cannot write the undo journal: no state folder (") +
+                           UserStateVariable() + " is not set)");
+    if (const SystemError error = MakeFolders(folder_); error != 0)
         Fail(folder_, error);
     JournalLock lock(folder_);
 
     // Entries left by writers that were killed: nobody else holds the lock, so none is in work.
     for (const std::string& name : FolderNames(folder_)) {
         if (name.rfind(kIncompletePrefix, 0) == 0)
-            RemoveTree(folder_ + "/" + name);
+            RemoveTree(JoinPath(folder_, name));
     }
 
-    std::string pattern = folder_ + "/" + kIncompletePrefix + "XXXXXX";
-    if (::mkdtemp(pattern.data()) == nullptr)
-        Fail(folder_, errno);
-    const std::string work = pattern;
+    std::string work;
+    if (const SystemError error = MakeUniqueFolder(JoinPath(folder_, kIncompletePrefix), work);
+        error != 0)
+        Fail(folder_, error);
     struct Cleanup {
         std::string path;
         ~Cleanup() {
@@ -545,43 +422,49 @@ std::uint64_t Journal::Record(std::string_view key, const std::vector<JournalFil
         entry.files.push_back(std::move(f));
     }
 
-    Descriptor old(::open((work + "/old").c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
-    if (old.get() < 0)
-        Fail(work + "/old", errno);
+    const std::string oldPath = JoinPath(work, "old");
+    OutputFile old;
+    if (const SystemError error = old.Create(oldPath, true, true); error != 0)
+        Fail(oldPath, error);
     std::vector<char> buffer(kChunk);
     std::uint64_t offset = 0;
     for (EntryFile& f : entry.files) {
-        Descriptor in(::open(f.file.target.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY));
-        if (in.get() < 0)
-            Fail(f.file.target, errno);
+        InputFile in;
+        if (const SystemError error = in.Open(f.file.target); error != 0)
+            Fail(f.file.target, error);
         ContentHasher hash;
         f.offset = offset;
         for (;;) {
-            const ssize_t got = ReadSome(in.get(), buffer.data(), buffer.size());
-            if (got < 0)
-                Fail(f.file.target, errno);
+            std::size_t got = 0;
+            if (const SystemError error = in.Read(buffer.data(), buffer.size(), got); error != 0)
+                Fail(f.file.target, error);
             if (got == 0)
                 break;
-            const std::string_view bytes(buffer.data(), static_cast<std::size_t>(got));
+            const std::string_view bytes(buffer.data(), got);
             hash.Update(bytes);
-            if (!WriteAll(old.get(), bytes))
-                Fail(work + "/old", errno);
+            if (const SystemError error = old.Write(bytes); error != 0)
+                Fail(oldPath, error);
             f.size += bytes.size();
         }
         offset += f.size;
         f.oldHash = ToHex(hash.Finish());
     }
-    if (::fsync(old.get()) != 0)
-        Fail(work + "/old", errno);
-    if (!old.Close())
-        Fail(work + "/old", errno);
+    if (const SystemError error = old.Sync(); error != 0)
+        Fail(oldPath, error);
+    if (const SystemError error = old.Close(); error != 0)
+        Fail(oldPath, error);
 
-    Descriptor text(
-        ::open((work + "/entry").c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
-    if (text.get() < 0 || !WriteAll(text.get(), FormatEntry(entry)) || ::fsync(text.get()) != 0)
-        Fail(work + "/entry", errno);
-    if (!text.Close())
-        Fail(work + "/entry", errno);
+    const std::string entryPath = JoinPath(work, "entry");
+    OutputFile text;
+    SystemError error = text.Create(entryPath, true, true);
+    if (error == 0)
+        error = text.Write(FormatEntry(entry));
+    if (error == 0)
+        error = text.Sync();
+    if (error == 0)
+        error = text.Close();
+    if (error != 0)
+        Fail(entryPath, error);
     SyncFolder(work);
 
     std::uint64_t number = 1;
@@ -589,10 +472,10 @@ std::uint64_t Journal::Record(std::string_view key, const std::vector<JournalFil
         if (const auto n = RunNumber(name))
             number = std::max(number, *n + 1);
     }
-    if (::rename(work.c_str(), (folder_ + "/" + RunFolderName(number)).c_str()) != 0)
-        Fail(folder_, errno);
+    if (const SystemError renamed = RenameFresh(work, JoinPath(folder_, RunFolderName(number)));
+        renamed != 0)
+        Fail(folder_, renamed);
     cleanup.path.clear();
-    SyncFolder(folder_);
 
     // Pruning: the newest first, kept while within both limits; the newest always.
     const std::vector<StoredRun> runs = ReadRuns(folder_);
@@ -622,8 +505,7 @@ UndoReport Journal::UndoLatest() {
     UndoReport report;
     if (folder_.empty())
         return report;
-    struct stat info;
-    if (::stat(folder_.c_str(), &info) != 0)
+    if (!PathExists(folder_))
         return report;
     JournalLock lock(folder_);
     std::vector<StoredRun> runs = ReadRuns(folder_);
@@ -634,23 +516,21 @@ UndoReport Journal::UndoLatest() {
     report.found = true;
     report.run = latest->run;
 
-    Descriptor old(::open((latest->folder + "/old").c_str(), O_RDONLY | O_CLOEXEC));
-    if (old.get() < 0) {
-        throw JournalError("Cannot read the undo journal: " + latest->folder +
-                           "/old: " + ErrorText(errno));
-    }
+    const std::string oldPath = JoinPath(latest->folder, "old");
+    InputFile old;
+    if (const SystemError error = old.Open(oldPath); error != 0)
+        throw JournalError("Cannot read the undo journal: " + oldPath + ": " + ErrorText(error));
     bool failed = false;
     for (const EntryFile& f : latest->entry.files) {
-        report.files.push_back(Restore(f, old.get()));
+        report.files.push_back(Restore(f, old));
         failed = failed || report.files.back().outcome == RestoreOutcome::Failed;
     }
     if (!failed) {
-        Descriptor mark(
-            ::open((latest->folder + "/undone").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600));
-        if (mark.get() >= 0) {
+        OutputFile mark;
+        if (mark.Create(JoinPath(latest->folder, "undone"), false, true) == 0) {
             const std::string when = std::to_string(std::time(nullptr)) + "\n";
-            (void)WriteAll(mark.get(), when);
-            (void)::fsync(mark.get());
+            (void)mark.Write(when);
+            (void)mark.Sync();
         }
         SyncFolder(latest->folder);
         report.run.undone = true;
@@ -698,10 +578,16 @@ BeforeReplacing RecordBeforeReplacing(Journal& journal, std::string key) {
     };
 }
 
+BeforeReplacing RecordInUserJournal(const Key& key, std::string_view rounding) {
+    auto journal = std::make_shared<Journal>();
+    BeforeReplacing record = RecordBeforeReplacing(*journal, DescribeKey(key, rounding));
+    return [journal, record = std::move(record)](const std::vector<Replacement>& files) {
+        record(files);
+    };
+}
+
 std::string LocalTimeText(std::int64_t time) {
-    const std::time_t t = static_cast<std::time_t>(time);
-    std::tm local{};
-    ::localtime_r(&t, &local);
+    const std::tm local = LocalTime(time);
     char text[32];
     std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);
     return text;

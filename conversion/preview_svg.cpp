@@ -1,8 +1,5 @@
 #include "conversion/preview_svg.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
@@ -14,6 +11,7 @@
 #include "conversion/line_model.h"
 #include "conversion/run_report.h"
 #include "conversion/safe_replace.h"
+#include "conversion/system_files.h"
 #include "conversion/tab_line.h"
 #include "conversion/text_rewrite.h"
 #include "core/numeric_text.h"
@@ -201,13 +199,9 @@ PreviewFile ReadPreviewFile(const std::string& path, std::string_view rounding, 
                             char separator) {
     PreviewFile file;
     file.path = path;
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0)
-        throw RunFailure("Cannot open file \"" + path + "\". " + std::strerror(errno), path, 0);
-    struct Closer {
-        int fd;
-        ~Closer() { ::close(fd); }
-    } closer{fd};
+    InputFile in;
+    if (const SystemError error = in.Open(path); error != 0)
+        throw RunFailure("Cannot open file \"" + path + "\". " + ErrorText(error), path, 0);
 
     // With every value 0 the transformation leaves a point as it was read: the carried point is
     // then the coordinates as the run reads them.
@@ -234,14 +228,12 @@ PreviewFile ReadPreviewFile(const std::string& path, std::string_view rounding, 
     LineSplitter splitter;
     std::vector<char> buffer(1 << 16);
     for (;;) {
-        ssize_t got = ::read(fd, buffer.data(), buffer.size());
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got < 0)
-            throw RunFailure("Cannot open file \"" + path + "\". " + std::strerror(errno), path, 0);
+        std::size_t got = 0;
+        if (const SystemError error = in.Read(buffer.data(), buffer.size(), got); error != 0)
+            throw RunFailure("Cannot open file \"" + path + "\". " + ErrorText(error), path, 0);
         if (got == 0)
             break;
-        splitter.Feed(std::string_view(buffer.data(), static_cast<std::size_t>(got)), take);
+        splitter.Feed(std::string_view(buffer.data(), got), take);
     }
     splitter.Finish(take);
     return file;

@@ -1,6 +1,8 @@
 #include "conversion/safe_replace.h"
 
 #include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -15,6 +17,13 @@ namespace tabtransform {
 namespace {
 
 constexpr char kSuffix[] = ".tabtransform-XXXXXX";
+
+// Descriptors kept free for everything else the program opens.
+constexpr std::size_t kSpareDescriptors = 64;
+
+int Fd(std::intptr_t handle) {
+    return static_cast<int>(handle);
+}
 
 std::string BaseOf(const std::string& path) {
     const auto slash = path.rfind('/');
@@ -79,27 +88,48 @@ std::string FolderOf(const std::string& path) {
     return path.substr(0, slash);
 }
 
-int WriteDenied(const std::string& path, const struct stat& info) {
+SystemError WriteDenied(const std::string& path, const FileStamp& stamp) {
     // Root passes access() whatever the bits say, so a file without any write bit is read-only
     // for everyone.
-    if ((info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0)
+    if ((stamp.mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0)
         return EACCES;
     return ::access(path.c_str(), W_OK) == 0 ? 0 : errno;
 }
 
+SystemError FolderWriteDenied(const std::string& folder) {
+    return ::access(folder.c_str(), W_OK | X_OK) == 0 ? 0 : errno;
+}
+
+std::size_t OpenTemporaryBudget(std::size_t files) {
+    struct rlimit limit;
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0)
+        return 0;
+    if (limit.rlim_cur != RLIM_INFINITY && limit.rlim_cur < files + 2 * kSpareDescriptors &&
+        limit.rlim_cur < limit.rlim_max) {
+        limit.rlim_cur = limit.rlim_max;
+        if (::setrlimit(RLIMIT_NOFILE, &limit) != 0)
+            ::getrlimit(RLIMIT_NOFILE, &limit);
+    }
+    if (limit.rlim_cur == RLIM_INFINITY)
+        return files;
+    const auto soft = static_cast<std::size_t>(limit.rlim_cur);
+    return soft > 2 * kSpareDescriptors ? soft - 2 * kSpareDescriptors : 0;
+}
+
 TemporaryFile::~TemporaryFile() {
-    if (fd_ >= 0)
-        ops_.close(fd_);
+    if (handle_ >= 0)
+        ops_.close(Fd(handle_));
     if (!name_.empty())
         ops_.unlink(name_.c_str());
 }
 
-int TemporaryFile::Create(const std::string& target, bool keepOpen) {
+SystemError TemporaryFile::Create(const std::string& target, bool keepOpen) {
     target_ = target;
     folder_ = FolderOf(target);
     if (keepOpen) {
-        fd_ = ops_.open(folder_.c_str(), O_TMPFILE | O_RDWR, 0600);
-        if (fd_ >= 0) {
+        const int fd = ops_.open(folder_.c_str(), O_TMPFILE | O_RDWR, 0600);
+        if (fd >= 0) {
+            handle_ = fd;
             unnamed_ = true;
             return 0;
         }
@@ -108,16 +138,17 @@ int TemporaryFile::Create(const std::string& target, bool keepOpen) {
             return errno;
     }
     std::string pattern = folder_ + "/." + TemporaryStem(BaseOf(target)) + kSuffix;
-    fd_ = ops_.mkstemp(pattern.data());
-    if (fd_ < 0)
+    const int fd = ops_.mkstemp(pattern.data());
+    if (fd < 0)
         return errno;
+    handle_ = fd;
     name_ = pattern;
     return 0;
 }
 
-int TemporaryFile::Write(std::string_view bytes) {
+SystemError TemporaryFile::Write(std::string_view bytes) {
     while (!bytes.empty()) {
-        const ssize_t written = ops_.write(fd_, bytes.data(), bytes.size());
+        const ssize_t written = ops_.write(Fd(handle_), bytes.data(), bytes.size());
         if (written < 0) {
             if (errno == EINTR)
                 continue;
@@ -130,54 +161,62 @@ int TemporaryFile::Write(std::string_view bytes) {
     return 0;
 }
 
-int TemporaryFile::TakeOwnerAndMode(const struct stat& original) {
+SystemError TemporaryFile::TakeOwnerAndMode(const FileStamp& original) {
     // The owner may be beyond our reach; the permissions are not.
-    (void)ops_.fchown(fd_, original.st_uid, original.st_gid);
-    return ops_.fchmod(fd_, original.st_mode & 07777) == 0 ? 0 : errno;
+    (void)ops_.fchown(Fd(handle_), original.owner, original.group);
+    return ops_.fchmod(Fd(handle_), original.mode & 07777) == 0 ? 0 : errno;
 }
 
-int TemporaryFile::FinishWriting() {
-    if (unnamed_ || fd_ < 0)
+SystemError TemporaryFile::FinishWriting() {
+    if (unnamed_ || handle_ < 0)
         return 0;
-    const int fd = fd_;
-    fd_ = -1;
+    const int fd = Fd(handle_);
+    handle_ = -1;
     return ops_.close(fd) == 0 ? 0 : errno;
 }
 
-int TemporaryFile::Reopen() {
-    if (fd_ >= 0)
+SystemError TemporaryFile::Reopen() {
+    if (handle_ >= 0)
         return 0;
-    fd_ = ops_.open(name_.c_str(), O_RDONLY, 0);
-    return fd_ >= 0 ? 0 : errno;
+    const int fd = ops_.open(name_.c_str(), O_RDONLY, 0);
+    if (fd < 0)
+        return errno;
+    handle_ = fd;
+    return 0;
 }
 
-ssize_t TemporaryFile::ReadBack(char* buffer, std::size_t size, off_t offset) {
-    if (const int error = Reopen(); error != 0)
-        return errno = error, -1;
-    ssize_t got;
-    do {
-        got = ::pread(fd_, buffer, size, offset);
-    } while (got < 0 && errno == EINTR);
-    return got;
-}
-
-int TemporaryFile::Sync() {
-    if (const int error = Reopen(); error != 0)
+SystemError TemporaryFile::ReadBack(char* buffer, std::size_t size, std::uint64_t offset,
+                                    std::size_t& got) {
+    if (const SystemError error = Reopen(); error != 0)
         return error;
-    return ops_.fsync(fd_) == 0 ? 0 : errno;
+    for (;;) {
+        const ssize_t n = ::pread(Fd(handle_), buffer, size, static_cast<off_t>(offset));
+        if (n >= 0) {
+            got = static_cast<std::size_t>(n);
+            return 0;
+        }
+        if (errno != EINTR)
+            return errno;
+    }
 }
 
-int TemporaryFile::ReplaceTarget() {
+SystemError TemporaryFile::Sync() {
+    if (const SystemError error = Reopen(); error != 0)
+        return error;
+    return ops_.fsync(Fd(handle_)) == 0 ? 0 : errno;
+}
+
+SystemError TemporaryFile::ReplaceTarget() {
     if (unnamed_) {
         // A name for the moment between link and rename; the only one a kill can leave behind.
         std::string name = folder_ + "/." + TemporaryStem(BaseOf(target_)) + kSuffix;
-        const std::string self = "/proc/self/fd/" + std::to_string(fd_);
+        const std::string self = "/proc/self/fd/" + std::to_string(handle_);
         for (int attempt = 0;; ++attempt) {
             FillRandom(name);
             int linked =
                 ops_.linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW);
             if (linked != 0 && errno == ENOENT)  // no /proc: the descriptor itself, if allowed
-                linked = ops_.linkat(fd_, "", AT_FDCWD, name.c_str(), AT_EMPTY_PATH);
+                linked = ops_.linkat(Fd(handle_), "", AT_FDCWD, name.c_str(), AT_EMPTY_PATH);
             if (linked == 0)
                 break;
             if (errno != EEXIST || attempt == 100)
@@ -192,7 +231,7 @@ int TemporaryFile::ReplaceTarget() {
     return 0;
 }
 
-int SyncFileSystem(const std::string& folder, const FileOps& ops) {
+SystemError SyncFileSystem(const std::string& folder, const FileOps& ops) {
     const int fd = ops.open(folder.c_str(), O_RDONLY | O_DIRECTORY, 0);
     if (fd < 0)
         return errno;

@@ -25,6 +25,12 @@ tabtransform_windows_test(file_layer_tests
   SOURCES win32/file_layer_test.cpp
   LIBRARIES tt_conversion)
 
+# The journal of runs, --undo, --runs and --plot.
+tabtransform_windows_test(journal_tests
+  SOURCES win32/journal_test.cpp
+  LIBRARIES tt_conversion)
+add_dependencies(journal_tests tabtransform-cli)
+
 # The window, driven through its controls; needs a display, so it is run by scripts/windows.sh
 # with an X server (label "display").
 add_executable(window_tests win32/window_test.cpp)

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The Windows command-line program under Wine against the Linux one: on the same files and
 # parameters, --dry-run and --angles give the same bytes on standard output, the same lines on
-# standard error and the same exit status; a real run leaves the same bytes in the files.
+# standard error and the same exit status; a real run leaves the same bytes in the files, and
+# --plot the same picture. Each side keeps its journal of runs in a state folder of its own.
 #   tests/win32/compare_cli.sh LINUX_CLI WINDOWS_CLI_EXE   (WINEPREFIX set, wineboot done)
 set -euo pipefail
 linux=$(realpath "$1")
@@ -29,7 +30,7 @@ compare() {
   make_files "$work/l"
   make_files "$work/w"
   local ls=0 ws=0
-  (cd "$work/l" && "$linux" "$@" >"$work/l.out" 2>"$work/l.err") || ls=$?
+  (cd "$work/l" && XDG_STATE_HOME="$work/state" "$linux" "$@" >"$work/l.out" 2>"$work/l.err") || ls=$?
   (cd "$work/w" && "$wine" "$windows" "$@" >"$work/w.out" 2>"$work/w.err") || ws=$?
   local same=yes
   cmp -s "$work/l.out" "$work/w.out" || same=no
@@ -59,4 +60,6 @@ compare "angles from the reduced direction" --from-sight 3,4 --direction 12.5 --
 compare "rounding that is not a number" --digits abc --dry-run "План участка 1.TAB"
 compare "rewrite in place" "${params[@]}" --digits 3 "План участка 1.TAB" b.tab c.Tab plan.txt missing.TAB
 compare "rejected parameter" --rotation 1e400 --angles
+compare "picture of before and after" "${params[@]}" --digits 2 --plot "до и после.svg" "План участка 1.TAB" b.tab c.Tab
+compare "picture with a rotation only" --rotation 33.3333333 --digits 1 --plot plan.svg "План участка 1.TAB"
 [ "$failures" -eq 0 ] || { echo "$failures comparisons differ" >&2; exit 1; }

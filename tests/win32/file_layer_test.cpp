@@ -10,6 +10,7 @@
 
 #include "conversion/conversion_run.h"
 #include "conversion/win32_text.h"
+#include "shift_fixture.h"
 
 using namespace tabtransform;
 
@@ -27,15 +28,6 @@ const std::string kRewritten =
     "  File \"\xcf\xeb\xe0\xed (2).tif\"\r\n"
     "  (1100,2200) (0,0) Label \"Pt 1\",\r\n"
     "  (1150.2,2250.8) (4000,0) Label \"Pt 2\"\r\n";
-
-TransformParameters Shift() {
-    TransformParameters p;
-    p.conditional.station.x = 100;
-    p.conditional.station.y = 200;
-    p.reduced.station.x = 1100;
-    p.reduced.station.y = 2200;
-    return p;
-}
 
 // A folder of its own under the system's temporary folder, with a Cyrillic name and a blank.
 class Folder {

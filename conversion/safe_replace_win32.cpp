@@ -1,0 +1,246 @@
+// The replacement of a file in Windows terms: the new text goes to a temporary file beside the
+// original, opened without sharing, is flushed to disk (FlushFileBuffers) and then takes the
+// original's place in one step (MoveFileExW with MOVEFILE_REPLACE_EXISTING |
+// MOVEFILE_WRITE_THROUGH, a rename within the folder), so that a program killed at any moment
+// leaves the file old or new, and at most a temporary file beside it.
+
+#include <windows.h>
+
+#include <algorithm>
+#include <random>
+
+#include "conversion/safe_replace.h"
+#include "conversion/win32_text.h"
+
+namespace tabtransform {
+
+namespace {
+
+constexpr char kSuffix[] = ".tabtransform-XXXXXX";
+constexpr std::size_t kNameMax = 255;  // UTF-16 code units in one name, as NTFS allows
+
+HANDLE Handle(std::intptr_t handle) {
+    return reinterpret_cast<HANDLE>(handle);
+}
+
+SystemError LastError() {
+    return static_cast<SystemError>(GetLastError());
+}
+
+std::size_t LastSeparator(std::string_view path) {
+    const std::size_t slash = path.find_last_of("/\\");
+    // "C:NAME" names NAME in the current folder of drive C.
+    if (slash == std::string_view::npos && path.size() >= 2 && path[1] == ':')
+        return 1;
+    return slash;
+}
+
+std::string NamePart(const std::string& path) {
+    const std::size_t at = LastSeparator(path);
+    return at == std::string::npos ? path : path.substr(at + 1);
+}
+
+// The original name in the temporary one, cut short (whole characters) where the two would not
+// fit into one name.
+std::wstring TemporaryStem(const std::string& name) {
+    std::wstring stem = Utf16(name);
+    const std::size_t room = kNameMax - 1 - (sizeof kSuffix - 1);
+    if (stem.size() > room) {
+        stem.resize(room);
+        if (stem.back() >= 0xd800 && stem.back() < 0xdc00)
+            stem.pop_back();
+    }
+    return stem;
+}
+
+}  // namespace
+
+bool IsLeftoverTemporary(std::string_view path) {
+    const std::size_t at = LastSeparator(path);
+    const std::string_view base = at == std::string_view::npos ? path : path.substr(at + 1);
+    const std::string_view suffix(kSuffix);
+    const std::string_view mark = suffix.substr(0, suffix.find('X'));
+    const std::size_t random = suffix.size() - mark.size();
+    if (base.size() < 2 + suffix.size() || base.front() != '.')
+        return false;
+    const std::string_view tail = base.substr(base.size() - suffix.size());
+    auto alphanumeric = [](char c) {
+        return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+    };
+    return tail.substr(0, mark.size()) == mark &&
+           std::all_of(tail.end() - random, tail.end(), alphanumeric);
+}
+
+std::string ResolveTarget(const std::string& path) {
+    const std::wstring wide = Utf16(path);
+    const DWORD length = GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
+    if (length == 0)
+        return path;
+    std::wstring full(length, L'\0');
+    const DWORD written = GetFullPathNameW(wide.c_str(), length, full.data(), nullptr);
+    if (written == 0 || written >= length)
+        return path;
+    full.resize(written);
+    return Utf8(full);
+}
+
+std::string FolderOf(const std::string& path) {
+    const std::size_t at = LastSeparator(path);
+    if (at == std::string::npos)
+        return ".";
+    // The root of a drive or of the current drive keeps its separator; "C:" stays as it is.
+    if (at == 0 || (at == 2 && path[1] == ':'))
+        return path.substr(0, at + 1);
+    return path.substr(0, at);
+}
+
+SystemError WriteDenied(const std::string& /*path*/, const FileStamp& stamp) {
+    return (stamp.mode & FILE_ATTRIBUTE_READONLY) != 0 ? ERROR_ACCESS_DENIED : 0;
+}
+
+// Whether a folder takes new files shows only when one is made there; a run that cannot make its
+// temporary file stops with every file as it was.
+SystemError FolderWriteDenied(const std::string& /*folder*/) {
+    return 0;
+}
+
+// Handles are not counted against a small limit on Windows.
+std::size_t OpenTemporaryBudget(std::size_t files) {
+    return files;
+}
+
+// The Windows file layer makes its calls directly; the POSIX seam has nothing to offer here.
+const FileOps& SystemFileOps() {
+    static const FileOps none{};
+    return none;
+}
+
+TemporaryFile::~TemporaryFile() {
+    if (handle_ != -1)
+        CloseHandle(Handle(handle_));
+    if (!name_.empty())
+        DeleteFileW(Utf16(name_).c_str());
+}
+
+SystemError TemporaryFile::Create(const std::string& target, bool /*keepOpen*/) {
+    static thread_local std::mt19937 random(std::random_device{}() ^ GetCurrentProcessId());
+    constexpr char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    target_ = target;
+    folder_ = FolderOf(target);
+    const std::size_t at = LastSeparator(target);
+    const std::string folderPart =
+        at == std::string::npos ? std::string() : target.substr(0, at + 1);
+    const std::string base = folderPart + "." + Utf8(TemporaryStem(NamePart(target))) +
+                             std::string(kSuffix, sizeof kSuffix - 7);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::string name = base;
+        for (int k = 0; k < 6; ++k)
+            name += kLetters[random() % (sizeof kLetters - 1)];
+        const HANDLE file = CreateFileW(Utf16(name).c_str(), GENERIC_READ | GENERIC_WRITE, 0,
+                                        nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (file != INVALID_HANDLE_VALUE) {
+            handle_ = reinterpret_cast<std::intptr_t>(file);
+            name_ = name;
+            return 0;
+        }
+        if (GetLastError() != ERROR_FILE_EXISTS)
+            return LastError();
+    }
+    return ERROR_FILE_EXISTS;
+}
+
+SystemError TemporaryFile::Write(std::string_view bytes) {
+    while (!bytes.empty()) {
+        const DWORD chunk =
+            bytes.size() > 0x40000000 ? 0x40000000 : static_cast<DWORD>(bytes.size());
+        DWORD written = 0;
+        if (!WriteFile(Handle(handle_), bytes.data(), chunk, &written, nullptr))
+            return LastError();
+        if (written == 0)
+            return ERROR_WRITE_FAULT;
+        bytes.remove_prefix(written);
+    }
+    return 0;
+}
+
+SystemError TemporaryFile::TakeOwnerAndMode(const FileStamp& original) {
+    // The attributes the user gave the file (hidden, archive, not indexed …) stay with it; the
+    // read-only one cannot be there, as such a file is not replaced.
+    constexpr DWORD kKept = FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_HIDDEN |
+                            FILE_ATTRIBUTE_NOT_CONTENT_INDEXED | FILE_ATTRIBUTE_SYSTEM;
+    const DWORD attributes = original.mode & kKept;
+    if (attributes == 0)
+        return 0;
+    FILE_BASIC_INFO info{};
+    info.FileAttributes = attributes;
+    return SetFileInformationByHandle(Handle(handle_), FileBasicInfo, &info, sizeof info)
+               ? 0
+               : LastError();
+}
+
+// The handle stays open until the text is on disk: nobody else may open the file meanwhile.
+SystemError TemporaryFile::FinishWriting() {
+    return 0;
+}
+
+SystemError TemporaryFile::Reopen() {
+    if (handle_ != -1)
+        return 0;
+    const HANDLE file = CreateFileW(Utf16(name_).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                                    OPEN_EXISTING, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return LastError();
+    handle_ = reinterpret_cast<std::intptr_t>(file);
+    return 0;
+}
+
+SystemError TemporaryFile::ReadBack(char* buffer, std::size_t size, std::uint64_t offset,
+                                    std::size_t& got) {
+    got = 0;
+    if (const SystemError error = Reopen(); error != 0)
+        return error;
+    OVERLAPPED at{};
+    at.Offset = static_cast<DWORD>(offset);
+    at.OffsetHigh = static_cast<DWORD>(offset >> 32);
+    const DWORD want = size > 0x40000000 ? 0x40000000 : static_cast<DWORD>(size);
+    DWORD read = 0;
+    if (!ReadFile(Handle(handle_), buffer, want, &read, &at))
+        return GetLastError() == ERROR_HANDLE_EOF ? 0 : LastError();
+    got = read;
+    // The next write goes on at the end, where the text stops.
+    LARGE_INTEGER end{};
+    SetFilePointerEx(Handle(handle_), end, nullptr, FILE_END);
+    return 0;
+}
+
+SystemError TemporaryFile::Sync() {
+    if (const SystemError error = Reopen(); error != 0)
+        return error;
+    if (!FlushFileBuffers(Handle(handle_)))
+        return LastError();
+    const HANDLE file = Handle(handle_);
+    handle_ = -1;
+    return CloseHandle(file) ? 0 : LastError();
+}
+
+SystemError TemporaryFile::ReplaceTarget() {
+    if (handle_ != -1) {
+        CloseHandle(Handle(handle_));
+        handle_ = -1;
+    }
+    if (!MoveFileExW(Utf16(name_).c_str(), Utf16(target_).c_str(),
+                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+        return LastError();
+    name_.clear();
+    return 0;
+}
+
+// FlushFileBuffers on a whole volume needs an administrator; each file is flushed by itself.
+SystemError SyncFileSystem(const std::string& /*folder*/, const FileOps& /*ops*/) {
+    return ERROR_NOT_SUPPORTED;
+}
+
+// A rename with MOVEFILE_WRITE_THROUGH has reached the disk when it returns.
+void SyncFolder(const std::string& /*folder*/, const FileOps& /*ops*/) {}
+
+}  // namespace tabtransform
