@@ -39,11 +39,12 @@ done
 DISPLAY=$display QT_QPA_PLATFORM=xcb "$program" >/dev/null 2>&1 &
 app_pid=$!
 
-# The main window is the one mapped top-level window with the client size 601 x 373.
+# The main window is the one mapped top-level window 601 wide: the client area of 601 x 373 and
+# the menu bar above it.
 window=""
 for _ in $(seq 600); do
   window=$(xwininfo -display "$display" -root -children 2>/dev/null |
-           awk '/ 601x373\+/ {print $1; exit}')
+           awk '/ 601x[0-9]+\+/ {print $1; exit}')
   [ -n "$window" ] && break
   kill -0 "$app_pid" 2>/dev/null || { echo "$program ended before its window came up" >&2; exit 1; }
   sleep 0.1
@@ -52,6 +53,8 @@ done
 sleep 1  # the first paint
 
 import -display "$display" -window "$window" "$output"
-size=$(identify -format '%wx%h' "$output")
-[ "$size" = 601x373 ] || { echo "picture of $size, expected 601x373" >&2; exit 1; }
+width=$(identify -format '%w' "$output")
+height=$(identify -format '%h' "$output")
+[ "$width" = 601 ] && [ "$height" -gt 373 ] ||
+  { echo "picture of ${width}x$height, expected 601 wide and more than 373 high" >&2; exit 1; }
 echo "$output"

@@ -124,7 +124,7 @@ app_pid=$!
 window=""
 for _ in $(seq 600); do
   window=$(xwininfo -display "$display" -root -children 2>/dev/null |
-           awk '/ 601x373\+/ {print $1; exit}')
+           awk '/ 601x[0-9]+\+/ {print $1; exit}')  # the client area and the menu bar
   [ -n "$window" ] && break
   kill -0 "$app_pid" 2>/dev/null || { echo "the window program ended early" >&2; exit 1; }
   sleep 0.1

@@ -80,7 +80,9 @@ struct FitWindow {
                 text +=
                     row[0] + "\t" + row[1] + "\t" + row[2] + "\t" + row[3] + "\t" + row[4] + "\r\n";
             }
+            // A multi-line text box reports no change for a text set as a whole.
             SetWindowTextW(Item("FitPoints"), Utf16(text).c_str());
+            Update();
         } catch (const PointsFileError& e) {
             Fail(path + ": " + e.what());
         }

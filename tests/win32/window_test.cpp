@@ -191,7 +191,9 @@ TEST_F(WindowTest, AKeyFromCommonPointsHoldsUntilAFieldIsTyped) {
     auto item = [fit](const char* name) { return GetDlgItem(fit, ControlId(name)); };
     const std::wstring rows =
         L"A\t0\t0\t1000\t2000\r\nB\t100\t0\t1000\t2100\r\nC\t0\t100\t900\t2000\r\n";
-    SendMessageW(item("FitPoints"), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(rows.c_str()));
+    // As a paste does: the rows replace the selection.
+    SendMessageW(item("FitPoints"), EM_SETSEL, 0, -1);
+    SendMessageW(item("FitPoints"), EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(rows.c_str()));
     wchar_t shown[1024] = {};
     GetWindowTextW(item("FitResult"), shown, 1024);
     EXPECT_NE(Utf8(shown).find("Поворот: 90 (90° 0′ 0″)"), std::string::npos) << Utf8(shown);
