@@ -6,6 +6,7 @@
 #include <QProgressBar>
 #include <QTimer>
 #include <QUrl>
+#include <cstdlib>
 #include <filesystem>
 
 #include "../temp_dir.h"
@@ -31,6 +32,9 @@ const std::string kShifted =
 class ConversionRun : public WindowTest {
   protected:
     void SetUp() override {
+        // A journal of runs of this test's own: tests that run at the same time must not undo
+        // each other's runs. The window takes its journal's folder when it is made.
+        ::setenv("XDG_STATE_HOME", state.Path().c_str(), 1);
         WindowTest::SetUp();
         // Station (100, 200) carried onto (1100, 2200) without rotation.
         TypeAll({{"LX1", "100"}, {"LY1", "200"}, {"EX1", "1100"}, {"EY1", "2200"}});
@@ -61,6 +65,7 @@ class ConversionRun : public WindowTest {
     void Convert() const { QTest::mouseClick(Find("SpeedButton2"), Qt::LeftButton); }
 
     TempDir dir;
+    TempDir state;
     PaintRecorder painted;
     std::vector<QString>& gauge = painted.shown;
 };
