@@ -88,8 +88,7 @@ struct RunOptions {
 // report's `failure` names the file and line.
 // Descriptors: an unnamed temporary file needs one until its rename, so the soft limit of open
 // files is raised to the hard one; files beyond it get named temporary files.
-// The same steps run on every system; `ops` reaches the POSIX calls only (the Windows file layer
-// makes its calls directly).
+// The same steps run on every system; `ops` holds each system's own calls (file_ops.h).
 RunReport RunConversion(const std::vector<std::string>& paths, std::string_view rounding,
                         const RunKey& key, const RunOptions& options);
 RunReport RunConversion(const std::vector<std::string>& paths, std::string_view rounding,

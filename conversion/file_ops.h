@@ -1,19 +1,25 @@
 #pragma once
 
+#include <cstddef>
+
+#ifndef _WIN32
 #include <sys/stat.h>
 #include <sys/types.h>
-
-#include <cstddef>
+#endif
 
 namespace tabtransform {
 
 #ifdef _WIN32
-// Windows has no owners of this kind; the Windows file layer (safe_replace_win32.cpp,
-// system_files_win32.cpp) makes its calls directly and leaves these operations unused.
-using uid_t = int;
-using gid_t = int;
-#endif
-
+// The Windows calls that put a new text in place, gathered so that tests can make any of them
+// fail. Each follows the Win32 call it is named after (a HANDLE is a void*, a DWORD an unsigned
+// long): non-zero on success, 0 with the reason in GetLastError() on failure.
+struct FileOps {
+    int (*write)(void* file, const void* buffer, unsigned long size,
+                 unsigned long* written);                                      // WriteFile
+    int (*flush)(void* file);                                                  // FlushFileBuffers
+    int (*move)(const wchar_t* from, const wchar_t* to, unsigned long flags);  // MoveFileExW
+};
+#else
 // The system calls a file rewrite makes, gathered so that tests can make any of them fail.
 // Each follows the POSIX (or Linux) call of the same name: -1 and errno on failure. A run makes
 // them all from the thread that runs it. The temporary files of a run are opened through `open`
@@ -34,6 +40,7 @@ struct FileOps {
     int (*syncfs)(int fd);
     int (*linkat)(int fromFolder, const char* from, int toFolder, const char* to, int flags);
 };
+#endif
 
 // The real calls.
 const FileOps& SystemFileOps();

@@ -109,10 +109,23 @@ std::size_t OpenTemporaryBudget(std::size_t files) {
     return files;
 }
 
-// The Windows file layer makes its calls directly; the POSIX seam has nothing to offer here.
+namespace {
+
+int Write(void* file, const void* buffer, unsigned long size, unsigned long* written) {
+    return WriteFile(file, buffer, size, written, nullptr);
+}
+int Flush(void* file) {
+    return FlushFileBuffers(file);
+}
+int Move(const wchar_t* from, const wchar_t* to, unsigned long flags) {
+    return MoveFileExW(from, to, flags);
+}
+
+}  // namespace
+
 const FileOps& SystemFileOps() {
-    static const FileOps none{};
-    return none;
+    static const FileOps ops{Write, Flush, Move};
+    return ops;
 }
 
 TemporaryFile::~TemporaryFile() {
@@ -154,7 +167,7 @@ SystemError TemporaryFile::Write(std::string_view bytes) {
         const DWORD chunk =
             bytes.size() > 0x40000000 ? 0x40000000 : static_cast<DWORD>(bytes.size());
         DWORD written = 0;
-        if (!WriteFile(Handle(handle_), bytes.data(), chunk, &written, nullptr))
+        if (!ops_.write(Handle(handle_), bytes.data(), chunk, &written))
             return LastError();
         if (written == 0)
             return ERROR_WRITE_FAULT;
@@ -216,7 +229,7 @@ SystemError TemporaryFile::ReadBack(char* buffer, std::size_t size, std::uint64_
 SystemError TemporaryFile::Sync() {
     if (const SystemError error = Reopen(); error != 0)
         return error;
-    if (!FlushFileBuffers(Handle(handle_)))
+    if (!ops_.flush(Handle(handle_)))
         return LastError();
     const HANDLE file = Handle(handle_);
     handle_ = -1;
@@ -228,8 +241,8 @@ SystemError TemporaryFile::ReplaceTarget() {
         CloseHandle(Handle(handle_));
         handle_ = -1;
     }
-    if (!MoveFileExW(Utf16(name_).c_str(), Utf16(target_).c_str(),
-                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+    if (!ops_.move(Utf16(name_).c_str(), Utf16(target_).c_str(),
+                   MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
         return LastError();
     name_.clear();
     return 0;

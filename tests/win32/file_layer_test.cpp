@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "conversion/conversion_run.h"
@@ -203,6 +204,97 @@ TEST(WindowsFileLayer, AFileChosenTwiceIsRewrittenFromItsNewText) {
     // Twice the shift: +2000 in X and +4000 in Y.
     EXPECT_NE(twice.find("  (2100,4200) (0,0) Label \"Pt 1\",\r\n"), std::string::npos) << twice;
     EXPECT_EQ(folder.Names().size(), 1u);
+}
+
+// The calls of the file layer, one of them failing for the file whose name holds `marked`.
+struct Faults {
+    static inline std::wstring marked;
+    static inline DWORD error = 0;
+    static inline HANDLE markedHandle = INVALID_HANDLE_VALUE;
+
+    // The handle of the marked file's temporary file, learnt at its first write.
+    static bool Marked(HANDLE file) {
+        wchar_t name[MAX_PATH * 2] = {};
+        if (markedHandle == INVALID_HANDLE_VALUE &&
+            GetFinalPathNameByHandleW(file, name, MAX_PATH * 2, 0) > 0 &&
+            std::wstring(name).find(marked) != std::wstring::npos)
+            markedHandle = file;
+        return file == markedHandle;
+    }
+
+    static FileOps Failing(const char* call, const std::wstring& name, DWORD why) {
+        marked = name;
+        error = why;
+        markedHandle = INVALID_HANDLE_VALUE;
+        FileOps ops = SystemFileOps();
+        const std::string which = call;
+        if (which == "write") {
+            ops.write = [](void* file, const void* buffer, unsigned long size,
+                           unsigned long* written) -> int {
+                if (Marked(file))
+                    return SetLastError(error), 0;
+                return SystemFileOps().write(file, buffer, size, written);
+            };
+        }
+        if (which == "flush") {
+            ops.write = [](void* file, const void* buffer, unsigned long size,
+                           unsigned long* written) -> int {
+                Marked(file);
+                return SystemFileOps().write(file, buffer, size, written);
+            };
+            ops.flush = [](void* file) -> int {
+                if (file == markedHandle)
+                    return SetLastError(error), 0;
+                return SystemFileOps().flush(file);
+            };
+        }
+        if (which == "move") {
+            ops.move = [](const wchar_t* from, const wchar_t* to, unsigned long flags) -> int {
+                if (std::wstring(to).find(marked) != std::wstring::npos)
+                    return SetLastError(error), 0;
+                return SystemFileOps().move(from, to, flags);
+            };
+        }
+        return ops;
+    }
+};
+
+TEST(WindowsFileLayer, FaultsBeforeTheReplacementsChangeNoFile) {
+    for (const auto& [call, error] : {std::pair<const char*, DWORD>{"write", ERROR_DISK_FULL},
+                                      std::pair<const char*, DWORD>{"flush", ERROR_WRITE_FAULT}}) {
+        Folder folder;
+        const std::string a = folder.Write("a.TAB", kTab);
+        const std::string b = folder.Write("b.TAB", kTab);
+        const std::string c = folder.Write("c.TAB", kTab);
+        const FileOps ops = Faults::Failing(call, L"b.TAB", error);
+        const RunReport report = RunConversion({a, b, c}, "1", Shift(), nullptr, ops);
+        ASSERT_TRUE(report.failure) << call;
+        EXPECT_EQ(report.failure->Message(),
+                  "Cannot write file \"" + b + "\". " + SystemMessage(error))
+            << call;
+        for (const std::string& path : {a, b, c})
+            EXPECT_EQ(Folder::Read(path), kTab) << call << ": " << path;
+        EXPECT_EQ(folder.Names().size(), 3u) << call << " left a temporary file";
+    }
+}
+
+TEST(WindowsFileLayer, AFailedReplacementConcernsThatFileAlone) {
+    Folder folder;
+    const std::string a = folder.Write("a.TAB", kTab);
+    const std::string b = folder.Write("b.TAB", kTab);
+    const std::string c = folder.Write("c.TAB", kTab);
+    const FileOps ops = Faults::Failing("move", L"b.TAB", ERROR_ACCESS_DENIED);
+    const RunReport report = RunConversion({a, b, c}, "1", Shift(), nullptr, ops);
+    ASSERT_FALSE(report.failure) << report.failure->what();
+    ASSERT_EQ(report.files.size(), 3u);
+    EXPECT_EQ(report.files[0].outcome, FileOutcome::Rewritten);
+    EXPECT_EQ(report.files[1].outcome, FileOutcome::WriteFailed);
+    EXPECT_EQ(report.files[1].reason, SystemMessage(ERROR_ACCESS_DENIED));
+    EXPECT_EQ(report.files[2].outcome, FileOutcome::Rewritten);
+    EXPECT_EQ(Folder::Read(a), kRewritten);
+    EXPECT_EQ(Folder::Read(b), kTab);
+    EXPECT_EQ(Folder::Read(c), kRewritten);
+    EXPECT_EQ(folder.Names().size(), 3u);
 }
 
 TEST(WindowsText, Utf8AndUtf16RoundTrip) {

@@ -120,7 +120,10 @@ class JournalTest : public ::testing::Test {
         program.resize(program.find_last_of(L'\\'));
         program.resize(program.find_last_of(L'\\') + 1);
         program += L"cli\\tabtransform-cli.exe";
-        const std::wstring outFile = root_ + L"\\out.txt", errFile = root_ + L"\\err.txt";
+        // Files of their own for each program: the last one's may still be closing.
+        const std::wstring number = std::to_wstring(programs_++);
+        const std::wstring outFile = root_ + L"\\out-" + number + L".txt";
+        const std::wstring errFile = root_ + L"\\err-" + number + L".txt";
         SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
         HANDLE o = CreateFileW(outFile.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit,
                                CREATE_ALWAYS, 0, nullptr);
@@ -140,8 +143,10 @@ class JournalTest : public ::testing::Test {
                            nullptr, folder.c_str(), &startup, &process);
         CloseHandle(o);
         CloseHandle(e);
-        if (!started)
+        if (!started) {
+            err = "cannot start the program: " + SystemMessage(GetLastError());
             return -1;
+        }
         WaitForSingleObject(process.hProcess, INFINITE);
         DWORD code = 0;
         GetExitCodeProcess(process.hProcess, &code);
@@ -153,6 +158,7 @@ class JournalTest : public ::testing::Test {
     }
 
     std::wstring root_, state_, saved_;
+    mutable int programs_ = 0;
     static inline int counter_ = 0;
 };
 
