@@ -1,6 +1,7 @@
 // A run of the Windows command line killed (TerminateProcess) at moments spread over its length:
-// after every kill each file holds its old text or its new one, and the folder holds nothing else
-// but leftovers of the temporary files, which a later run refuses and leaves alone.
+// after every kill each file holds its old text or its new one, the folder holds nothing else
+// but leftovers of the temporary files, which a later run refuses and leaves alone, and --undo
+// brings every file back to its old text.
 
 #include <windows.h>
 
@@ -51,6 +52,8 @@ std::vector<std::wstring> Names(const std::wstring& folder) {
     std::vector<std::wstring> names;
     WIN32_FIND_DATAW found;
     HANDLE h = FindFirstFileW((folder + L"\\*").c_str(), &found);
+    if (h == INVALID_HANDLE_VALUE)
+        return names;
     do {
         const std::wstring name = found.cFileName;
         if (name != L"." && name != L"..")
@@ -58,6 +61,18 @@ std::vector<std::wstring> Names(const std::wstring& folder) {
     } while (FindNextFileW(h, &found));
     FindClose(h);
     return names;
+}
+
+// Removes a folder with everything in it.
+void RemoveAll(const std::wstring& path) {
+    for (const std::wstring& name : Names(path)) {
+        const std::wstring inner = path + L"\\" + name;
+        if (GetFileAttributesW(inner.c_str()) & FILE_ATTRIBUTE_DIRECTORY)
+            RemoveAll(inner);
+        else
+            DeleteFileW(inner.c_str());
+    }
+    RemoveDirectoryW(path.c_str());
 }
 
 // Runs the command line in `folder` and kills it after `ms` milliseconds unless it ended.
@@ -93,6 +108,9 @@ TEST(WindowsKill, EveryFileOldOrNew) {
     const std::wstring folder =
         std::wstring(temp) + L"Убить " + std::to_wstring(GetCurrentProcessId());
     CreateDirectoryW(folder.c_str(), nullptr);
+    // A journal of runs of the test's own, for the programs it starts.
+    const std::wstring state = folder + L" состояние";
+    SetEnvironmentVariableW(L"LOCALAPPDATA", state.c_str());
 
     // Twenty small files and one of 8 MB, so that kills fall into writing, flushing and renaming.
     const std::string line = "  (1000.25,2000.75) (10,20) Label \"P\"\n";
@@ -116,6 +134,7 @@ TEST(WindowsKill, EveryFileOldOrNew) {
     ASSERT_NE(rewritten[0], old(0));
 
     int killedEarly = 0;
+    int withNewTexts = 0;  // runs that replaced files before their end or kill
     for (DWORD ms : {50, 150, 300, 450, 600, 800, 1000, 1300, 1600, 2000}) {
         for (std::size_t i = 0; i < names.size(); ++i)
             WriteAll(folder + L"\\" + names[i], old(i));
@@ -128,6 +147,7 @@ TEST(WindowsKill, EveryFileOldOrNew) {
             changed += now == rewritten[i];
         }
         killedEarly += changed < static_cast<int>(names.size());
+        withNewTexts += changed > 0;
         for (const std::wstring& name : Names(folder)) {
             const bool table = std::find(names.begin(), names.end(), name) != names.end();
             const bool leftover =
@@ -136,10 +156,18 @@ TEST(WindowsKill, EveryFileOldOrNew) {
             if (leftover)
                 DeleteFileW((folder + L"\\" + name).c_str());
         }
+        // The killed run is taken back whole, however far it came.
+        RunAndKill(folder, L"--undo", INFINITE);
+        for (std::size_t i = 0; i < names.size(); ++i)
+            EXPECT_TRUE(ReadAll(folder + L"\\" + names[i]) == old(i))
+                << Utf8(names[i]) << " after an undo of a run killed at " << ms << " ms";
     }
     for (const std::wstring& name : Names(folder))
         DeleteFileW((folder + L"\\" + name).c_str());
     RemoveDirectoryW(folder.c_str());
+    RemoveAll(state);
     // Some kills came before the run's end.
     EXPECT_GT(killedEarly, 0);
+    // And some had replaced files, which the undo took back.
+    EXPECT_GT(withNewTexts, 0);
 }
