@@ -24,7 +24,7 @@ fi
 
 echo "== Windows build in build-windows"
 cmake -S . -B build-windows -G "Unix Makefiles" -DCMAKE_BUILD_TYPE=Release \
-  -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake "${launcher[@]}" >/dev/null
+  -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake -DTABTRANSFORM_WERROR=ON "${launcher[@]}" >/dev/null
 cmake --build build-windows -j"$jobs"
 built=$(date +%s)
 
