@@ -273,12 +273,15 @@ else
     XDG_RUNTIME_DIR=$(mktemp -d)
     export XDG_RUNTIME_DIR
     times_start_empty=()
+    times_start_menu=()
     times_start_ours=()
     # One start of each first, untimed, so that both find their libraries in the page cache.
     "$build/bench/wait_for_window" "$build/bench/empty_window" >/dev/null
+    "$build/bench/wait_for_window" "$build/bench/empty_menu_window" >/dev/null
     "$build/bench/wait_for_window" "$app" >/dev/null
     for ((i = 1; i <= starts; i++)); do
         times_start_empty+=("$("$build/bench/wait_for_window" "$build/bench/empty_window")")
+        times_start_menu+=("$("$build/bench/wait_for_window" "$build/bench/empty_menu_window")")
         times_start_ours+=("$("$build/bench/wait_for_window" "$app")")
     done
     kill "$xvfb"
@@ -287,8 +290,11 @@ else
     row "Start-up: launch until the main window is mapped, Xvfb, median of $starts" "" ""
     row "  tabtransform" "$(time_median start_ours)" s
     row "  minimal Qt Widgets window" "$(time_median start_empty)" s
+    row "  minimal Qt main window with a menu bar" "$(time_median start_menu)" s
     r=$(ratio_median start_ours start_empty)
     row "  ours / minimal window" "$r" "" "<= 1.5" "$(judge "$r" 1.5)"
+    r=$(ratio_median start_ours start_menu)
+    row "  ours / minimal window with a menu bar" "$r" ""
 fi
 
 # --- The table ----------------------------------------------------------------------------------
