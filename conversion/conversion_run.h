@@ -79,9 +79,10 @@ struct RunOptions {
 // 4. `beforeReplacing` is called.
 // 5. Each file is checked to be still the one that was read (device, inode, size, modification
 //    time; on Windows volume, file index, size, last write) and replaced by one rename (on
-//    Windows MoveFileExW, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH); a file changed
-//    meanwhile, or whose rename fails, is left as it is and reported; the others go on. Then
-//    each folder concerned is flushed once, and only then is any file reported rewritten.
+//    Windows through the temporary file's handle, FILE_RENAME_INFO with ReplaceIfExists, then
+//    flushed); a file changed meanwhile, or whose rename fails, is left as it is and reported;
+//    the others go on. Then each folder concerned is flushed once, and only then is any file
+//    reported rewritten.
 // A failure in steps 2 to 4 (a coordinate or rounding text that cannot be read, a file that
 // cannot be read, a line too long for memory, a temporary file that cannot be created or
 // written, a failed flush, a throwing hook) stops the run with every file as it was; the

@@ -12,12 +12,15 @@ namespace tabtransform {
 #ifdef _WIN32
 // The Windows calls that put a new text in place, gathered so that tests can make any of them
 // fail. Each follows the Win32 call it is named after (a HANDLE is a void*, a DWORD an unsigned
-// long): non-zero on success, 0 with the reason in GetLastError() on failure.
+// long, a FILE_INFO_BY_HANDLE_CLASS an int): non-zero on success, 0 with the reason in
+// GetLastError() on failure. `setInformation` marks the temporary file for deletion and takes the
+// mark back, gives it its attributes and renames it over the original.
 struct FileOps {
     int (*write)(void* file, const void* buffer, unsigned long size,
-                 unsigned long* written);                                      // WriteFile
-    int (*flush)(void* file);                                                  // FlushFileBuffers
-    int (*move)(const wchar_t* from, const wchar_t* to, unsigned long flags);  // MoveFileExW
+                 unsigned long* written);  // WriteFile
+    int (*flush)(void* file);              // FlushFileBuffers
+    int (*setInformation)(void* file, int kind, void* information,
+                          unsigned long size);  // SetFileInformationByHandle
 };
 #else
 // The system calls a file rewrite makes, gathered so that tests can make any of them fail.

@@ -51,8 +51,11 @@ std::size_t OpenTemporaryBudget(std::size_t files);
 // - named ".NAME.tabtransform-XXXXXX" from the start where the file system has no unnamed files,
 //   or where the caller keeps no descriptor open for it (`keepOpen` false): the descriptor is
 //   closed once the text is written, and a killed program leaves the file behind.
-// On Windows always named, opened without sharing, flushed with FlushFileBuffers and put in place
-// with MoveFileExW (MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH).
+// On Windows named, opened without sharing and marked for deletion while its handle is open
+// (a delete disposition) before Create returns: nothing of it is left when the program dies
+// between Create and ReplaceTarget, which takes the mark back and renames it over the target
+// through its handle (FILE_RENAME_INFO, ReplaceIfExists); it is flushed with FlushFileBuffers
+// before the rename and after it.
 // NAME is the target's name, cut short when the whole would be too long for a file name.
 //   TemporaryFile t(ops);
 //   if (t.Create("/d/a.tab", true) == 0 && t.Write(text) == 0 && t.FinishWriting() == 0)
@@ -103,8 +106,8 @@ class TemporaryFile {
 SystemError SyncFileSystem(const std::string& folder, const FileOps& ops = SystemFileOps());
 
 // Brings a folder's entries to disk, so that a rename in it lasts; failures are ignored, as the
-// renamed file itself is already safe. Nothing to do on Windows, where a rename with
-// MOVEFILE_WRITE_THROUGH is on disk when it returns.
+// renamed file itself is already safe. Nothing to do on Windows, where the renamed file is
+// flushed after its rename.
 void SyncFolder(const std::string& folder, const FileOps& ops = SystemFileOps());
 
 }  // namespace tabtransform

@@ -1,13 +1,20 @@
 // The replacement of a file in Windows terms: the new text goes to a temporary file beside the
-// original, opened without sharing, is flushed to disk (FlushFileBuffers) and then takes the
-// original's place in one step (MoveFileExW with MOVEFILE_REPLACE_EXISTING |
-// MOVEFILE_WRITE_THROUGH, a rename within the folder), so that a program killed at any moment
-// leaves the file old or new, and at most a temporary file beside it.
+// original, opened without sharing and marked for deletion from the start (a delete disposition
+// on its handle), so that the system removes it when the handle closes, also when the program is
+// killed. It is flushed to disk (FlushFileBuffers) and then, through the same handle, takes the
+// original's place in one step: the mark is taken back and the file renamed over the original
+// (FILE_RENAME_INFO with ReplaceIfExists, a rename within the folder), and flushed once more so
+// that the rename is on disk. A program killed at any moment leaves every file old or new, and at
+// most one temporary file: one made and not yet marked, or one whose mark was taken back and
+// which was not yet renamed (temporary files are made, and renamed, one at a time).
 
 #include <windows.h>
 
 #include <algorithm>
+#include <cstddef>
+#include <cstring>
 #include <random>
+#include <vector>
 
 #include "conversion/safe_replace.h"
 #include "conversion/win32_text.h"
@@ -117,21 +124,50 @@ int Write(void* file, const void* buffer, unsigned long size, unsigned long* wri
 int Flush(void* file) {
     return FlushFileBuffers(file);
 }
-int Move(const wchar_t* from, const wchar_t* to, unsigned long flags) {
-    return MoveFileExW(from, to, flags);
+int SetInformation(void* file, int kind, void* information, unsigned long size) {
+    return SetFileInformationByHandle(file, static_cast<FILE_INFO_BY_HANDLE_CLASS>(kind),
+                                      information, size);
+}
+
+// Marks the file for deletion when its last handle closes, or takes the mark back.
+SystemError MarkForDeletion(const FileOps& ops, std::intptr_t handle, bool mark) {
+    FILE_DISPOSITION_INFO disposition{};
+    disposition.DeleteFile = mark ? TRUE : FALSE;
+    return ops.setInformation(Handle(handle), FileDispositionInfo, &disposition, sizeof disposition)
+               ? 0
+               : LastError();
+}
+
+// Renames the file of `handle` to `target` (a full path), replacing the file of that name.
+SystemError RenameOver(const FileOps& ops, std::intptr_t handle, const std::string& target) {
+    const std::wstring name = Utf16(target);
+    const std::size_t bytes = name.size() * sizeof(wchar_t);
+    const std::size_t size = offsetof(FILE_RENAME_INFO, FileName) + bytes + sizeof(wchar_t);
+    std::vector<std::uint64_t> storage((size + sizeof(std::uint64_t) - 1) / sizeof(std::uint64_t));
+    auto* rename = reinterpret_cast<FILE_RENAME_INFO*>(storage.data());
+    rename->ReplaceIfExists = TRUE;
+    rename->RootDirectory = nullptr;
+    rename->FileNameLength = static_cast<DWORD>(bytes);
+    std::memcpy(rename->FileName, name.c_str(), bytes + sizeof(wchar_t));
+    return ops.setInformation(Handle(handle), FileRenameInfo, rename, static_cast<DWORD>(size))
+               ? 0
+               : LastError();
 }
 
 }  // namespace
 
 const FileOps& SystemFileOps() {
-    static const FileOps ops{Write, Flush, Move};
+    static const FileOps ops{Write, Flush, SetInformation};
     return ops;
 }
 
 TemporaryFile::~TemporaryFile() {
-    if (handle_ != -1)
-        CloseHandle(Handle(handle_));
-    if (!name_.empty())
+    if (handle_ == -1)
+        return;
+    // A file that was not renamed goes when its handle closes; should the mark not take, by name.
+    const bool marked = name_.empty() || MarkForDeletion(ops_, handle_, true) == 0;
+    CloseHandle(Handle(handle_));
+    if (!marked)
         DeleteFileW(Utf16(name_).c_str());
 }
 
@@ -149,9 +185,17 @@ SystemError TemporaryFile::Create(const std::string& target, bool /*keepOpen*/) 
         std::string name = base;
         for (int k = 0; k < 6; ++k)
             name += kLetters[random() % (sizeof kLetters - 1)];
-        const HANDLE file = CreateFileW(Utf16(name).c_str(), GENERIC_READ | GENERIC_WRITE, 0,
-                                        nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        // DELETE access, for the mark and the rename through this handle.
+        const HANDLE file = CreateFileW(Utf16(name).c_str(), GENERIC_READ | GENERIC_WRITE | DELETE,
+                                        0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
         if (file != INVALID_HANDLE_VALUE) {
+            if (const SystemError error =
+                    MarkForDeletion(ops_, reinterpret_cast<std::intptr_t>(file), true);
+                error != 0) {
+                CloseHandle(file);
+                DeleteFileW(Utf16(name).c_str());
+                return error;
+            }
             handle_ = reinterpret_cast<std::intptr_t>(file);
             name_ = name;
             return 0;
@@ -186,25 +230,19 @@ SystemError TemporaryFile::TakeOwnerAndMode(const FileStamp& original) {
         return 0;
     FILE_BASIC_INFO info{};
     info.FileAttributes = attributes;
-    return SetFileInformationByHandle(Handle(handle_), FileBasicInfo, &info, sizeof info)
-               ? 0
-               : LastError();
+    return ops_.setInformation(Handle(handle_), FileBasicInfo, &info, sizeof info) ? 0
+                                                                                   : LastError();
 }
 
-// The handle stays open until the text is on disk: nobody else may open the file meanwhile.
+// The handle stays open until the replacement: closing it would delete the file, and nobody else
+// may open the file meanwhile.
 SystemError TemporaryFile::FinishWriting() {
     return 0;
 }
 
+// The handle is never given up before the replacement.
 SystemError TemporaryFile::Reopen() {
-    if (handle_ != -1)
-        return 0;
-    const HANDLE file = CreateFileW(Utf16(name_).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
-                                    OPEN_EXISTING, 0, nullptr);
-    if (file == INVALID_HANDLE_VALUE)
-        return LastError();
-    handle_ = reinterpret_cast<std::intptr_t>(file);
-    return 0;
+    return handle_ != -1 ? 0 : ERROR_INVALID_HANDLE;
 }
 
 SystemError TemporaryFile::ReadBack(char* buffer, std::size_t size, std::uint64_t offset,
@@ -229,22 +267,27 @@ SystemError TemporaryFile::ReadBack(char* buffer, std::size_t size, std::uint64_
 SystemError TemporaryFile::Sync() {
     if (const SystemError error = Reopen(); error != 0)
         return error;
-    if (!ops_.flush(Handle(handle_)))
-        return LastError();
-    const HANDLE file = Handle(handle_);
-    handle_ = -1;
-    return CloseHandle(file) ? 0 : LastError();
+    return ops_.flush(Handle(handle_)) ? 0 : LastError();
 }
 
+// Between taking back the mark and the rename, a killed program leaves this one file behind.
 SystemError TemporaryFile::ReplaceTarget() {
-    if (handle_ != -1) {
-        CloseHandle(Handle(handle_));
-        handle_ = -1;
+    if (const SystemError error = Reopen(); error != 0)
+        return error;
+    if (const SystemError error = MarkForDeletion(ops_, handle_, false); error != 0)
+        return error;
+    if (const SystemError error = RenameOver(ops_, handle_, ResolveTarget(target_)); error != 0) {
+        // Not renamed: marked again, so that it goes with its handle.
+        MarkForDeletion(ops_, handle_, true);
+        return error;
     }
-    if (!ops_.move(Utf16(name_).c_str(), Utf16(target_).c_str(),
-                   MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-        return LastError();
     name_.clear();
+    // The rename is in place; the flush brings it to disk with the file's entry, and one that
+    // fails leaves the new text in place all the same.
+    ops_.flush(Handle(handle_));
+    const HANDLE file = Handle(handle_);
+    handle_ = -1;
+    CloseHandle(file);
     return 0;
 }
 
@@ -253,7 +296,7 @@ SystemError SyncFileSystem(const std::string& /*folder*/, const FileOps& /*ops*/
     return ERROR_NOT_SUPPORTED;
 }
 
-// A rename with MOVEFILE_WRITE_THROUGH has reached the disk when it returns.
+// The file renamed over the original was flushed after its rename.
 void SyncFolder(const std::string& /*folder*/, const FileOps& /*ops*/) {}
 
 }  // namespace tabtransform

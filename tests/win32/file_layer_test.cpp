@@ -248,11 +248,33 @@ struct Faults {
                 return SystemFileOps().flush(file);
             };
         }
-        if (which == "move") {
-            ops.move = [](const wchar_t* from, const wchar_t* to, unsigned long flags) -> int {
-                if (std::wstring(to).find(marked) != std::wstring::npos)
+        if (which == "mark") {  // the deletion mark given when the file is made
+            ops.setInformation = [](void* file, int kind, void* information,
+                                    unsigned long size) -> int {
+                if (kind == FileDispositionInfo &&
+                    static_cast<FILE_DISPOSITION_INFO*>(information)->DeleteFile && Marked(file))
                     return SetLastError(error), 0;
-                return SystemFileOps().move(from, to, flags);
+                return SystemFileOps().setInformation(file, kind, information, size);
+            };
+        }
+        if (which == "unmark") {  // the mark taken back just before the rename
+            ops.setInformation = [](void* file, int kind, void* information,
+                                    unsigned long size) -> int {
+                if (kind == FileDispositionInfo &&
+                    !static_cast<FILE_DISPOSITION_INFO*>(information)->DeleteFile && Marked(file))
+                    return SetLastError(error), 0;
+                return SystemFileOps().setInformation(file, kind, information, size);
+            };
+        }
+        if (which == "rename") {
+            ops.setInformation = [](void* file, int kind, void* information,
+                                    unsigned long size) -> int {
+                const auto* rename = static_cast<const FILE_RENAME_INFO*>(information);
+                if (kind == FileRenameInfo &&
+                    std::wstring(rename->FileName, rename->FileNameLength / sizeof(wchar_t))
+                            .find(marked) != std::wstring::npos)
+                    return SetLastError(error), 0;
+                return SystemFileOps().setInformation(file, kind, information, size);
             };
         }
         return ops;
@@ -260,7 +282,8 @@ struct Faults {
 };
 
 TEST(WindowsFileLayer, FaultsBeforeTheReplacementsChangeNoFile) {
-    for (const auto& [call, error] : {std::pair<const char*, DWORD>{"write", ERROR_DISK_FULL},
+    for (const auto& [call, error] : {std::pair<const char*, DWORD>{"mark", ERROR_ACCESS_DENIED},
+                                      std::pair<const char*, DWORD>{"write", ERROR_DISK_FULL},
                                       std::pair<const char*, DWORD>{"flush", ERROR_WRITE_FAULT}}) {
         Folder folder;
         const std::string a = folder.Write("a.TAB", kTab);
@@ -279,22 +302,26 @@ TEST(WindowsFileLayer, FaultsBeforeTheReplacementsChangeNoFile) {
 }
 
 TEST(WindowsFileLayer, AFailedReplacementConcernsThatFileAlone) {
-    Folder folder;
-    const std::string a = folder.Write("a.TAB", kTab);
-    const std::string b = folder.Write("b.TAB", kTab);
-    const std::string c = folder.Write("c.TAB", kTab);
-    const FileOps ops = Faults::Failing("move", L"b.TAB", ERROR_ACCESS_DENIED);
-    const RunReport report = RunConversion({a, b, c}, "1", Shift(), nullptr, ops);
-    ASSERT_FALSE(report.failure) << report.failure->what();
-    ASSERT_EQ(report.files.size(), 3u);
-    EXPECT_EQ(report.files[0].outcome, FileOutcome::Rewritten);
-    EXPECT_EQ(report.files[1].outcome, FileOutcome::WriteFailed);
-    EXPECT_EQ(report.files[1].reason, SystemMessage(ERROR_ACCESS_DENIED));
-    EXPECT_EQ(report.files[2].outcome, FileOutcome::Rewritten);
-    EXPECT_EQ(Folder::Read(a), kRewritten);
-    EXPECT_EQ(Folder::Read(b), kTab);
-    EXPECT_EQ(Folder::Read(c), kRewritten);
-    EXPECT_EQ(folder.Names().size(), 3u);
+    for (const auto& [call, error] :
+         {std::pair<const char*, DWORD>{"unmark", ERROR_ACCESS_DENIED},
+          std::pair<const char*, DWORD>{"rename", ERROR_SHARING_VIOLATION}}) {
+        Folder folder;
+        const std::string a = folder.Write("a.TAB", kTab);
+        const std::string b = folder.Write("b.TAB", kTab);
+        const std::string c = folder.Write("c.TAB", kTab);
+        const FileOps ops = Faults::Failing(call, L"b.TAB", error);
+        const RunReport report = RunConversion({a, b, c}, "1", Shift(), nullptr, ops);
+        ASSERT_FALSE(report.failure) << call << ": " << report.failure->what();
+        ASSERT_EQ(report.files.size(), 3u);
+        EXPECT_EQ(report.files[0].outcome, FileOutcome::Rewritten) << call;
+        EXPECT_EQ(report.files[1].outcome, FileOutcome::WriteFailed) << call;
+        EXPECT_EQ(report.files[1].reason, SystemMessage(error)) << call;
+        EXPECT_EQ(report.files[2].outcome, FileOutcome::Rewritten) << call;
+        EXPECT_EQ(Folder::Read(a), kRewritten) << call;
+        EXPECT_EQ(Folder::Read(b), kTab) << call;
+        EXPECT_EQ(Folder::Read(c), kRewritten) << call;
+        EXPECT_EQ(folder.Names().size(), 3u) << call << " left a temporary file";
+    }
 }
 
 TEST(WindowsText, Utf8AndUtf16RoundTrip) {

@@ -1,7 +1,7 @@
 // A run of the Windows command line killed (TerminateProcess) at moments spread over its length:
-// after every kill each file holds its old text or its new one, the folder holds nothing else
-// but leftovers of the temporary files, which a later run refuses and leaves alone, and --undo
-// brings every file back to its old text.
+// after every kill each file holds its old text or its new one, the folder holds nothing else but
+// at most one temporary file (one the kill caught just after its making or just before its
+// rename), and --undo brings every file back to its old text.
 
 #include <windows.h>
 
@@ -148,14 +148,20 @@ TEST(WindowsKill, EveryFileOldOrNew) {
         }
         killedEarly += changed < static_cast<int>(names.size());
         withNewTexts += changed > 0;
+        // The temporary files of the files not yet replaced went with the killed program.
+        int leftovers = 0;
         for (const std::wstring& name : Names(folder)) {
             const bool table = std::find(names.begin(), names.end(), name) != names.end();
             const bool leftover =
                 name.rfind(L".", 0) == 0 && name.find(L".tabtransform-") != std::wstring::npos;
             EXPECT_TRUE(table || leftover) << Utf8(name);
-            if (leftover)
+            if (leftover) {
+                ++leftovers;
                 DeleteFileW((folder + L"\\" + name).c_str());
+            }
         }
+        EXPECT_LE(leftovers, 1) << "temporary files left by a run killed at " << ms << " ms, "
+                                << changed << " files replaced";
         // The killed run is taken back whole, however far it came.
         RunAndKill(folder, L"--undo", INFINITE);
         for (std::size_t i = 0; i < names.size(); ++i)
