@@ -88,11 +88,20 @@ void RunAndKill(const std::wstring& folder, const std::wstring& args, DWORD ms) 
     startup.dwFlags = STARTF_USESTDHANDLES;
     startup.hStdOutput = startup.hStdError = startup.hStdInput = nul;
     PROCESS_INFORMATION process{};
-    const BOOL started =
-        CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, DETACHED_PROCESS, nullptr,
-                       folder.c_str(), &startup, &process);
+    // Wine, busy with the process just killed, now and then refuses a start; a refused start is
+    // tried again, as it tests nothing of the program.
+    BOOL started = FALSE;
+    DWORD error = 0;
+    for (int attempt = 0; attempt < 5 && !started; ++attempt) {
+        started = CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, DETACHED_PROCESS,
+                                 nullptr, folder.c_str(), &startup, &process);
+        if (!started) {
+            error = GetLastError();
+            Sleep(200);
+        }
+    }
     CloseHandle(nul);
-    ASSERT_TRUE(started);
+    ASSERT_TRUE(started) << "CreateProcessW failed, error " << error;
     if (WaitForSingleObject(process.hProcess, ms) == WAIT_TIMEOUT)
         TerminateProcess(process.hProcess, 9);
     WaitForSingleObject(process.hProcess, INFINITE);
