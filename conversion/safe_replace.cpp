@@ -1,4 +1,5 @@
 #include "conversion/safe_replace.h"
+#include "conversion/temporary_name.h"
 
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -16,7 +17,7 @@ namespace tabtransform {
 
 namespace {
 
-constexpr char kSuffix[] = ".tabtransform-XXXXXX";
+constexpr const auto& kSuffix = kTemporarySuffix;  // an array: sizeof counts its letters
 
 // Descriptors kept free for everything else the program opens.
 constexpr std::size_t kSpareDescriptors = 64;
@@ -48,18 +49,7 @@ void FillRandom(std::string& name) {
 }  // namespace
 
 bool IsLeftoverTemporary(std::string_view path) {
-    const std::string_view base = path.substr(path.rfind('/') + 1);
-    const std::string_view suffix(kSuffix);
-    const std::string_view mark = suffix.substr(0, suffix.find('X'));
-    const std::size_t random = suffix.size() - mark.size();
-    if (base.size() < 2 + suffix.size() || base.front() != '.')
-        return false;
-    const std::string_view tail = base.substr(base.size() - suffix.size());
-    auto alphanumeric = [](char c) {
-        return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
-    };
-    return tail.substr(0, mark.size()) == mark &&
-           std::all_of(tail.end() - random, tail.end(), alphanumeric);
+    return IsTemporaryName(path.substr(path.rfind('/') + 1));
 }
 
 std::string ResolveTarget(const std::string& path) {

@@ -17,14 +17,15 @@
 #include <vector>
 
 #include "conversion/safe_replace.h"
+#include "conversion/temporary_name.h"
 #include "conversion/win32_text.h"
 
 namespace tabtransform {
 
 namespace {
 
-constexpr char kSuffix[] = ".tabtransform-XXXXXX";
-constexpr std::size_t kNameMax = 255;  // UTF-16 code units in one name, as NTFS allows
+constexpr const auto& kSuffix = kTemporarySuffix;  // an array: sizeof counts its letters
+constexpr std::size_t kNameMax = 255;              // UTF-16 code units in one name, as NTFS allows
 
 HANDLE Handle(std::intptr_t handle) {
     return reinterpret_cast<HANDLE>(handle);
@@ -64,18 +65,7 @@ std::wstring TemporaryStem(const std::string& name) {
 
 bool IsLeftoverTemporary(std::string_view path) {
     const std::size_t at = LastSeparator(path);
-    const std::string_view base = at == std::string_view::npos ? path : path.substr(at + 1);
-    const std::string_view suffix(kSuffix);
-    const std::string_view mark = suffix.substr(0, suffix.find('X'));
-    const std::size_t random = suffix.size() - mark.size();
-    if (base.size() < 2 + suffix.size() || base.front() != '.')
-        return false;
-    const std::string_view tail = base.substr(base.size() - suffix.size());
-    auto alphanumeric = [](char c) {
-        return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
-    };
-    return tail.substr(0, mark.size()) == mark &&
-           std::all_of(tail.end() - random, tail.end(), alphanumeric);
+    return IsTemporaryName(at == std::string_view::npos ? path : path.substr(at + 1));
 }
 
 std::string ResolveTarget(const std::string& path) {

@@ -9,6 +9,7 @@
 #include "conversion/win32_text.h"
 #include "form/fit_form.h"
 #include "win32/control_ids.h"
+#include "win32/window_text.h"
 
 namespace tabtransform::win32 {
 
@@ -27,20 +28,12 @@ struct FitWindow {
 
     HWND Item(const char* name) const { return GetDlgItem(window, ControlId(name)); }
 
-    static std::string TextOf(HWND control) {
-        const int length = GetWindowTextLengthW(control);
-        std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
-        GetWindowTextW(control, text.data(), length + 1);
-        text.resize(static_cast<std::size_t>(length));
-        return Utf8(text);
-    }
-
     // The table is the text box: every change reads it whole again.
     void Update() {
         const FitModel model = form->Model();
         form = std::make_unique<FitForm>(separator);
         form->SetModel(model);
-        form->PasteRows(0, TextOf(Item("FitPoints")));
+        form->PasteRows(0, WindowText(Item("FitPoints")));
         SetWindowTextW(Item("FitResult"), Utf16(FitStateText(form->State())).c_str());
         EnableWindow(Item("FitApply"), form->State().fit.has_value());
     }

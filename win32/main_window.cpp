@@ -16,6 +16,7 @@
 #include "form/main_form.h"
 #include "win32/control_ids.h"
 #include "win32/fit_window.h"
+#include "win32/window_text.h"
 
 namespace tabtransform::win32 {
 
@@ -243,14 +244,6 @@ struct Window : MainFormView {
     }
 
     void CloseWindow() override { PostMessageW(main, WM_CLOSE, 0, 0); }
-
-    static std::string TextOf(HWND control) {
-        const int length = GetWindowTextLengthW(control);
-        std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
-        GetWindowTextW(control, text.data(), length + 1);
-        text.resize(static_cast<std::size_t>(length));
-        return Utf8(text);
-    }
 
     void OpenRoundingMenu() {
         POINT corner{165, 287};  // Bevel1's bottom-left corner
@@ -518,11 +511,11 @@ LRESULT CALLBACK MainProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam)
             MainForm& form = *w->form;
             if (code == EN_CHANGE && id >= ControlId("LX1") && id <= ControlId("ED2")) {
                 const auto field = static_cast<std::size_t>(id - ControlId("LX1"));
-                form.FieldEdited(static_cast<Field>(field), Window::TextOf(w->fields[field]));
+                form.FieldEdited(static_cast<Field>(field), WindowText(w->fields[field]));
                 return 0;
             }
             if (code == EN_CHANGE && id == ControlId("EdRound")) {
-                form.RoundingEdited(Window::TextOf(w->Item("EdRound")));
+                form.RoundingEdited(WindowText(w->Item("EdRound")));
                 return 0;
             }
             if (lparam == 0) {  // a menu item
