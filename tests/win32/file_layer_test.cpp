@@ -12,6 +12,7 @@
 #include "conversion/conversion_run.h"
 #include "conversion/win32_text.h"
 #include "shift_fixture.h"
+#include "win32/win_files.h"
 
 using namespace tabtransform;
 
@@ -51,25 +52,11 @@ class Folder {
 
     std::string Write(const std::string& name, const std::string& bytes) const {
         const std::string file = path_ + "\\" + name;
-        HANDLE h = CreateFileW(Utf16(file).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                               FILE_ATTRIBUTE_NORMAL, nullptr);
-        DWORD written = 0;
-        WriteFile(h, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
-        CloseHandle(h);
+        win_files::WriteAll(file, bytes);
         return file;
     }
 
-    static std::string Read(const std::string& file) {
-        std::string bytes;
-        HANDLE h = CreateFileW(Utf16(file).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
-                               OPEN_EXISTING, 0, nullptr);
-        char buffer[4096];
-        DWORD got = 0;
-        while (ReadFile(h, buffer, sizeof buffer, &got, nullptr) && got > 0)
-            bytes.append(buffer, got);
-        CloseHandle(h);
-        return bytes;
-    }
+    static std::string Read(const std::string& file) { return win_files::ReadAll(file); }
 
     // The names in the folder.
     std::vector<std::string> Names() const {

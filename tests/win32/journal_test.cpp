@@ -13,8 +13,11 @@
 #include "conversion/journal.h"
 #include "conversion/win32_text.h"
 #include "shift_fixture.h"
+#include "win32/win_files.h"
 
 using namespace tabtransform;
+using win_files::ReadAll;
+using win_files::WriteAll;
 
 namespace {
 
@@ -24,28 +27,6 @@ const std::string kTab =
     "  File \"\xcf\xeb\xe0\xed.tif\"\r"
     "  (100,200) (0,0) Label \"Pt 1\",\r\n"
     "  (150.25,250.75)  (4000,0) Label \"Pt 2\"";
-
-std::string ReadAll(const std::string& path) {
-    std::string bytes;
-    HANDLE h = CreateFileW(Utf16(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
-                           OPEN_EXISTING, 0, nullptr);
-    if (h == INVALID_HANDLE_VALUE)
-        return "<missing>";
-    char buffer[4096];
-    DWORD got = 0;
-    while (ReadFile(h, buffer, sizeof buffer, &got, nullptr) && got > 0)
-        bytes.append(buffer, got);
-    CloseHandle(h);
-    return bytes;
-}
-
-void WriteAll(const std::string& path, const std::string& bytes) {
-    HANDLE h = CreateFileW(Utf16(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                           FILE_ATTRIBUTE_NORMAL, nullptr);
-    DWORD written = 0;
-    WriteFile(h, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
-    CloseHandle(h);
-}
 
 // The number of names in a folder.
 std::size_t Count(const std::wstring& folder) {

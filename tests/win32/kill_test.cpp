@@ -12,8 +12,11 @@
 #include <vector>
 
 #include "conversion/win32_text.h"
+#include "win32/win_files.h"
 
 using namespace tabtransform;
+using win_files::ReadAll;
+using win_files::WriteAll;
 
 namespace {
 
@@ -24,28 +27,6 @@ std::wstring CliPath() {
     path.resize(path.find_last_of(L'\\'));
     path.resize(path.find_last_of(L'\\') + 1);
     return path + L"cli\\tabtransform-cli.exe";
-}
-
-std::string ReadAll(const std::wstring& path) {
-    std::string bytes;
-    HANDLE h = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0,
-                           nullptr);
-    if (h == INVALID_HANDLE_VALUE)
-        return "<missing>";
-    char buffer[65536];
-    DWORD got = 0;
-    while (ReadFile(h, buffer, sizeof buffer, &got, nullptr) && got > 0)
-        bytes.append(buffer, got);
-    CloseHandle(h);
-    return bytes;
-}
-
-void WriteAll(const std::wstring& path, const std::string& bytes) {
-    HANDLE h = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                           FILE_ATTRIBUTE_NORMAL, nullptr);
-    DWORD written = 0;
-    WriteFile(h, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
-    CloseHandle(h);
 }
 
 std::vector<std::wstring> Names(const std::wstring& folder) {
