@@ -55,14 +55,20 @@ class Reporter : public RunObserver {
         : err_(err), progress_(progress), dryRun_(dryRun) {}
     void Started(std::size_t count) override { count_ = count; }
     void FileStarting(std::size_t index, const std::string&) override { Draw(index + 1); }
+    // The lines of a long run go out in large writes.
     void FileFinished(const FileResult& result) override {
         Clear();
-        err_ << Describe(result);
+        lines_ += Describe(result);
         if (dryRun_ && result.outcome == FileOutcome::Rewritten)
-            err_ << " [dry run]";
-        err_ << '\n';
+            lines_ += " [dry run]";
+        lines_ += '\n';
+        if (lines_.size() >= 1 << 16)
+            WriteLines();
     }
-    void Finish() { Clear(); }
+    void Finish() {
+        Clear();
+        WriteLines();
+    }
 
   private:
     void Draw(std::size_t done) {
@@ -80,7 +86,13 @@ class Reporter : public RunObserver {
         drawn_ = false;
     }
 
+    void WriteLines() {
+        err_ << lines_;
+        lines_.clear();
+    }
+
     std::ostream& err_;
+    std::string lines_;
     bool progress_;
     bool dryRun_;
     bool drawn_ = false;

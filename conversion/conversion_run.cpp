@@ -20,6 +20,10 @@ namespace {
 // Up to this many new files on one file system are flushed one by one, more with one syncfs.
 constexpr std::size_t kFlushOneByOne = 32;
 
+// The old texts a run keeps for its journal, in all: the journal need not read again what many
+// small files held, while a large file is read again rather than held in memory.
+constexpr std::size_t kKeptOldTexts = 8u << 20;
+
 std::string CannotOpen(const std::string& path, SystemError error) {
     return "Cannot open file \"" + path + "\". " + ErrorText(error);
 }
@@ -42,6 +46,9 @@ struct Staged {
     FileStamp original;  // the file as first read in this run
     ContentHash hash;
     std::size_t superseded = SIZE_MAX;  // the later staging of the same file that replaces it
+    std::string oldText;                // as read, where kept for the journal
+    bool oldKept = false;
+    std::size_t first = SIZE_MAX;  // the first staging of the same file, when this is a later one
 };
 
 class Run {
@@ -97,7 +104,7 @@ class Run {
             } else if (const SystemError denied = WriteDenied(path, stamp); denied != 0) {
                 NotWritable(i, denied);
             } else if (const SystemError folder =
-                           FolderWriteDenied(FolderOf(entries_[i].target = ResolveTarget(path)));
+                           FolderDenied(FolderOf(entries_[i].target = ResolveTarget(path)));
                        folder != 0) {
                 // The new text is written beside the file: a folder that takes no new file
                 // keeps the file as it is.
@@ -106,6 +113,14 @@ class Run {
                 ++candidates_;
             }
         }
+    }
+
+    // Whether a new file may be made in a folder, asked once per folder.
+    SystemError FolderDenied(const std::string& folder) {
+        const auto known = folderDenied_.find(folder);
+        if (known != folderDenied_.end())
+            return known->second;
+        return folderDenied_[folder] = FolderWriteDenied(folder);
     }
 
     void NotWritable(std::size_t i, SystemError error) {
@@ -145,6 +160,10 @@ class Run {
                 earlierIndex = seen->second;
         }
         Staged* const earlier = earlierIndex == SIZE_MAX ? nullptr : &staged_[earlierIndex];
+        // The journal takes the text first read of each file; the text of a file met again is
+        // the run's own.
+        std::string oldText;
+        bool keepOld = options_.beforeReplacing && !options_.dryRun && !earlier;
         std::uint64_t offset = 0;
         const TextSource read = [&](char* buffer, std::size_t size) -> std::size_t {
             std::size_t got = 0;
@@ -153,6 +172,14 @@ class Run {
             if (error != 0)
                 throw RunFailure(CannotOpen(path, error), path, 0);
             offset += got;
+            if (keepOld) {
+                if (kept_ + oldText.size() + got <= kKeptOldTexts) {
+                    oldText.append(buffer, got);
+                } else {
+                    keepOld = false;
+                    std::string().swap(oldText);
+                }
+            }
             return got;
         };
 
@@ -198,7 +225,11 @@ class Run {
             error = file->FinishWriting();
         if (error != 0)
             throw RunFailure(CannotWrite(path, error), path, 0);
-        staged_.push_back({i, std::move(file), original, hasher.Finish()});
+        const std::size_t first =
+            earlier ? (earlier->first == SIZE_MAX ? earlierIndex : earlier->first) : SIZE_MAX;
+        kept_ += oldText.size();
+        staged_.push_back({i, std::move(file), original, hasher.Finish(), SIZE_MAX,
+                           std::move(oldText), keepOld, first});
         if (earlierIndex != SIZE_MAX)
             staged_[earlierIndex].superseded = staged_.size() - 1;
         byIdentity_[{stamp.device, stamp.index}] = staged_.size() - 1;
@@ -242,8 +273,12 @@ class Run {
             return;
         std::vector<Replacement> files;
         for (const Staged& s : staged_) {
-            if (s.superseded == SIZE_MAX)
-                files.push_back({paths_[s.index], s.file->Target(), s.hash});
+            if (s.superseded != SIZE_MAX)
+                continue;
+            // A file staged more than once held the text its first staging read.
+            const Staged& first = s.first == SIZE_MAX ? s : staged_[s.first];
+            files.push_back({paths_[s.index], s.file->Target(), s.hash,
+                             first.oldKept ? &first.oldText : nullptr});
         }
         try {
             options_.beforeReplacing(files);
@@ -335,6 +370,8 @@ class Run {
     std::size_t candidates_ = 0;
     std::size_t budget_ = 0;
     std::size_t held_ = 0;
+    std::size_t kept_ = 0;  // bytes of old texts kept
+    std::map<std::string, SystemError> folderDenied_;
 };
 
 }  // namespace

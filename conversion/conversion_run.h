@@ -34,6 +34,10 @@ struct Replacement {
     std::string path;     // as chosen
     std::string target;   // the file that is replaced: symbolic links resolved
     ContentHash newText;  // SHA-256 of the text that replaces it
+    // The old text as the run read it, where the run kept it (a few megabytes of texts in all,
+    // the first files first); null otherwise. The target holds these bytes until the run
+    // replaces it: a target that changes meanwhile is not replaced.
+    const std::string* oldText = nullptr;
 };
 
 // Called once every new text is written and on disk, before the first file is replaced; each
@@ -42,8 +46,8 @@ struct Replacement {
 // message.
 //   options.beforeReplacing = [&](const std::vector<Replacement>& files) {
 //       Journal entry = journal.Begin(key);
-//       for (const Replacement& f : files)
-//           entry.Add(f.path, ReadWhole(f.target), f.newText);  // the old text, still in place
+//       for (const Replacement& f : files)  // the old text, kept or still in place
+//           entry.Add(f.path, f.oldText ? *f.oldText : ReadWhole(f.target), f.newText);
 //       entry.Flush();  // throws when the journal cannot be written
 //   };
 using BeforeReplacing = std::function<void(const std::vector<Replacement>&)>;

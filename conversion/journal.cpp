@@ -426,28 +426,54 @@ std::uint64_t Journal::Record(std::string_view key, const std::vector<JournalFil
     OutputFile old;
     if (const SystemError error = old.Create(oldPath, true, true); error != 0)
         Fail(oldPath, error);
-    std::vector<char> buffer(kChunk);
-    std::uint64_t offset = 0;
-    for (EntryFile& f : entry.files) {
-        InputFile in;
-        if (const SystemError error = in.Open(f.file.target); error != 0)
-            Fail(f.file.target, error);
-        ContentHasher hash;
-        f.offset = offset;
-        for (;;) {
-            std::size_t got = 0;
-            if (const SystemError error = in.Read(buffer.data(), buffer.size(), got); error != 0)
-                Fail(f.file.target, error);
-            if (got == 0)
-                break;
-            const std::string_view bytes(buffer.data(), got);
-            hash.Update(bytes);
+    // The old texts go out in large writes: many small files make one write of many texts.
+    std::string pending;
+    auto put = [&](std::string_view bytes) {
+        if (pending.size() + bytes.size() > kChunk && !pending.empty()) {
+            if (const SystemError error = old.Write(pending); error != 0)
+                Fail(oldPath, error);
+            pending.clear();
+        }
+        if (bytes.size() >= kChunk) {
             if (const SystemError error = old.Write(bytes); error != 0)
                 Fail(oldPath, error);
-            f.size += bytes.size();
+        } else {
+            pending.append(bytes);
+        }
+    };
+    std::vector<char> buffer;
+    std::uint64_t offset = 0;
+    for (EntryFile& f : entry.files) {
+        ContentHasher hash;
+        f.offset = offset;
+        if (f.file.oldText) {
+            hash.Update(*f.file.oldText);
+            put(*f.file.oldText);
+            f.size = f.file.oldText->size();
+        } else {
+            InputFile in;
+            if (const SystemError error = in.Open(f.file.target); error != 0)
+                Fail(f.file.target, error);
+            buffer.resize(kChunk);
+            for (;;) {
+                std::size_t got = 0;
+                if (const SystemError error = in.Read(buffer.data(), buffer.size(), got);
+                    error != 0)
+                    Fail(f.file.target, error);
+                if (got == 0)
+                    break;
+                const std::string_view bytes(buffer.data(), got);
+                hash.Update(bytes);
+                put(bytes);
+                f.size += bytes.size();
+            }
         }
         offset += f.size;
         f.oldHash = ToHex(hash.Finish());
+    }
+    if (!pending.empty()) {
+        if (const SystemError error = old.Write(pending); error != 0)
+            Fail(oldPath, error);
     }
     if (const SystemError error = old.Sync(); error != 0)
         Fail(oldPath, error);
@@ -477,17 +503,23 @@ std::uint64_t Journal::Record(std::string_view key, const std::vector<JournalFil
         Fail(folder_, renamed);
     cleanup.path.clear();
 
-    // Pruning: the newest first, kept while within both limits; the newest always.
-    const std::vector<StoredRun> runs = ReadRuns(folder_);
+    // Pruning: the newest first, kept while within both limits; the newest always. Only the
+    // folders' numbers and sizes are looked at, so that a long journal costs a run nothing to
+    // read, and a damaged entry takes its turn like any other.
+    std::map<std::uint64_t, std::string> numbered;
+    for (const std::string& name : FolderNames(folder_)) {
+        if (const auto n = RunNumber(name))
+            numbered.emplace(*n, JoinPath(folder_, name));
+    }
     std::size_t kept = 0;
     std::uint64_t bytes = 0;
-    for (auto it = runs.rbegin(); it != runs.rend(); ++it) {
-        bytes += it->run.bytes;
+    for (auto it = numbered.rbegin(); it != numbered.rend(); ++it) {
+        bytes += TreeBytes(it->second);
         if (kept == 0 || (kept < limits_.runs && bytes <= limits_.bytes)) {
             ++kept;
             continue;
         }
-        RemoveTree(it->folder);
+        RemoveTree(it->second);
     }
     return number;
 }
@@ -573,7 +605,7 @@ BeforeReplacing RecordBeforeReplacing(Journal& journal, std::string key) {
         std::vector<JournalFile> files;
         files.reserve(replacements.size());
         for (const Replacement& r : replacements)
-            files.push_back({r.path, r.target, ToHex(r.newText)});
+            files.push_back({r.path, r.target, ToHex(r.newText), r.oldText});
         journal.Record(key, files, static_cast<std::int64_t>(std::time(nullptr)));
     };
 }

@@ -59,10 +59,13 @@ struct JournalFile {
     std::string chosen;   // the path as chosen, for messages
     std::string target;   // the file the replacement renames over (absolute, links resolved)
     std::string newHash;  // SHA-256 of its new text, 64 lower-case hex digits
+    // Its old text as the caller already holds it; null to have Record read it from the target.
+    const std::string* oldText = nullptr;
 };
 
 // What the journal keeps: the newest `runs` entries, and no more than `bytes` in all, the oldest
 // going first. The newest entry is kept whatever its size, so the last run can always be undone.
+// A damaged entry, which no reader sees, still counts until it is pruned in its turn.
 struct JournalLimits {
     std::size_t runs = 20;
     std::uint64_t bytes = 200ull * 1000 * 1000;
@@ -105,11 +108,12 @@ class Journal {
 
     const std::string& Folder() const { return folder_; }
 
-    // Writes the entry of a run about to replace `files`, reading each old text from its target
-    // as it is now; returns once the entry is complete and on disk (file and folders flushed),
-    // after pruning older entries. A target named twice is recorded once, with its first old text
-    // and its last new hash. Throws JournalError when the entry cannot be written; nothing of it
-    // is left then. Returns the run's number; a run with no file writes nothing and gets 0.
+    // Writes the entry of a run about to replace `files`, with each old text as given, or read
+    // from its target as it is now where none is given; returns once the entry is complete and on
+    // disk (file and folders flushed), after pruning older entries. A target named twice is
+    // recorded once, with its first old text and its last new hash. Throws JournalError when the
+    // entry cannot be written; nothing of it is left then. Returns the run's number; a run with no
+    // file writes nothing and gets 0.
     std::uint64_t Record(std::string_view key, const std::vector<JournalFile>& files,
                          std::int64_t time);
 

@@ -74,6 +74,7 @@ class InputFile {
     InputFile& operator=(const InputFile&) = delete;
 
     SystemError Open(const std::string& path);
+    // The file as it was when opened.
     SystemError Stamp(FileStamp& stamp) const;
     // Up to `size` bytes from where the last read ended; `got` 0 at the end of the file.
     SystemError Read(char* buffer, std::size_t size, std::size_t& got);
@@ -83,6 +84,8 @@ class InputFile {
   private:
     const FileOps& ops_;
     std::intptr_t handle_ = -1;  // a descriptor, or a HANDLE
+    FileStamp stamp_;            // as Open found it, where it found a regular file
+    bool stamped_ = false;
 };
 
 // A file written from its start, for the journal and for pictures: created new (`exclusive`,

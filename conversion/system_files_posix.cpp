@@ -68,12 +68,23 @@ SystemError InputFile::Open(const std::string& path) {
     if (fd < 0)
         return errno;
     handle_ = fd;
-    // Opened non-blocking so that nothing odd can hang the open; reading a regular file blocks.
-    ::fcntl(fd, F_SETFL, 0);
+    // Opened non-blocking so that nothing odd can hang the open. A regular file reads the same
+    // either way; anything else is made blocking again, so that a pipe waits for its writer.
+    struct stat info;
+    if (ops_.fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
+        StampFrom(info, stamp_);
+        stamped_ = true;
+    } else {
+        ::fcntl(fd, F_SETFL, 0);
+    }
     return 0;
 }
 
 SystemError InputFile::Stamp(FileStamp& stamp) const {
+    if (stamped_) {
+        stamp = stamp_;
+        return 0;
+    }
     struct stat info;
     if (ops_.fstat(Fd(handle_), &info) != 0)
         return errno;

@@ -308,8 +308,13 @@ TEST(RunConversion, TheHookSeesEveryReplacementBeforeItHappensAndMayStopTheRun) 
     RunOptions options;
     options.beforeReplacing = [&](const std::vector<Replacement>& files) {
         seen = files;
-        for (const Replacement& f : files)
+        for (const Replacement& f : files) {
             EXPECT_EQ(TempDir::Read(f.target), kTab) << "replaced before the hook: " << f.path;
+            // The old text the run read, also for the file it read twice (the second time from
+            // its own first rewrite).
+            ASSERT_NE(f.oldText, nullptr) << f.path;
+            EXPECT_EQ(*f.oldText, kTab) << f.path;
+        }
     };
     const RunReport report = RunConversion(paths, "1", Shift(), options);
     EXPECT_FALSE(report.NothingChanged());
@@ -337,6 +342,27 @@ TEST(RunConversion, TheHookSeesEveryReplacementBeforeItHappensAndMayStopTheRun) 
     EXPECT_EQ(std::string(stopped.failure->what()), "the journal cannot be written");
     EXPECT_EQ(TempDir::Read(paths[0]), before);
     EXPECT_EQ(dir.CountEntries(), 4u);
+}
+
+TEST(RunConversion, OldTextsBeyondWhatARunKeepsAreLeftToTheHookToRead) {
+    // A run keeps a few megabytes of old texts in all; a larger file is not held in memory.
+    TempDir dir;
+    std::string large = kTab;
+    while (large.size() < (9u << 20))
+        large += "  Units \"m\"\r\n";
+    const std::vector<std::string> paths = {dir.Write("large.tab", large),
+                                            dir.Write("small.tab", kTab)};
+    bool called = false;
+    RunOptions options;
+    options.beforeReplacing = [&](const std::vector<Replacement>& files) {
+        called = true;
+        ASSERT_EQ(files.size(), 2u);
+        EXPECT_EQ(files[0].oldText, nullptr);
+        ASSERT_NE(files[1].oldText, nullptr);
+        EXPECT_EQ(*files[1].oldText, kTab);
+    };
+    EXPECT_TRUE(RunConversion(paths, "1", Shift(), options).Complete());
+    EXPECT_TRUE(called);
 }
 
 TEST(RunConversion, TheExtensionTestIgnoresCaseAndPlace) {

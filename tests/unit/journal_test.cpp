@@ -257,6 +257,39 @@ TEST_F(JournalTest, PruningKeepsTheNewestRunsWithinBothBounds) {
     }
 }
 
+TEST_F(JournalTest, ADamagedEntryCountsAsARunAndIsPrunedInItsTurn) {
+    const RunFiles run = MakeRun(data_, "A", 1);
+    Journal journal(folder_, {3, 1000000});
+    journal.Record("run 1", run.Staged(), 1);
+    journal.Record("run 2", run.Staged(), 2);
+    std::filesystem::create_directories(folder_ + "/run-00000003");
+    std::ofstream(folder_ + "/run-00000003/entry") << "not an entry";
+    journal.Record("run 4", run.Staged(), 4);
+    journal.Record("run 5", run.Staged(), 5);
+    std::vector<std::uint64_t> numbers;
+    for (const JournalRun& r : journal.Runs())
+        numbers.push_back(r.number);
+    EXPECT_EQ(numbers, (std::vector<std::uint64_t>{4, 5}))
+        << "the damaged one took the third place";
+    EXPECT_TRUE(std::filesystem::exists(folder_ + "/run-00000003"));
+    journal.Record("run 6", run.Staged(), 6);
+    EXPECT_FALSE(std::filesystem::exists(folder_ + "/run-00000003"));
+}
+
+TEST_F(JournalTest, AnOldTextGivenIsRecordedAsGiven) {
+    // The run hands over the old texts it has read; the journal does not read them again.
+    const std::string path = data_.Write("A.TAB", "old\r\n");
+    const std::string given = "old\r\n";
+    JournalFile file{path, path, Hash("new"), &given};
+    std::filesystem::remove(path);  // unreadable now: only the given text can be recorded
+    Journal journal(folder_);
+    ASSERT_EQ(journal.Record("k", {file}, 5), 1u);
+    data_.Write("A.TAB", "new");
+    const UndoReport report = journal.UndoLatest();
+    EXPECT_TRUE(report.Complete());
+    EXPECT_EQ(TempDir::Read(path), given);
+}
+
 TEST_F(JournalTest, AnEntryCutShortByAKillIsIgnored) {
     const RunFiles run = MakeRun(data_, "A", 2);
     Journal journal(folder_);
