@@ -16,16 +16,20 @@ using ContentHash = std::array<std::uint8_t, 32>;
 //   ToHex(h.Finish()) == "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"
 //   ToHex(ContentHasher().Finish()) ==
 //   "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855"
+// The rounds run on the processor's SHA instructions where it has them (x86-64 SHA extensions),
+// else in plain C++; both give the same digest.
 class ContentHasher {
   public:
-    ContentHasher();
+    enum class Rounds { Fastest, Portable };
+    explicit ContentHasher(Rounds rounds = Rounds::Fastest);
     void Update(std::string_view bytes);
     // The digest of everything given; the hasher then starts over.
     ContentHash Finish();
 
   private:
-    void Block(const std::uint8_t* block);
+    void Blocks(const std::uint8_t* blocks, std::size_t count);
 
+    bool instructions_;  // the SHA instructions are used
     std::array<std::uint32_t, 8> state_;
     std::array<std::uint8_t, 64> buffer_{};
     std::size_t buffered_ = 0;

@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <unordered_map>
 #include <variant>
 #include <vector>
 
@@ -87,7 +88,13 @@ struct Entry {
 };
 
 std::string FormatEntry(const Entry& entry) {
-    std::string text = std::string(kHeader) + "\n";
+    std::size_t size = 256 + entry.key.size();
+    for (const EntryFile& f : entry.files)
+        size += 256 + f.file.chosen.size() + f.file.target.size();
+    std::string text;
+    text.reserve(size);
+    text += kHeader;
+    text += '\n';
     auto field = [&](const char* name, std::string_view bytes) {
         text += name;
         text += ' ';
@@ -378,7 +385,7 @@ bool UndoReport::Complete() const {
 Journal::Journal(std::string folder, JournalLimits limits)
     : folder_(std::move(folder)), limits_(limits) {}
 
-std::uint64_t Journal::Record(std::string_view key, const std::vector<JournalFile>& files,
+std::uint64_t Journal::Record(std::string_view key, std::vector<JournalFile> files,
                               std::int64_t time) {
     if (files.empty())
         return 0;
@@ -410,15 +417,16 @@ std::uint64_t Journal::Record(std::string_view key, const std::vector<JournalFil
     Entry entry;
     entry.time = time;
     entry.key = std::string(key);
-    std::map<std::string, std::size_t> seen;
-    for (const JournalFile& file : files) {
-        if (const auto it = seen.find(file.target); it != seen.end()) {
-            entry.files[it->second].file.newHash = file.newHash;
+    entry.files.reserve(files.size());
+    std::unordered_map<std::string, std::size_t> seen;
+    for (JournalFile& file : files) {
+        const auto [it, fresh] = seen.emplace(file.target, entry.files.size());
+        if (!fresh) {
+            entry.files[it->second].file.newHash = std::move(file.newHash);
             continue;
         }
-        seen.emplace(file.target, entry.files.size());
         EntryFile f;
-        f.file = file;
+        f.file = std::move(file);
         entry.files.push_back(std::move(f));
     }
 
@@ -606,7 +614,7 @@ BeforeReplacing RecordBeforeReplacing(Journal& journal, std::string key) {
         files.reserve(replacements.size());
         for (const Replacement& r : replacements)
             files.push_back({r.path, r.target, ToHex(r.newText), r.oldText});
-        journal.Record(key, files, static_cast<std::int64_t>(std::time(nullptr)));
+        journal.Record(key, std::move(files), static_cast<std::int64_t>(std::time(nullptr)));
     };
 }
 

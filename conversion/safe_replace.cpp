@@ -200,13 +200,16 @@ SystemError TemporaryFile::ReplaceTarget() {
     if (unnamed_) {
         // A name for the moment between link and rename; the only one a kill can leave behind.
         std::string name = folder_ + "/." + TemporaryStem(BaseOf(target_)) + kSuffix;
-        const std::string self = "/proc/self/fd/" + std::to_string(handle_);
         for (int attempt = 0;; ++attempt) {
             FillRandom(name);
-            int linked =
-                ops_.linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW);
-            if (linked != 0 && errno == ENOENT)  // no /proc: the descriptor itself, if allowed
-                linked = ops_.linkat(Fd(handle_), "", AT_FDCWD, name.c_str(), AT_EMPTY_PATH);
+            // The descriptor itself where the kernel allows it (else it answers ENOENT), the
+            // shorter way; else the descriptor's name under /proc.
+            int linked = ops_.linkat(Fd(handle_), "", AT_FDCWD, name.c_str(), AT_EMPTY_PATH);
+            if (linked != 0 && errno == ENOENT) {
+                const std::string self = "/proc/self/fd/" + std::to_string(handle_);
+                linked =
+                    ops_.linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW);
+            }
             if (linked == 0)
                 break;
             if (errno != EEXIST || attempt == 100)

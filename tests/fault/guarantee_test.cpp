@@ -200,8 +200,11 @@ TEST(Guarantee, TheNewTextIsOnDiskBeforeItReplacesTheOldAndTheReplacementBeforeT
             return ::close(fd);
         };
         ops.linkat = [](int fromFolder, const char* from, int toFolder, const char* to, int flags) {
-            g_trace.push_back("link");
-            return ::linkat(fromFolder, from, toFolder, to, flags);
+            // The link that names the file; a way the kernel refuses first is not a step.
+            const int linked = ::linkat(fromFolder, from, toFolder, to, flags);
+            if (linked == 0)
+                g_trace.push_back("link");
+            return linked;
         };
         ops.rename = [](const char* from, const char* to) {
             g_trace.push_back("rename");
