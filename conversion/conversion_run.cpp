@@ -1,10 +1,13 @@
 #include "conversion/conversion_run.h"
 
 #include <algorithm>
+#include <condition_variable>
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
+#include <thread>
 #include <utility>
 
 #include "conversion/system_files.h"
@@ -20,6 +23,9 @@ namespace {
 // Up to this many new files on one file system are flushed one by one, more with one syncfs.
 constexpr std::size_t kFlushOneByOne = 32;
 
+// Every this many new files, the file system of the last one is brought to disk in the background.
+constexpr std::size_t kFlushEarlyEvery = 1024;
+
 // The old texts a run keeps for its journal, in all: the journal need not read again what many
 // small files held, while a large file is read again rather than held in memory.
 constexpr std::size_t kKeptOldTexts = 8u << 20;
@@ -31,6 +37,69 @@ std::string CannotOpen(const std::string& path, SystemError error) {
 std::string CannotWrite(const std::string& path, SystemError error) {
     return "Cannot write file \"" + path + "\". " + ErrorText(error);
 }
+
+// Brings a file system to disk on a thread of its own while the run goes on writing new texts, so
+// that the flush before the first replacement finds little left to write. A request made while a
+// flush is under way is dropped. What a flush here achieves is only a head start: its failure is
+// seen again by the flush before the first replacement, which alone decides.
+class EarlyFlush {
+  public:
+    explicit EarlyFlush(const FileOps& ops) : ops_(ops) {}
+    ~EarlyFlush() { Stop(); }
+    EarlyFlush(const EarlyFlush&) = delete;
+    EarlyFlush& operator=(const EarlyFlush&) = delete;
+
+    void Ask(const std::string& folder) {
+        {
+            const std::lock_guard<std::mutex> lock(mutex_);
+            if (busy_ || !folder_.empty() || refused_)
+                return;
+            folder_ = folder;
+        }
+        if (!thread_.joinable())
+            thread_ = std::thread([this] { Work(); });
+        wake_.notify_one();
+    }
+
+    // Waits for a flush under way; no flush starts after.
+    void Stop() {
+        {
+            const std::lock_guard<std::mutex> lock(mutex_);
+            stopping_ = true;
+        }
+        wake_.notify_one();
+        if (thread_.joinable())
+            thread_.join();
+    }
+
+  private:
+    void Work() {
+        std::unique_lock<std::mutex> lock(mutex_);
+        for (;;) {
+            wake_.wait(lock, [this] { return stopping_ || !folder_.empty(); });
+            if (stopping_)
+                return;
+            const std::string folder = std::move(folder_);
+            folder_.clear();
+            busy_ = true;
+            lock.unlock();
+            // A system without syncfs (Windows) is not asked again.
+            const bool refused = SyncFileSystem(folder, ops_) != 0;
+            lock.lock();
+            busy_ = false;
+            refused_ = refused_ || refused;
+        }
+    }
+
+    const FileOps& ops_;
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::thread thread_;
+    std::string folder_;  // asked for and not yet begun
+    bool busy_ = false;
+    bool refused_ = false;
+    bool stopping_ = false;
+};
 
 // One chosen path on its way through the run.
 struct Entry {
@@ -68,12 +137,17 @@ class Run {
         LookAtEveryPath();
         try {
             budget_ = options_.dryRun ? 0 : OpenTemporaryBudget(candidates_);
+            EarlyFlush early(ops_);
             for (std::size_t i = 0; i < paths_.size(); ++i) {
                 if (options_.observer)
                     options_.observer->FileStarting(i, paths_[i]);
-                if (!entries_[i].setAside)
-                    Stage(i);
+                if (entries_[i].setAside)
+                    continue;
+                Stage(i);
+                if (!options_.dryRun && staged_.size() % kFlushEarlyEvery == 0)
+                    early.Ask(staged_.back().file->Folder());
             }
+            early.Stop();
             if (!options_.dryRun) {
                 BringToDisk();
                 CallHook();

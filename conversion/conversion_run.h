@@ -80,6 +80,8 @@ struct RunOptions {
 //    name or link too) is rewritten from the new text it got before.
 // 3. The file systems of all temporary files are brought to disk at once (syncfs; where that
 //    fails, file by file to find the one that fails; on Windows file by file, FlushFileBuffers).
+//    While a long run writes its new texts, a second thread already brings the file system of
+//    the last one to disk every 1024 files, so that this flush finds little left to write.
 // 4. `beforeReplacing` is called.
 // 5. Each file is checked to be still the one that was read (device, inode, size, modification
 //    time; on Windows volume, file index, size, last write) and replaced by one rename (on

@@ -7,10 +7,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdint>
 #include <filesystem>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "conversion/conversion_run.h"
@@ -233,4 +236,72 @@ TEST(Guarantee, TheNewTextIsOnDiskBeforeItReplacesTheOldAndTheReplacementBeforeT
         EXPECT_EQ(g_trace, expected) << files << " files";
         EXPECT_EQ(dir.CountEntries(), files);
     }
+}
+
+namespace {
+
+// The flushes of a long run: which thread made each, and how far the run was then.
+struct Flush {
+    bool mainThread;
+    std::size_t created;  // temporary files created before it began
+    std::size_t linked;   // temporary files named before it began
+};
+std::mutex g_flushesMutex;
+std::vector<Flush> g_flushes;
+std::atomic<std::size_t> g_created{0};
+std::atomic<std::size_t> g_linked{0};
+std::thread::id g_mainThread;
+
+}  // namespace
+
+TEST(Guarantee, ALongRunFlushesAheadInTheBackgroundAndOnceMoreBeforeTheFirstReplacement) {
+    constexpr std::size_t kFiles = 2100;  // two flushes ahead, one every 1024 new texts
+    TempDir dir;
+    std::vector<std::string> paths;
+    for (std::size_t i = 0; i < kFiles; ++i)
+        paths.push_back(dir.Write("a" + std::to_string(i) + ".tab", sample::kTab));
+    FileOps ops = SystemFileOps();
+    ops.open = [](const char* name, int flags, mode_t mode) {
+        const int fd = SystemFileOps().open(name, flags, mode);
+        if ((flags & O_TMPFILE) == O_TMPFILE)
+            ++g_created;
+        return fd;
+    };
+    ops.syncfs = [](int fd) {
+        {
+            const std::lock_guard<std::mutex> lock(g_flushesMutex);
+            g_flushes.push_back(
+                {std::this_thread::get_id() == g_mainThread, g_created.load(), g_linked.load()});
+        }
+        return ::syncfs(fd);
+    };
+    ops.linkat = [](int fromFolder, const char* from, int toFolder, const char* to, int flags) {
+        const int linked = ::linkat(fromFolder, from, toFolder, to, flags);
+        if (linked == 0)
+            ++g_linked;
+        return linked;
+    };
+    g_flushes.clear();
+    g_created = g_linked = 0;
+    g_mainThread = std::this_thread::get_id();
+
+    const RunReport report = RunConversion(paths, "0", sample::Parameters(), nullptr, ops);
+    EXPECT_EQ(report.Rewritten(), kFiles);
+    EXPECT_EQ(dir.CountEntries(), kFiles);
+
+    ASSERT_GE(g_flushes.size(), 2u);
+    // Ahead: on another thread, while new texts were still being written.
+    const std::size_t ahead = static_cast<std::size_t>(std::count_if(
+        g_flushes.begin(), g_flushes.end(), [](const Flush& f) { return !f.mainThread; }));
+    EXPECT_GE(ahead, 1u);
+    for (const Flush& f : g_flushes) {
+        if (!f.mainThread) {
+            EXPECT_LT(f.created, kFiles);
+        }
+    }
+    // The flush that decides: the last one, on the run's own thread, after every new text and
+    // before the first of them is named.
+    EXPECT_TRUE(g_flushes.back().mainThread);
+    EXPECT_EQ(g_flushes.back().created, kFiles);
+    EXPECT_EQ(g_flushes.back().linked, 0u);
 }
