@@ -162,12 +162,14 @@ class Run {
   private:
     // Step 1: what can be told without reading.
     void LookAtEveryPath() {
+        const std::string currentFolder = CurrentFolder();
         for (std::size_t i = 0; i < paths_.size(); ++i) {
             const std::string& path = paths_[i];
             FileResult& result = entries_[i].result;
             result.path = path;
             FileStamp stamp;
-            if (StampOf(path, stamp, ops_) != 0) {
+            std::string target;
+            if (LookAtPath(path, currentFolder, stamp, target, ops_) != 0) {
                 Skip(i, SkipReason::Missing, "not an existing file");
             } else if (!stamp.regular) {
                 Skip(i, SkipReason::NotRegular, "not a regular file");
@@ -178,7 +180,7 @@ class Run {
             } else if (const SystemError denied = WriteDenied(path, stamp); denied != 0) {
                 NotWritable(i, denied);
             } else if (const SystemError folder =
-                           FolderDenied(FolderOf(entries_[i].target = ResolveTarget(path)));
+                           FolderDenied(FolderOf(entries_[i].target = std::move(target)));
                        folder != 0) {
                 // The new text is written beside the file: a folder that takes no new file
                 // keeps the file as it is.

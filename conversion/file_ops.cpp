@@ -16,6 +16,9 @@ int Open(const char* path, int flags, mode_t mode) {
 int Stat(const char* path, struct stat* info) {
     return ::stat(path, info);
 }
+int Lstat(const char* path, struct stat* info) {
+    return ::lstat(path, info);
+}
 int Fstat(int fd, struct stat* info) {
     return ::fstat(fd, info);
 }
@@ -30,8 +33,8 @@ int Syncfs(int fd) {
 
 const FileOps& SystemFileOps() {
     static const FileOps ops{
-        Open,     ::read,   ::write, ::fsync, ::close, ::rename, ::unlink,
-        ::fchmod, ::fchown, Mkstemp, Stat,    Fstat,   Syncfs,   ::linkat,
+        Open,     ::read,  ::write, ::fsync, ::close, ::rename, ::unlink, ::fchmod,
+        ::fchown, Mkstemp, Stat,    Lstat,   Fstat,   Syncfs,   ::linkat,
     };
     return ops;
 }

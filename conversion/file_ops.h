@@ -26,8 +26,8 @@ struct FileOps {
 // The system calls a file rewrite makes, gathered so that tests can make any of them fail.
 // Each follows the POSIX (or Linux) call of the same name: -1 and errno on failure. A run makes
 // them all from the thread that runs it, but for the flushes ahead of a long run (open of a
-// folder, syncfs, close), which come from a second thread. The temporary files of a run are opened through `open`
-// with O_TMPFILE, and through `mkstemp` where the file system has no unnamed files.
+// folder, syncfs, close), which come from a second thread. The temporary files of a run are opened
+// through `open` with O_TMPFILE, and through `mkstemp` where the file system has no unnamed files.
 struct FileOps {
     int (*open)(const char* path, int flags, mode_t mode);
     ssize_t (*read)(int fd, void* buffer, std::size_t size);
@@ -40,6 +40,7 @@ struct FileOps {
     int (*fchown)(int fd, uid_t owner, gid_t group);
     int (*mkstemp)(char* pattern);
     int (*stat)(const char* path, struct stat* info);
+    int (*lstat)(const char* path, struct stat* info);
     int (*fstat)(int fd, struct stat* info);
     int (*syncfs)(int fd);
     int (*linkat)(int fromFolder, const char* from, int toFolder, const char* to, int flags);

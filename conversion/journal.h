@@ -114,8 +114,7 @@ class Journal {
     // recorded once, with its first old text and its last new hash. Throws JournalError when the
     // entry cannot be written; nothing of it is left then. Returns the run's number; a run with no
     // file writes nothing and gets 0.
-    std::uint64_t Record(std::string_view key, std::vector<JournalFile> files,
-                         std::int64_t time);
+    std::uint64_t Record(std::string_view key, std::vector<JournalFile> files, std::int64_t time);
 
     // The complete entries, oldest first.
     std::vector<JournalRun> Runs() const;

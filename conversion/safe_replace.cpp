@@ -83,6 +83,14 @@ SystemError WriteDenied(const std::string& path, const FileStamp& stamp) {
     // for everyone.
     if ((stamp.mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0)
         return EACCES;
+    // For root and for the file's owner the bits alone decide (a read-only file system shows in
+    // the check of the folder); anyone else may be let in by a group or an access list, which
+    // the system knows best. The effective user does not change while the program runs.
+    static const uid_t kUser = ::geteuid();
+    if (kUser == 0)
+        return 0;
+    if (kUser == stamp.owner)
+        return (stamp.mode & S_IWUSR) != 0 ? 0 : EACCES;
     return ::access(path.c_str(), W_OK) == 0 ? 0 : errno;
 }
 

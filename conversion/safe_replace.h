@@ -33,7 +33,8 @@ std::string FolderOf(const std::string& path);
 
 // 0 when the file described by `stamp` may be written by this process, else why not. A file
 // without any write bit counts as read-only even for root; on Windows, a file with the read-only
-// attribute.
+// attribute. For root and the file's owner the permission bits decide: a file the system guards
+// beyond them (the immutable attribute) is refused at its replacement, and reported then.
 SystemError WriteDenied(const std::string& path, const FileStamp& stamp);
 
 // 0 when a new file may be made in `folder`, else why not.

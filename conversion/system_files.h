@@ -60,6 +60,19 @@ struct FileStamp {
 SystemError StampOf(const std::string& path, FileStamp& stamp,
                     const FileOps& ops = SystemFileOps());
 
+// The first look at a chosen path: the stamp of the file it names (symbolic links followed), and
+// in `target` the file a rename must replace, as ResolveTarget (safe_replace.h) gives it. A path
+// that is no symbolic link is looked at once, and a relative one is taken from `currentFolder`
+// (CurrentFolder(), asked once for many paths). 0 or the error of the look.
+//   "a.tab" (a file) in "/d" -> target "/d/a.tab"
+//   "/d/link.tab" -> "/data/real.tab"   -> the stamp of /data/real.tab, target "/data/real.tab"
+SystemError LookAtPath(const std::string& path, const std::string& currentFolder, FileStamp& stamp,
+                       std::string& target, const FileOps& ops = SystemFileOps());
+
+// The current folder as an absolute path; empty where it cannot be told (and on Windows, where
+// LookAtPath does not need it).
+std::string CurrentFolder();
+
 // A file opened for reading, through `ops` on POSIX systems. Opening cannot hang on something
 // that is no plain file (a pipe, a device); while the file is open, other programs may read it
 // but, on Windows, not write it. Closed by the destructor.

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <random>
@@ -56,6 +57,32 @@ SystemError StampOf(const std::string& path, FileStamp& stamp, const FileOps& op
         return errno;
     StampFrom(info, stamp);
     return 0;
+}
+
+SystemError LookAtPath(const std::string& path, const std::string& currentFolder, FileStamp& stamp,
+                       std::string& target, const FileOps& ops) {
+    struct stat info;
+    if (ops.lstat(path.c_str(), &info) != 0)
+        return errno;
+    if (S_ISLNK(info.st_mode)) {
+        if (const SystemError error = StampOf(path, stamp, ops); error != 0)
+            return error;
+        target = ResolveTarget(path);
+        return 0;
+    }
+    StampFrom(info, stamp);
+    if (!path.empty() && path.front() == '/')
+        target = path;
+    else if (!currentFolder.empty())
+        target = JoinPath(currentFolder, path);
+    else
+        target = ResolveTarget(path);
+    return 0;
+}
+
+std::string CurrentFolder() {
+    char folder[PATH_MAX];
+    return ::getcwd(folder, sizeof folder) != nullptr ? folder : "";
 }
 
 InputFile::~InputFile() {

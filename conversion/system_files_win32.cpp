@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <random>
 
+#include "conversion/safe_replace.h"
 #include "conversion/system_files.h"
 #include "conversion/win32_text.h"
 
@@ -96,6 +97,18 @@ SystemError StampOf(const std::string& path, FileStamp& stamp, const FileOps& /*
     if (ok)
         StampFrom(info, stamp);
     return error;
+}
+
+SystemError LookAtPath(const std::string& path, const std::string& /*currentFolder*/,
+                       FileStamp& stamp, std::string& target, const FileOps& ops) {
+    if (const SystemError error = StampOf(path, stamp, ops); error != 0)
+        return error;
+    target = ResolveTarget(path);
+    return 0;
+}
+
+std::string CurrentFolder() {
+    return "";
 }
 
 InputFile::~InputFile() {

@@ -70,7 +70,7 @@ FileOps Failing(const char* which, int error) {
         s_calls = 0;
         ops.stat = [](const char* path, struct stat* info) {
             const int result = ::stat(path, info);
-            if (++s_calls > 2)  // after the look at the path and at its folder
+            if (++s_calls > 1)  // after the look at its folder
                 ++info->st_ino;
             return result;
         };
@@ -230,6 +230,48 @@ TEST(ConvertTabFile, KeepsPermissionsAndSymbolicLinks) {
     EXPECT_EQ(fs::status(target).permissions(),
               fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
     EXPECT_EQ(dir.CountEntries(), 2u);
+}
+
+TEST(LookAtPath, StampsTheFileNamedAndFindsTheFileARenameReplaces) {
+    TempDir dir;
+    const std::string folder = dir.Path().string();
+    const std::string real = dir.Write("real.tab", kTab);
+    fs::create_symlink("real.tab", dir.Path() / "link.tab");
+    fs::create_symlink("link.tab", dir.Path() / "chain.tab");
+    fs::create_symlink("gone.tab", dir.Path() / "dangling.tab");
+    struct stat info;
+    ASSERT_EQ(::stat(real.c_str(), &info), 0);
+    const struct {
+        std::string path;
+        int error;
+        std::string target;
+    } cases[] = {
+        {real, 0, real},
+        {"real.tab", 0, fs::canonical(real).string()},  // a relative path: from the current folder
+        {"link.tab", 0, fs::canonical(real).string()},
+        {folder + "/chain.tab", 0, fs::canonical(real).string()},
+        {folder + "/dangling.tab", ENOENT, ""},
+        {folder + "/missing.tab", ENOENT, ""},
+    };
+    const fs::path before = fs::current_path();
+    fs::current_path(dir.Path());
+    const std::string currentFolder = CurrentFolder();
+    fs::current_path(before);
+    EXPECT_EQ(currentFolder, fs::canonical(dir.Path()).string());
+    for (const auto& c : cases) {
+        FileStamp stamp;
+        std::string target;
+        fs::current_path(dir.Path());
+        const SystemError error = LookAtPath(c.path, currentFolder, stamp, target);
+        fs::current_path(before);
+        EXPECT_EQ(error, c.error) << c.path;
+        if (c.error != 0)
+            continue;
+        EXPECT_EQ(target, c.target) << c.path;
+        EXPECT_TRUE(stamp.regular) << c.path;
+        EXPECT_EQ(stamp.index, static_cast<std::uint64_t>(info.st_ino)) << c.path;
+        EXPECT_EQ(stamp.size, kTab.size()) << c.path;
+    }
 }
 
 TEST(RunConversion, ReportsEveryPath) {

@@ -159,27 +159,33 @@ TEST(RealFault, AFolderOrAFileTheUserMayNotWrite) {
     const std::string inLocked = (locked / "a.tab").string();
     const std::string notOwn = (open / "b.tab").string();
     const std::string own = (open / "c.tab").string();
-    for (const std::string& path : {inLocked, notOwn, own})
+    const std::string ownReadOnly = (open / "d.tab").string();  // nobody's, the group may write
+    for (const std::string& path : {inLocked, notOwn, own, ownReadOnly})
         Put(path, sample::kTab);
-    ASSERT_EQ(::chown(inLocked.c_str(), nobody->pw_uid, nobody->pw_gid), 0);
-    ASSERT_EQ(::chown(own.c_str(), nobody->pw_uid, nobody->pw_gid), 0);
+    for (const std::string& path : {inLocked, own, ownReadOnly})
+        ASSERT_EQ(::chown(path.c_str(), nobody->pw_uid, nobody->pw_gid), 0);
+    // The owner's own bits decide for the owner, whatever the group's say.
+    fs::permissions(ownReadOnly, fs::perms::owner_read | fs::perms::group_read |
+                                     fs::perms::group_write | fs::perms::others_read);
 
     // The undo journal goes where nobody may write.
     TempDir state;
     fs::permissions(state.Path(), fs::perms::all);
     const CliRun run =
-        RunCli(dir, {inLocked, notOwn, own},
+        RunCli(dir, {inLocked, notOwn, own, ownReadOnly},
                {"/usr/bin/setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups",
                 "/usr/bin/env", "XDG_STATE_HOME=" + state.Path().string()});
     EXPECT_TRUE(run.ended.Exited(1)) << run.output;
     EXPECT_EQ(run.output, "not writable: " + inLocked + " (Permission denied)\n" +
                               "not writable: " + notOwn + " (Permission denied)\n" +
-                              "rewritten: " + own + " (2 control points, 7 lines)\n");
+                              "rewritten: " + own + " (2 control points, 7 lines)\n" +
+                              "not writable: " + ownReadOnly + " (Permission denied)\n");
     EXPECT_EQ(TempDir::Read(inLocked), sample::kTab);
     EXPECT_EQ(TempDir::Read(notOwn), sample::kTab);
     EXPECT_EQ(TempDir::Read(own), sample::Rewritten(sample::kTab));
+    EXPECT_EQ(TempDir::Read(ownReadOnly), sample::kTab);
     EXPECT_EQ(Entries(locked), 1u);
-    EXPECT_EQ(Entries(open), 2u);
+    EXPECT_EQ(Entries(open), 3u);
 }
 
 TEST(RealFault, AReadOnlyFileSystem) {
