@@ -101,11 +101,19 @@ class EarlyFlush {
     bool stopping_ = false;
 };
 
+// What a run learns of a folder once, however many of its files it rewrites.
+struct FolderFacts {
+    SystemError denied = 0;  // why no new file may be made there
+    FileStamp stamp;         // when `stamped`
+    bool stamped = false;
+};
+
 // One chosen path on its way through the run.
 struct Entry {
     FileResult result;
-    bool setAside = false;  // decided without reading: skipped or not writable
-    std::string target;     // the file to replace: symbolic links resolved
+    bool setAside = false;                // decided without reading: skipped or not writable
+    std::string target;                   // the file to replace: symbolic links resolved
+    const FolderFacts* folder = nullptr;  // of the target
 };
 
 // The new text of one file, written and waiting for its replacement.
@@ -179,8 +187,9 @@ class Run {
                 Skip(i, SkipReason::Leftover, "temporary file of an interrupted rewrite");
             } else if (const SystemError denied = WriteDenied(path, stamp); denied != 0) {
                 NotWritable(i, denied);
-            } else if (const SystemError folder =
-                           FolderDenied(FolderOf(entries_[i].target = std::move(target)));
+            } else if (const SystemError folder = (entries_[i].folder = &Folder(FolderOf(
+                                                       entries_[i].target = std::move(target))))
+                                                      ->denied;
                        folder != 0) {
                 // The new text is written beside the file: a folder that takes no new file
                 // keeps the file as it is.
@@ -191,12 +200,14 @@ class Run {
         }
     }
 
-    // Whether a new file may be made in a folder, asked once per folder.
-    SystemError FolderDenied(const std::string& folder) {
-        const auto known = folderDenied_.find(folder);
-        if (known != folderDenied_.end())
+    const FolderFacts& Folder(const std::string& folder) {
+        const auto known = folders_.find(folder);
+        if (known != folders_.end())
             return known->second;
-        return folderDenied_[folder] = FolderWriteDenied(folder);
+        FolderFacts& facts = folders_[folder];
+        facts.denied = FolderWriteDenied(folder);
+        facts.stamped = StampOf(folder, facts.stamp, ops_) == 0;
+        return facts;
     }
 
     void NotWritable(std::size_t i, SystemError error) {
@@ -296,7 +307,9 @@ class Run {
 
         // The identity to check before the rename is that of the file as the run first read it.
         const FileStamp original = earlier ? earlier->original : stamp;
-        SystemError error = file->TakeOwnerAndMode(original);
+        const FolderFacts* folder = entries_[i].folder;
+        SystemError error =
+            file->TakeOwnerAndMode(original, folder && folder->stamped ? &folder->stamp : nullptr);
         if (error == 0)
             error = file->FinishWriting();
         if (error != 0)
@@ -317,18 +330,12 @@ class Run {
     // are flushed one by one, which also finds the one that cannot be written.
     void BringToDisk() {
         std::map<std::uint64_t, std::vector<const Staged*>> systems;
-        std::map<std::string, std::uint64_t> devices;  // of each folder, looked up once
         for (const Staged& s : staged_) {
             if (s.superseded != SIZE_MAX)
                 continue;
-            auto device = devices.find(s.file->Folder());
-            if (device == devices.end()) {
-                FileStamp folder;
-                if (StampOf(s.file->Folder(), folder, ops_) != 0)
-                    folder.device = s.original.device;
-                device = devices.emplace(s.file->Folder(), folder.device).first;
-            }
-            systems[device->second].push_back(&s);
+            const FolderFacts* folder = entries_[s.index].folder;
+            systems[folder && folder->stamped ? folder->stamp.device : s.original.device].push_back(
+                &s);
         }
         for (const auto& [device, files] : systems) {
             if (files.size() > kFlushOneByOne &&
@@ -447,7 +454,7 @@ class Run {
     std::size_t budget_ = 0;
     std::size_t held_ = 0;
     std::size_t kept_ = 0;  // bytes of old texts kept
-    std::map<std::string, SystemError> folderDenied_;
+    std::map<std::string, FolderFacts> folders_;
 };
 
 }  // namespace

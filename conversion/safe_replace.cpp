@@ -46,6 +46,16 @@ void FillRandom(std::string& name) {
         name[i] = kAlphabet[random() % (sizeof kAlphabet - 1)];
 }
 
+// The effective user and group, which do not change while the program runs.
+uid_t EffectiveUser() {
+    static const uid_t user = ::geteuid();
+    return user;
+}
+gid_t EffectiveGroup() {
+    static const gid_t group = ::getegid();
+    return group;
+}
+
 }  // namespace
 
 bool IsLeftoverTemporary(std::string_view path) {
@@ -86,10 +96,9 @@ SystemError WriteDenied(const std::string& path, const FileStamp& stamp) {
     // For root and for the file's owner the bits alone decide (a read-only file system shows in
     // the check of the folder); anyone else may be let in by a group or an access list, which
     // the system knows best. The effective user does not change while the program runs.
-    static const uid_t kUser = ::geteuid();
-    if (kUser == 0)
+    if (EffectiveUser() == 0)
         return 0;
-    if (kUser == stamp.owner)
+    if (EffectiveUser() == stamp.owner)
         return (stamp.mode & S_IWUSR) != 0 ? 0 : EACCES;
     return ::access(path.c_str(), W_OK) == 0 ? 0 : errno;
 }
@@ -159,9 +168,14 @@ SystemError TemporaryFile::Write(std::string_view bytes) {
     return 0;
 }
 
-SystemError TemporaryFile::TakeOwnerAndMode(const FileStamp& original) {
-    // The owner may be beyond our reach; the permissions are not.
-    (void)ops_.fchown(Fd(handle_), original.owner, original.group);
+SystemError TemporaryFile::TakeOwnerAndMode(const FileStamp& original, const FileStamp* folder) {
+    // A new file belongs to the effective user, and to the effective group or the folder's (a
+    // set-group-ID folder, some mount options): where all of these are the original's already,
+    // it has its owner. Else the owner may be beyond our reach; the permissions are not.
+    const bool owned = folder && original.owner == EffectiveUser() &&
+                       original.group == EffectiveGroup() && folder->group == EffectiveGroup();
+    if (!owned)
+        (void)ops_.fchown(Fd(handle_), original.owner, original.group);
     return ops_.fchmod(Fd(handle_), original.mode & 07777) == 0 ? 0 : errno;
 }
 

@@ -74,8 +74,9 @@ class TemporaryFile {
     SystemError Create(const std::string& target, bool keepOpen);
     SystemError Write(std::string_view bytes);
     // Owner and group where they may be given (silently kept as they are otherwise), and the
-    // permission bits of `original`; on Windows its attributes.
-    SystemError TakeOwnerAndMode(const FileStamp& original);
+    // permission bits of `original`; on Windows its attributes. With the stamp of the folder, a
+    // file that a new file's owner and group already match is not given them again.
+    SystemError TakeOwnerAndMode(const FileStamp& original, const FileStamp* folder = nullptr);
     // The text is complete: a named file gives up its descriptor.
     SystemError FinishWriting();
     // Reads the text written so far from `offset` on (for a file chosen twice in one run); `got`

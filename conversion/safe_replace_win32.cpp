@@ -210,7 +210,8 @@ SystemError TemporaryFile::Write(std::string_view bytes) {
     return 0;
 }
 
-SystemError TemporaryFile::TakeOwnerAndMode(const FileStamp& original) {
+SystemError TemporaryFile::TakeOwnerAndMode(const FileStamp& original,
+                                            const FileStamp* /*folder*/) {
     // The attributes the user gave the file (hidden, archive, not indexed …) stay with it; the
     // read-only one cannot be there, as such a file is not replaced.
     constexpr DWORD kKept = FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_HIDDEN |

@@ -39,16 +39,33 @@ struct stat StatOf(const std::string& path) {
 }  // namespace
 
 TEST(Guarantee, PermissionBitsAndOwnerAreKept) {
+    // A folder with the set-group-ID bit hands its group to every new file in it, the new text's
+    // temporary file included.
     const struct {
         mode_t mode;
         uid_t owner;
         gid_t group;
+        gid_t folderGroup = 0;
+        bool setGroupFolder = false;
     } cases[] = {
-        {0600, 0, 0},        {0640, 1234, 5678}, {0664, 65534, 65534}, {0755, 0, 100},
-        {02775, 1000, 1000}, {04755, 0, 0},      {01666, 4321, 4321},  {0200, 0, 0},
+        {0600, 0, 0},
+        {0640, 1234, 5678},
+        {0664, 65534, 65534},
+        {0755, 0, 100},
+        {02775, 1000, 1000},
+        {04755, 0, 0},
+        {01666, 4321, 4321},
+        {0200, 0, 0},
+        {0644, 0, 0, 100, true},
+        {0644, 0, 100, 100, true},
+        {0644, 0, 0, 100, false},
     };
     for (const auto& c : cases) {
         TempDir dir;
+        ASSERT_EQ(::chown(dir.Path().c_str(), 0, c.folderGroup), 0);
+        if (c.setGroupFolder) {
+            ASSERT_EQ(::chmod(dir.Path().c_str(), 02700), 0);
+        }
         const std::string path = dir.Write("a.tab", sample::kTab);
         ASSERT_EQ(::chown(path.c_str(), c.owner, c.group), 0);
         ASSERT_EQ(::chmod(path.c_str(), c.mode), 0);
