@@ -26,8 +26,9 @@ constexpr std::size_t kFlushOneByOne = 32;
 // Every this many new files, the file system of the last one is brought to disk in the background.
 constexpr std::size_t kFlushEarlyEvery = 1024;
 
-// The old texts a run keeps for its journal, in all: the journal need not read again what many
-// small files held, while a large file is read again rather than held in memory.
+// The old texts a run keeps for its journal, of one file and in all: the journal need not read
+// again what many small files held, while a large file is read again rather than held in memory.
+constexpr std::size_t kKeptOldText = 1u << 20;
 constexpr std::size_t kKeptOldTexts = 8u << 20;
 
 std::string CannotOpen(const std::string& path, SystemError error) {
@@ -260,7 +261,8 @@ class Run {
                 throw RunFailure(CannotOpen(path, error), path, 0);
             offset += got;
             if (keepOld) {
-                if (kept_ + oldText.size() + got <= kKeptOldTexts) {
+                if (oldText.size() + got <= kKeptOldText &&
+                    kept_ + oldText.size() + got <= kKeptOldTexts) {
                     oldText.append(buffer, got);
                 } else {
                     keepOld = false;

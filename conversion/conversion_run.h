@@ -34,8 +34,8 @@ struct Replacement {
     std::string path;     // as chosen
     std::string target;   // the file that is replaced: symbolic links resolved
     ContentHash newText;  // SHA-256 of the text that replaces it
-    // The old text as the run read it, where the run kept it (a few megabytes of texts in all,
-    // the first files first); null otherwise. The target holds these bytes until the run
+    // The old text as the run read it, where the run kept it (texts of up to 1 MiB, 8 MiB in
+    // all, the first files first); null otherwise. The target holds these bytes until the run
     // replaces it: a target that changes meanwhile is not replaced.
     const std::string* oldText = nullptr;
 };

@@ -387,21 +387,32 @@ TEST(RunConversion, TheHookSeesEveryReplacementBeforeItHappensAndMayStopTheRun) 
 }
 
 TEST(RunConversion, OldTextsBeyondWhatARunKeepsAreLeftToTheHookToRead) {
-    // A run keeps a few megabytes of old texts in all; a larger file is not held in memory.
+    // A run keeps old texts of up to 1 MiB, 8 MiB in all; the others are not held in memory.
     TempDir dir;
-    std::string large = kTab;
-    while (large.size() < (9u << 20))
-        large += "  Units \"m\"\r\n";
-    const std::vector<std::string> paths = {dir.Write("large.tab", large),
-                                            dir.Write("small.tab", kTab)};
+    auto text = [](std::size_t size) {
+        std::string t = kTab;
+        while (t.size() < size)
+            t += "  Units \"m\"\r\n";
+        return t;
+    };
+    const std::string large = text((1u << 20) + 100);
+    const std::string almost = text((1u << 20) - 100);  // eight of these fit, a ninth does not
+    std::vector<std::string> paths = {dir.Write("large.tab", large)};
+    for (int i = 0; i < 9; ++i)
+        paths.push_back(dir.Write("almost" + std::to_string(i) + ".tab", almost));
+    paths.push_back(dir.Write("small.tab", kTab));  // fits into what is left
     bool called = false;
     RunOptions options;
     options.beforeReplacing = [&](const std::vector<Replacement>& files) {
         called = true;
-        ASSERT_EQ(files.size(), 2u);
-        EXPECT_EQ(files[0].oldText, nullptr);
-        ASSERT_NE(files[1].oldText, nullptr);
-        EXPECT_EQ(*files[1].oldText, kTab);
+        ASSERT_EQ(files.size(), paths.size());
+        for (std::size_t i = 0; i < files.size(); ++i) {
+            const bool kept = i >= 1 && i != 9;
+            ASSERT_EQ(files[i].oldText != nullptr, kept) << files[i].path;
+            if (kept) {
+                EXPECT_EQ(*files[i].oldText, TempDir::Read(files[i].target)) << files[i].path;
+            }
+        }
     };
     EXPECT_TRUE(RunConversion(paths, "1", Shift(), options).Complete());
     EXPECT_TRUE(called);
