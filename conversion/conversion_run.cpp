@@ -23,6 +23,9 @@ namespace {
 // Up to this many new files on one file system are flushed one by one, more with one syncfs.
 constexpr std::size_t kFlushOneByOne = 32;
 
+// How many files ahead of the one being rewritten a run opens, and makes temporary files for.
+constexpr std::size_t kOpenAhead = 32;
+
 // Every this many new files, the file system of the last one is brought to disk in the background.
 constexpr std::size_t kFlushEarlyEvery = 1024;
 
@@ -102,6 +105,95 @@ class EarlyFlush {
     bool stopping_ = false;
 };
 
+// A chosen file opened for its rewrite: its text and the temporary file for its new one (none in
+// a dry run), each with the error of its opening.
+struct Opened {
+    std::unique_ptr<InputFile> input;
+    SystemError inputError = 0;
+    std::unique_ptr<TemporaryFile> file;
+    SystemError fileError = 0;
+};
+
+// Opens the files of a run on a thread of its own, in the run's order and at most kOpenAhead files
+// ahead of the one being rewritten, so that the system's time to open a file and to make its
+// temporary file is spent while the run rewrites the files before it. Errors wait with their
+// files, and the run meets them in order, as if it had opened the files itself. Temporary files
+// keep their descriptors open (unnamed ones) while fewer than `budget` do.
+class Opener {
+  public:
+    Opener(const FileOps& ops, const std::vector<std::string>& paths,
+           const std::vector<std::string>& targets, std::vector<bool> wanted, bool temporaries,
+           std::size_t budget)
+        : ops_(ops),
+          paths_(paths),
+          targets_(targets),
+          wanted_(std::move(wanted)),
+          temporaries_(temporaries),
+          budget_(budget),
+          opened_(paths.size()),
+          thread_([this] { Work(); }) {}
+    ~Opener() {
+        {
+            const std::lock_guard<std::mutex> lock(mutex_);
+            stopping_ = true;
+        }
+        changed_.notify_all();
+        thread_.join();
+    }
+    Opener(const Opener&) = delete;
+    Opener& operator=(const Opener&) = delete;
+
+    // The files of path i, once opened; the run takes them in order.
+    Opened Take(std::size_t i) {
+        std::unique_lock<std::mutex> lock(mutex_);
+        changed_.wait(lock, [&] { return ready_ > i; });
+        taken_ = i + 1;
+        changed_.notify_all();
+        return std::move(opened_[i]);
+    }
+
+  private:
+    void Work() {
+        std::size_t held = 0;  // temporary files that keep their descriptors open
+        for (std::size_t i = 0; i < paths_.size(); ++i) {
+            {
+                std::unique_lock<std::mutex> lock(mutex_);
+                changed_.wait(lock, [&] { return stopping_ || i < taken_ + kOpenAhead; });
+                if (stopping_)
+                    return;
+            }
+            Opened opened;
+            if (wanted_[i]) {
+                opened.input = std::make_unique<InputFile>(ops_);
+                opened.inputError = opened.input->Open(paths_[i]);
+                if (opened.inputError == 0 && temporaries_) {
+                    opened.file = std::make_unique<TemporaryFile>(ops_);
+                    opened.fileError = opened.file->Create(targets_[i], held < budget_);
+                    held += opened.file->Unnamed();
+                }
+            }
+            const std::lock_guard<std::mutex> lock(mutex_);
+            opened_[i] = std::move(opened);
+            ready_ = i + 1;
+            changed_.notify_all();
+        }
+    }
+
+    const FileOps& ops_;
+    const std::vector<std::string>& paths_;
+    const std::vector<std::string>& targets_;
+    const std::vector<bool> wanted_;
+    const bool temporaries_;
+    const std::size_t budget_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::vector<Opened> opened_;
+    std::size_t ready_ = 0;  // paths opened (or passed over) so far
+    std::size_t taken_ = 0;  // paths the run has taken
+    bool stopping_ = false;
+    std::thread thread_;  // last: it starts once everything above is ready
+};
+
 // What a run learns of a folder once, however many of its files it rewrites.
 struct FolderFacts {
     SystemError denied = 0;  // why no new file may be made there
@@ -145,14 +237,21 @@ class Run {
             options_.observer->Started(paths_.size());
         LookAtEveryPath();
         try {
-            budget_ = options_.dryRun ? 0 : OpenTemporaryBudget(candidates_);
+            std::vector<std::string> targets(paths_.size());
+            std::vector<bool> wanted(paths_.size());
+            for (std::size_t i = 0; i < paths_.size(); ++i) {
+                targets[i] = entries_[i].target;
+                wanted[i] = !entries_[i].setAside;
+            }
+            const std::size_t budget = options_.dryRun ? 0 : OpenTemporaryBudget(candidates_);
+            Opener opener(ops_, paths_, targets, std::move(wanted), !options_.dryRun, budget);
             EarlyFlush early(ops_);
             for (std::size_t i = 0; i < paths_.size(); ++i) {
                 if (options_.observer)
                     options_.observer->FileStarting(i, paths_[i]);
                 if (entries_[i].setAside)
                     continue;
-                Stage(i);
+                Stage(i, opener.Take(i));
                 if (!options_.dryRun && staged_.size() % kFlushEarlyEvery == 0)
                     early.Ask(staged_.back().file->Folder());
             }
@@ -227,12 +326,12 @@ class Run {
     }
 
     // Step 2: the new text of one file, into its temporary file (or the dry run's sink).
-    void Stage(std::size_t i) {
+    void Stage(std::size_t i, Opened opened) {
         const std::string& path = paths_[i];
         FileResult& result = entries_[i].result;
-        InputFile input(ops_);
-        if (const SystemError error = input.Open(path); error != 0)
-            throw RunFailure(CannotOpen(path, error), path, 0);
+        if (opened.inputError != 0)
+            throw RunFailure(CannotOpen(path, opened.inputError), path, 0);
+        InputFile& input = *opened.input;
         FileStamp stamp;
         if (input.Stamp(stamp) != 0 || !stamp.regular) {
             // Replaced by something else since it was looked at.
@@ -278,11 +377,9 @@ class Run {
         if (options_.dryRun) {
             write = options_.dryRun;
         } else {
-            file = std::make_unique<TemporaryFile>(ops_);
-            const bool keepOpen = held_ < budget_;
-            if (const SystemError error = file->Create(entries_[i].target, keepOpen); error != 0)
-                throw RunFailure(CannotWrite(path, error), path, 0);
-            held_ += file->Unnamed();
+            if (opened.fileError != 0)
+                throw RunFailure(CannotWrite(path, opened.fileError), path, 0);
+            file = std::move(opened.file);
             write = [&](std::string_view bytes) {
                 hasher.Update(bytes);
                 if (const SystemError error = file->Write(bytes); error != 0)
@@ -453,8 +550,6 @@ class Run {
     std::vector<Staged> staged_;
     std::map<std::pair<std::uint64_t, std::uint64_t>, std::size_t> byIdentity_;
     std::size_t candidates_ = 0;
-    std::size_t budget_ = 0;
-    std::size_t held_ = 0;
     std::size_t kept_ = 0;  // bytes of old texts kept
     std::map<std::string, FolderFacts> folders_;
 };

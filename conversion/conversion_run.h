@@ -76,7 +76,9 @@ struct RunOptions {
 //    file: skipped. No write permission (on Windows the read-only attribute): not writable. Both
 //    are reported and do not stop the others.
 // 2. Every other file is rewritten, in order and with one work record, into a temporary file
-//    beside it (TemporaryFile), its new text hashed on the way. A file chosen again (by another
+//    beside it (TemporaryFile), its new text hashed on the way. A second thread opens the files
+//    and makes their temporary files a few files ahead of the rewrite; an error it meets stops
+//    the run when the rewrite comes to that file, as if met there. A file chosen again (by another
 //    name or link too) is rewritten from the new text it got before.
 // 3. The file systems of all temporary files are brought to disk at once (syncfs; where that
 //    fails, file by file to find the one that fails; on Windows file by file, FlushFileBuffers).

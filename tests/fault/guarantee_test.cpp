@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -169,13 +170,20 @@ TEST(Guarantee, TimestampsExtendedAttributesAndAclsAreNotKept) {
 
 namespace {
 
-// The calls of one rewrite that matter for what reaches the disk, in order.
+// The calls of one rewrite that matter for what reaches the disk, in order. The files are opened
+// on a thread of their own, so the record is kept under a lock.
+std::mutex g_traceMutex;
 std::vector<std::string> g_trace;
-int g_temporary = -1;
+std::set<int> g_temporaries;
 int g_folder = -1;
 
+void Trace(const char* step) {
+    const std::lock_guard<std::mutex> lock(g_traceMutex);
+    g_trace.push_back(step);
+}
+
 struct Tracer : RunObserver {
-    void FileFinished(const FileResult&) override { g_trace.push_back("reported"); }
+    void FileFinished(const FileResult&) override { Trace("reported"); }
 };
 
 }  // namespace
@@ -190,8 +198,9 @@ TEST(Guarantee, TheNewTextIsOnDiskBeforeItReplacesTheOldAndTheReplacementBeforeT
         FileOps ops = SystemFileOps();
         ops.open = [](const char* name, int flags, mode_t mode) {
             const int fd = SystemFileOps().open(name, flags, mode);
+            const std::lock_guard<std::mutex> lock(g_traceMutex);
             if ((flags & O_TMPFILE) == O_TMPFILE) {
-                g_temporary = fd;
+                g_temporaries.insert(fd);
                 g_trace.push_back("create");
             } else if (flags & O_DIRECTORY) {
                 g_folder = fd;
@@ -200,57 +209,82 @@ TEST(Guarantee, TheNewTextIsOnDiskBeforeItReplacesTheOldAndTheReplacementBeforeT
             return fd;
         };
         ops.write = [](int fd, const void* bytes, std::size_t size) {
-            if (fd == g_temporary && (g_trace.empty() || g_trace.back() != "write"))
-                g_trace.push_back("write");
+            {
+                const std::lock_guard<std::mutex> lock(g_traceMutex);
+                if (g_temporaries.count(fd) != 0 && (g_trace.empty() || g_trace.back() != "write"))
+                    g_trace.push_back("write");
+            }
             return ::write(fd, bytes, size);
         };
         ops.fsync = [](int fd) {
-            g_trace.push_back(fd == g_folder ? "fsync folder" : "fsync file");
+            Trace(fd == g_folder ? "fsync folder" : "fsync file");
             return ::fsync(fd);
         };
         ops.syncfs = [](int fd) {
-            g_trace.push_back(fd == g_folder ? "syncfs" : "?");
+            Trace(fd == g_folder ? "syncfs" : "?");
             return ::syncfs(fd);
         };
         ops.close = [](int fd) {
-            if (fd == g_folder)
-                g_folder = -1;
-            else
-                g_trace.push_back("close");
+            {
+                const std::lock_guard<std::mutex> lock(g_traceMutex);
+                if (fd == g_folder)
+                    g_folder = -1;
+                else
+                    g_trace.push_back(g_temporaries.erase(fd) != 0 ? "close new" : "close old");
+            }
             return ::close(fd);
         };
         ops.linkat = [](int fromFolder, const char* from, int toFolder, const char* to, int flags) {
             // The link that names the file; a way the kernel refuses first is not a step.
             const int linked = ::linkat(fromFolder, from, toFolder, to, flags);
             if (linked == 0)
-                g_trace.push_back("link");
+                Trace("link");
             return linked;
         };
         ops.rename = [](const char* from, const char* to) {
-            g_trace.push_back("rename");
+            Trace("rename");
             return ::rename(from, to);
         };
         g_trace.clear();
-        g_temporary = g_folder = -1;
+        g_temporaries.clear();
+        g_folder = -1;
         Tracer tracer;
         const RunReport report = RunConversion(paths, "0", sample::Parameters(), &tracer, ops);
         EXPECT_EQ(report.Rewritten(), files);
 
-        // Per file: its source read and closed, its new text created and written; then the
-        // flushes; then per file a link, a rename and the closing of its temporary file; then the
-        // folder; then the reports.
+        // Each new text goes into a temporary file made before it (a few files ahead of the
+        // rewrite), and every one is made before the flushes.
+        std::size_t created = 0;
+        std::size_t written = 0;
+        std::vector<std::string> steps;
+        for (const std::string& step : g_trace) {
+            if (step == "create") {
+                ++created;
+                EXPECT_TRUE(std::find(steps.begin(), steps.end(), "fsync file") == steps.end() &&
+                            std::find(steps.begin(), steps.end(), "syncfs") == steps.end());
+                continue;
+            }
+            if (step == "write") {
+                EXPECT_LE(++written, created);
+            }
+            steps.push_back(step);
+        }
+        EXPECT_EQ(created, files);
+        // Per file: its new text written, its source closed; then the flushes; then per file a
+        // link, a rename and the closing of its temporary file; then the folder; then the
+        // reports.
         std::vector<std::string> expected;
         for (std::size_t i = 0; i < files; ++i)
-            expected.insert(expected.end(), {"create", "write", "close"});
+            expected.insert(expected.end(), {"write", "close old"});
         if (files == 1)
             expected.push_back("fsync file");
         else
             expected.insert(expected.end(), {"open folder", "syncfs"});
         for (std::size_t i = 0; i < files; ++i)
-            expected.insert(expected.end(), {"link", "rename", "close"});
+            expected.insert(expected.end(), {"link", "rename", "close new"});
         expected.insert(expected.end(), {"open folder", "fsync folder"});
         expected.insert(expected.end(), files, "reported");
-        EXPECT_EQ(g_trace, expected) << files << " files";
+        EXPECT_EQ(steps, expected) << files << " files";
         EXPECT_EQ(dir.CountEntries(), files);
     }
 }
