@@ -356,3 +356,45 @@ TEST(Guarantee, ALongRunFlushesAheadInTheBackgroundAndOnceMoreBeforeTheFirstRepl
     EXPECT_EQ(g_flushes.back().created, kFiles);
     EXPECT_EQ(g_flushes.back().linked, 0u);
 }
+
+namespace {
+
+std::mutex g_openMutex;
+std::set<int> g_openSources;
+std::size_t g_mostOpenSources = 0;
+
+}  // namespace
+
+TEST(Guarantee, FilesAreOpenedOnlyAFewAheadOfTheRewrite) {
+    // The files are opened ahead on a thread of their own; a long run must not take a descriptor
+    // for every chosen file at once.
+    constexpr std::size_t kFiles = 300;
+    TempDir dir;
+    std::vector<std::string> paths;
+    for (std::size_t i = 0; i < kFiles; ++i)
+        paths.push_back(dir.Write("a" + std::to_string(i) + ".tab", sample::kTab));
+    FileOps ops = SystemFileOps();
+    ops.open = [](const char* name, int flags, mode_t mode) {
+        const int fd = SystemFileOps().open(name, flags, mode);
+        if (fd >= 0 && (flags & O_TMPFILE) != O_TMPFILE && (flags & O_DIRECTORY) == 0) {
+            const std::lock_guard<std::mutex> lock(g_openMutex);
+            g_openSources.insert(fd);
+            g_mostOpenSources = std::max(g_mostOpenSources, g_openSources.size());
+        }
+        return fd;
+    };
+    ops.close = [](int fd) {
+        {
+            const std::lock_guard<std::mutex> lock(g_openMutex);
+            g_openSources.erase(fd);
+        }
+        return ::close(fd);
+    };
+    g_openSources.clear();
+    g_mostOpenSources = 0;
+    const RunReport report = RunConversion(paths, "0", sample::Parameters(), nullptr, ops);
+    EXPECT_EQ(report.Rewritten(), kFiles);
+    EXPECT_GE(g_mostOpenSources, 1u);
+    EXPECT_LE(g_mostOpenSources, 40u) << "of " << kFiles << " files";
+    EXPECT_TRUE(g_openSources.empty()) << "every source is closed again";
+}
