@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -103,6 +104,66 @@ class EarlyFlush {
     bool busy_ = false;
     bool refused_ = false;
     bool stopping_ = false;
+};
+
+// Closes the old files a run has replaced, on threads of their own: the last close of a replaced
+// file frees its storage, which on many file systems waits for the disk, and the run need not
+// wait with it. Closing the files changes nothing the run promises; the destructor waits until
+// every file given is closed.
+class Closer {
+  public:
+    Closer() = default;
+    ~Closer() {
+        {
+            const std::lock_guard<std::mutex> lock(mutex_);
+            stopping_ = true;
+        }
+        wake_.notify_all();
+        for (std::thread& thread : threads_)
+            thread.join();
+    }
+    Closer(const Closer&) = delete;
+    Closer& operator=(const Closer&) = delete;
+
+    // Waits while kMostWaiting files wait already: each holds a descriptor.
+    void Give(std::unique_ptr<InputFile> file) {
+        {
+            std::unique_lock<std::mutex> lock(mutex_);
+            closed_.wait(lock, [this] { return files_.size() < kMostWaiting; });
+            files_.push_back(std::move(file));
+        }
+        if (threads_.empty()) {
+            for (std::size_t i = 0; i < kClosingThreads; ++i)
+                threads_.emplace_back([this] { Work(); });
+        }
+        wake_.notify_one();
+    }
+
+  private:
+    static constexpr std::size_t kClosingThreads = 2;
+    static constexpr std::size_t kMostWaiting = 256;
+
+    void Work() {
+        std::unique_lock<std::mutex> lock(mutex_);
+        for (;;) {
+            wake_.wait(lock, [this] { return stopping_ || !files_.empty(); });
+            if (files_.empty())
+                return;
+            std::unique_ptr<InputFile> file = std::move(files_.front());
+            files_.pop_front();
+            closed_.notify_one();
+            lock.unlock();
+            file.reset();
+            lock.lock();
+        }
+    }
+
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::condition_variable closed_;  // a file has left the queue
+    std::deque<std::unique_ptr<InputFile>> files_;
+    bool stopping_ = false;
+    std::vector<std::thread> threads_;
 };
 
 // A chosen file opened for its rewrite: its text and the temporary file for its new one (none in
@@ -472,18 +533,21 @@ class Run {
     // Step 5.
     void Replace() {
         std::vector<std::string> folders;
-        for (Staged& s : staged_) {
-            if (s.superseded != SIZE_MAX)
-                continue;
-            FileResult& result = entries_[s.index].result;
-            if (const std::optional<std::string> why = ReplaceOne(s)) {
-                result.outcome = FileOutcome::WriteFailed;
-                result.reason = *why;
-            } else if (std::find(folders.begin(), folders.end(), s.file->Folder()) ==
-                       folders.end()) {
-                folders.push_back(s.file->Folder());
+        {
+            Closer closer;
+            for (Staged& s : staged_) {
+                if (s.superseded != SIZE_MAX)
+                    continue;
+                FileResult& result = entries_[s.index].result;
+                if (const std::optional<std::string> why = ReplaceOne(s, closer)) {
+                    result.outcome = FileOutcome::WriteFailed;
+                    result.reason = *why;
+                } else if (std::find(folders.begin(), folders.end(), s.file->Folder()) ==
+                           folders.end()) {
+                    folders.push_back(s.file->Folder());
+                }
+                s.file.reset();
             }
-            s.file.reset();
         }
         // The renames reach the disk with their folders.
         for (const std::string& folder : folders)
@@ -500,16 +564,20 @@ class Run {
     }
 
     // Nothing, or why the file was left as it is.
-    std::optional<std::string> ReplaceOne(Staged& s) {
+    std::optional<std::string> ReplaceOne(Staged& s, Closer& closer) {
         // The file must still be the one that was read: one that was replaced or removed
         // meanwhile is left to whoever changed it.
         FileStamp now;
-        if (const SystemError error = StampOf(s.file->Target(), now, ops_); error != 0)
+        std::unique_ptr<InputFile> old;
+        if (const SystemError error = StampToReplace(s.file->Target(), now, old, ops_); error != 0)
             return ErrorText(error);
         if (!now.Unchanged(s.original))
             return "changed by another program meanwhile";
         if (const SystemError error = s.file->ReplaceTarget(); error != 0)
             return ErrorText(error);
+        // The old file, held open, is freed when the closer closes it.
+        if (old)
+            closer.Give(std::move(old));
         return std::nullopt;
     }
 

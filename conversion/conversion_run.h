@@ -86,9 +86,10 @@ struct RunOptions {
 //    the last one to disk every 1024 files, so that this flush finds little left to write.
 // 4. `beforeReplacing` is called.
 // 5. Each file is checked to be still the one that was read (device, inode, size, modification
-//    time; on Windows volume, file index, size, last write) and replaced by one rename (on
-//    Windows through the temporary file's handle, FILE_RENAME_INFO with ReplaceIfExists, then
-//    flushed); a file changed meanwhile, or whose rename fails, is left as it is and reported;
+//    time; on Windows volume, file index, size, last write; on POSIX systems through the file
+//    held open, whose storage two other threads free once it is replaced) and replaced by one
+//    rename (on Windows through the temporary file's handle, FILE_RENAME_INFO with
+//    ReplaceIfExists, then flushed); a file changed meanwhile, or whose rename fails, is left as it is and reported;
 //    the others go on. Then each folder concerned is flushed once, and only then is any file
 //    reported rewritten.
 // A failure in steps 2 to 4 (a coordinate or rounding text that cannot be read, a file that

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <ctime>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,6 +16,8 @@
 #include "conversion/file_ops.h"
 
 namespace tabtransform {
+
+class InputFile;
 
 // A failure the system reported: errno on POSIX systems, a Win32 error code on Windows; 0 for
 // none.
@@ -68,6 +71,14 @@ SystemError StampOf(const std::string& path, FileStamp& stamp,
 //   "/d/link.tab" -> "/data/real.tab"   -> the stamp of /data/real.tab, target "/data/real.tab"
 SystemError LookAtPath(const std::string& path, const std::string& currentFolder, FileStamp& stamp,
                        std::string& target, const FileOps& ops = SystemFileOps());
+
+// The file a run is about to replace, looked at once more just before its replacement: its stamp
+// and, on POSIX systems, the file held open in `held`. A held file keeps its storage until `held`
+// is closed, so a run may leave the freeing of the old files it replaced to another thread. On
+// Windows, where a file held open cannot be replaced, and where the file cannot be opened for
+// reading, nothing is held. 0 or the error of the look.
+SystemError StampToReplace(const std::string& path, FileStamp& stamp,
+                           std::unique_ptr<InputFile>& held, const FileOps& ops = SystemFileOps());
 
 // The current folder as an absolute path; empty where it cannot be told (and on Windows, where
 // LookAtPath does not need it).

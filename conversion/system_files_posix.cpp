@@ -80,6 +80,15 @@ SystemError LookAtPath(const std::string& path, const std::string& currentFolder
     return 0;
 }
 
+SystemError StampToReplace(const std::string& path, FileStamp& stamp,
+                           std::unique_ptr<InputFile>& held, const FileOps& ops) {
+    held = std::make_unique<InputFile>(ops);
+    if (held->Open(path) == 0 && held->Stamp(stamp) == 0)
+        return 0;
+    held.reset();
+    return StampOf(path, stamp, ops);
+}
+
 std::string CurrentFolder() {
     char folder[PATH_MAX];
     return ::getcwd(folder, sizeof folder) != nullptr ? folder : "";

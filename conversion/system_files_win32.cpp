@@ -107,6 +107,12 @@ SystemError LookAtPath(const std::string& path, const std::string& /*currentFold
     return 0;
 }
 
+SystemError StampToReplace(const std::string& path, FileStamp& stamp,
+                           std::unique_ptr<InputFile>& held, const FileOps& ops) {
+    held.reset();
+    return StampOf(path, stamp, ops);
+}
+
 std::string CurrentFolder() {
     return "";
 }

@@ -64,13 +64,13 @@ FileOps Failing(const char* which, int error) {
     }
     if (name == "open")
         ops.open = [](const char*, int, mode_t) { return errno = s_error, -1; };
-    if (name == "stat") {
+    if (name == "fstat") {
         // The file seen again before the rename is another one.
         static int s_calls;
         s_calls = 0;
-        ops.stat = [](const char* path, struct stat* info) {
-            const int result = ::stat(path, info);
-            if (++s_calls > 1)  // after the look at its folder
+        ops.fstat = [](int fd, struct stat* info) {
+            const int result = ::fstat(fd, info);
+            if (++s_calls > 1)  // after the look at the file opened for its rewrite
                 ++info->st_ino;
             return result;
         };
@@ -148,7 +148,7 @@ TEST(ConvertTabFile, WriteFaultsLeaveTheFileAsItWas) {
     } faults[] = {{"write", ENOSPC, true},     {"fchmod", EPERM, true},
                   {"temporary", EACCES, true}, {"syncfs and fsync", EIO, true},
                   {"syncfs", EIO, false},      {"linkat", ENOSPC, false},
-                  {"rename", EXDEV, false},    {"stat", 0, false}};
+                  {"rename", EXDEV, false},    {"fstat", 0, false}};
     for (const auto& fault : faults) {
         TempDir dir;
         const auto path = dir.Write("a.tab", kTab);

@@ -256,8 +256,15 @@ TEST(Guarantee, TheNewTextIsOnDiskBeforeItReplacesTheOldAndTheReplacementBeforeT
         // rewrite), and every one is made before the flushes.
         std::size_t created = 0;
         std::size_t written = 0;
+        std::size_t sourcesClosed = 0;
         std::vector<std::string> steps;
         for (const std::string& step : g_trace) {
+            // A source is closed after its rewrite, and once more, on a thread of its own, after
+            // its replacement (it is held open until then): neither touches the new texts.
+            if (step == "close old") {
+                ++sourcesClosed;
+                continue;
+            }
             if (step == "create") {
                 ++created;
                 EXPECT_TRUE(std::find(steps.begin(), steps.end(), "fsync file") == steps.end() &&
@@ -270,12 +277,12 @@ TEST(Guarantee, TheNewTextIsOnDiskBeforeItReplacesTheOldAndTheReplacementBeforeT
             steps.push_back(step);
         }
         EXPECT_EQ(created, files);
-        // Per file: its new text written, its source closed; then the flushes; then per file a
-        // link, a rename and the closing of its temporary file; then the folder; then the
-        // reports.
+        EXPECT_EQ(sourcesClosed, 2 * files);
+        // Per file: its new text written; then the flushes; then per file a link, a rename and
+        // the closing of its temporary file; then the folder; then the reports.
         std::vector<std::string> expected;
         for (std::size_t i = 0; i < files; ++i)
-            expected.insert(expected.end(), {"write", "close old"});
+            expected.push_back("write");
         if (files == 1)
             expected.push_back("fsync file");
         else
@@ -361,14 +368,16 @@ namespace {
 
 std::mutex g_openMutex;
 std::set<int> g_openSources;
-std::size_t g_mostOpenSources = 0;
+std::size_t g_mostOpenAhead = 0;     // sources open at once before the first replacement
+std::size_t g_mostOpenReplaced = 0;  // after it: the replaced files held until closed
+bool g_replacing = false;
 
 }  // namespace
 
-TEST(Guarantee, FilesAreOpenedOnlyAFewAheadOfTheRewrite) {
-    // The files are opened ahead on a thread of their own; a long run must not take a descriptor
-    // for every chosen file at once.
-    constexpr std::size_t kFiles = 300;
+TEST(Guarantee, ALongRunHoldsOnlyAFewFilesOpenAtOnce) {
+    // The files are opened ahead on a thread of their own, and the replaced ones are closed on
+    // threads of their own; a long run must not take a descriptor for every chosen file at once.
+    constexpr std::size_t kFiles = 700;
     TempDir dir;
     std::vector<std::string> paths;
     for (std::size_t i = 0; i < kFiles; ++i)
@@ -379,7 +388,8 @@ TEST(Guarantee, FilesAreOpenedOnlyAFewAheadOfTheRewrite) {
         if (fd >= 0 && (flags & O_TMPFILE) != O_TMPFILE && (flags & O_DIRECTORY) == 0) {
             const std::lock_guard<std::mutex> lock(g_openMutex);
             g_openSources.insert(fd);
-            g_mostOpenSources = std::max(g_mostOpenSources, g_openSources.size());
+            std::size_t& most = g_replacing ? g_mostOpenReplaced : g_mostOpenAhead;
+            most = std::max(most, g_openSources.size());
         }
         return fd;
     };
@@ -390,11 +400,21 @@ TEST(Guarantee, FilesAreOpenedOnlyAFewAheadOfTheRewrite) {
         }
         return ::close(fd);
     };
+    ops.linkat = [](int fromFolder, const char* from, int toFolder, const char* to, int flags) {
+        {
+            const std::lock_guard<std::mutex> lock(g_openMutex);
+            g_replacing = true;
+        }
+        return ::linkat(fromFolder, from, toFolder, to, flags);
+    };
     g_openSources.clear();
-    g_mostOpenSources = 0;
+    g_mostOpenAhead = g_mostOpenReplaced = 0;
+    g_replacing = false;
     const RunReport report = RunConversion(paths, "0", sample::Parameters(), nullptr, ops);
     EXPECT_EQ(report.Rewritten(), kFiles);
-    EXPECT_GE(g_mostOpenSources, 1u);
-    EXPECT_LE(g_mostOpenSources, 40u) << "of " << kFiles << " files";
-    EXPECT_TRUE(g_openSources.empty()) << "every source is closed again";
+    EXPECT_GE(g_mostOpenAhead, 1u);
+    EXPECT_LE(g_mostOpenAhead, 40u) << "opened ahead, of " << kFiles << " files";
+    EXPECT_GE(g_mostOpenReplaced, 1u);
+    EXPECT_LE(g_mostOpenReplaced, 270u) << "held until closed, of " << kFiles << " files";
+    EXPECT_TRUE(g_openSources.empty()) << "every file is closed again";
 }
