@@ -204,11 +204,12 @@ class Opener {
     Opener(const Opener&) = delete;
     Opener& operator=(const Opener&) = delete;
 
-    // The files of path i, once opened; the run takes them in order.
+    // The files of path i, once opened; the run takes them in order, and only those of the paths
+    // it wants.
     Opened Take(std::size_t i) {
         std::unique_lock<std::mutex> lock(mutex_);
         changed_.wait(lock, [&] { return ready_ > i; });
-        taken_ = i + 1;
+        --waiting_;
         changed_.notify_all();
         return std::move(opened_[i]);
     }
@@ -217,14 +218,16 @@ class Opener {
     void Work() {
         std::size_t held = 0;  // temporary files that keep their descriptors open
         for (std::size_t i = 0; i < paths_.size(); ++i) {
-            {
-                std::unique_lock<std::mutex> lock(mutex_);
-                changed_.wait(lock, [&] { return stopping_ || i < taken_ + kOpenAhead; });
-                if (stopping_)
-                    return;
-            }
             Opened opened;
             if (wanted_[i]) {
+                // The window counts files opened and not yet taken, not paths: paths passed
+                // over, however many in a row, hold nothing open.
+                {
+                    std::unique_lock<std::mutex> lock(mutex_);
+                    changed_.wait(lock, [&] { return stopping_ || waiting_ < kOpenAhead; });
+                    if (stopping_)
+                        return;
+                }
                 opened.input = std::make_unique<InputFile>(ops_);
                 opened.inputError = opened.input->Open(paths_[i]);
                 if (opened.inputError == 0 && temporaries_) {
@@ -234,7 +237,10 @@ class Opener {
                 }
             }
             const std::lock_guard<std::mutex> lock(mutex_);
-            opened_[i] = std::move(opened);
+            if (wanted_[i]) {
+                opened_[i] = std::move(opened);
+                ++waiting_;
+            }
             ready_ = i + 1;
             changed_.notify_all();
         }
@@ -249,8 +255,8 @@ class Opener {
     std::mutex mutex_;
     std::condition_variable changed_;
     std::vector<Opened> opened_;
-    std::size_t ready_ = 0;  // paths opened (or passed over) so far
-    std::size_t taken_ = 0;  // paths the run has taken
+    std::size_t ready_ = 0;    // paths opened (or passed over) so far
+    std::size_t waiting_ = 0;  // files opened and not yet taken
     bool stopping_ = false;
     std::thread thread_;  // last: it starts once everything above is ready
 };
