@@ -37,6 +37,14 @@ struct stat StatOf(const std::string& path) {
     return info;
 }
 
+// `count` sample tables a0.tab, a1.tab, ... in `dir`.
+std::vector<std::string> Tables(const TempDir& dir, std::size_t count) {
+    std::vector<std::string> paths;
+    for (std::size_t i = 0; i < count; ++i)
+        paths.push_back(dir.Write("a" + std::to_string(i) + ".tab", sample::kTab));
+    return paths;
+}
+
 }  // namespace
 
 TEST(Guarantee, PermissionBitsAndOwnerAreKept) {
@@ -192,9 +200,7 @@ TEST(Guarantee, TheNewTextIsOnDiskBeforeItReplacesTheOldAndTheReplacementBeforeT
     // A few files are flushed one by one, many with one flush of their file system: both roads.
     for (const std::size_t files : {1u, 40u}) {
         TempDir dir;
-        std::vector<std::string> paths;
-        for (std::size_t i = 0; i < files; ++i)
-            paths.push_back(dir.Write("a" + std::to_string(i) + ".tab", sample::kTab));
+        const std::vector<std::string> paths = Tables(dir, files);
         FileOps ops = SystemFileOps();
         ops.open = [](const char* name, int flags, mode_t mode) {
             const int fd = SystemFileOps().open(name, flags, mode);
@@ -315,9 +321,7 @@ std::thread::id g_mainThread;
 TEST(Guarantee, ALongRunFlushesAheadInTheBackgroundAndOnceMoreBeforeTheFirstReplacement) {
     constexpr std::size_t kFiles = 2100;  // two flushes ahead, one every 1024 new texts
     TempDir dir;
-    std::vector<std::string> paths;
-    for (std::size_t i = 0; i < kFiles; ++i)
-        paths.push_back(dir.Write("a" + std::to_string(i) + ".tab", sample::kTab));
+    const std::vector<std::string> paths = Tables(dir, kFiles);
     FileOps ops = SystemFileOps();
     ops.open = [](const char* name, int flags, mode_t mode) {
         const int fd = SystemFileOps().open(name, flags, mode);
@@ -379,9 +383,7 @@ TEST(Guarantee, ALongRunHoldsOnlyAFewFilesOpenAtOnce) {
     // threads of their own; a long run must not take a descriptor for every chosen file at once.
     constexpr std::size_t kFiles = 700;
     TempDir dir;
-    std::vector<std::string> paths;
-    for (std::size_t i = 0; i < kFiles; ++i)
-        paths.push_back(dir.Write("a" + std::to_string(i) + ".tab", sample::kTab));
+    const std::vector<std::string> paths = Tables(dir, kFiles);
     FileOps ops = SystemFileOps();
     ops.open = [](const char* name, int flags, mode_t mode) {
         const int fd = SystemFileOps().open(name, flags, mode);

@@ -268,21 +268,32 @@ struct Faults {
     }
 };
 
+namespace {
+
+// Tables a, b and c in `folder`, converted with `call` failing with `error` for b; `paths` gets
+// their paths.
+RunReport RunWithFaultForB(const Folder& folder, const char* call, DWORD error,
+                           std::vector<std::string>& paths) {
+    paths = {folder.Write("a.TAB", kTab), folder.Write("b.TAB", kTab), folder.Write("c.TAB", kTab)};
+    const FileOps ops = Faults::Failing(call, L"b.TAB", error);
+    return RunConversion(paths, "1", Shift(), nullptr, ops);
+}
+
+}  // namespace
+
 TEST(WindowsFileLayer, FaultsBeforeTheReplacementsChangeNoFile) {
     for (const auto& [call, error] : {std::pair<const char*, DWORD>{"mark", ERROR_ACCESS_DENIED},
                                       std::pair<const char*, DWORD>{"write", ERROR_DISK_FULL},
                                       std::pair<const char*, DWORD>{"flush", ERROR_WRITE_FAULT}}) {
         Folder folder;
-        const std::string a = folder.Write("a.TAB", kTab);
-        const std::string b = folder.Write("b.TAB", kTab);
-        const std::string c = folder.Write("c.TAB", kTab);
-        const FileOps ops = Faults::Failing(call, L"b.TAB", error);
-        const RunReport report = RunConversion({a, b, c}, "1", Shift(), nullptr, ops);
+        std::vector<std::string> paths;
+        const RunReport report = RunWithFaultForB(folder, call, error, paths);
+        const std::string& b = paths[1];
         ASSERT_TRUE(report.failure) << call;
         EXPECT_EQ(report.failure->Message(),
                   "Cannot write file \"" + b + "\". " + SystemMessage(error))
             << call;
-        for (const std::string& path : {a, b, c})
+        for (const std::string& path : paths)
             EXPECT_EQ(Folder::Read(path), kTab) << call << ": " << path;
         EXPECT_EQ(folder.Names().size(), 3u) << call << " left a temporary file";
     }
@@ -293,20 +304,17 @@ TEST(WindowsFileLayer, AFailedReplacementConcernsThatFileAlone) {
          {std::pair<const char*, DWORD>{"unmark", ERROR_ACCESS_DENIED},
           std::pair<const char*, DWORD>{"rename", ERROR_SHARING_VIOLATION}}) {
         Folder folder;
-        const std::string a = folder.Write("a.TAB", kTab);
-        const std::string b = folder.Write("b.TAB", kTab);
-        const std::string c = folder.Write("c.TAB", kTab);
-        const FileOps ops = Faults::Failing(call, L"b.TAB", error);
-        const RunReport report = RunConversion({a, b, c}, "1", Shift(), nullptr, ops);
+        std::vector<std::string> paths;
+        const RunReport report = RunWithFaultForB(folder, call, error, paths);
         ASSERT_FALSE(report.failure) << call << ": " << report.failure->what();
         ASSERT_EQ(report.files.size(), 3u);
         EXPECT_EQ(report.files[0].outcome, FileOutcome::Rewritten) << call;
         EXPECT_EQ(report.files[1].outcome, FileOutcome::WriteFailed) << call;
         EXPECT_EQ(report.files[1].reason, SystemMessage(error)) << call;
         EXPECT_EQ(report.files[2].outcome, FileOutcome::Rewritten) << call;
-        EXPECT_EQ(Folder::Read(a), kRewritten) << call;
-        EXPECT_EQ(Folder::Read(b), kTab) << call;
-        EXPECT_EQ(Folder::Read(c), kRewritten) << call;
+        EXPECT_EQ(Folder::Read(paths[0]), kRewritten) << call;
+        EXPECT_EQ(Folder::Read(paths[1]), kTab) << call;
+        EXPECT_EQ(Folder::Read(paths[2]), kRewritten) << call;
         EXPECT_EQ(folder.Names().size(), 3u) << call << " left a temporary file";
     }
 }
