@@ -180,20 +180,17 @@ TEST(Crash, EveryFileIsItsOldOrItsNewTextAfterAKill) {
     std::sort(spans.begin(), spans.end());
     const double span = spans[1];
 
-    // Kill moments spread evenly over the run and a little past its end, as a run may take longer
-    // than measured: one at random in each of kTrials equal slices.
+    // One kill at `delay` seconds after the start of a run, and what it left.
     int trials = 0, untouched = 0, partway = 0, finished = 0, mostLeft = 0, leftBehind = 0;
-    for (int trial = 0; trial < kTrials && !HasFailure(); ++trial, ++trials) {
-        const double delay =
-            1.1 * span * (trial + std::uniform_real_distribution<double>(0, 1)(random)) / kTrials;
+    const auto killAfter = [&](double delay) {
+        const std::string when = "trial " + std::to_string(trials++) + ", killed after " +
+                                 std::to_string(delay) + " s of " + std::to_string(span) + " s";
         const auto start = std::chrono::steady_clock::now();
         const pid_t pid = StartProgram(args);
         std::this_thread::sleep_until(start + std::chrono::duration<double>(delay));
         ::kill(pid, SIGKILL);
         const Ended ended = WaitFor(pid, 600);
-        ASSERT_FALSE(ended.timedOut);
-        const std::string when = "trial " + std::to_string(trial) + ", killed after " +
-                                 std::to_string(delay) + " s of " + std::to_string(span) + " s";
+        ASSERT_FALSE(ended.timedOut) << when;
 
         // Old or new, and new only for a leading part of the list: files go in their order.
         std::size_t rewritten = 0;
@@ -239,7 +236,18 @@ TEST(Crash, EveryFileIsItsOldOrItsNewTextAfterAKill) {
                 break;
             WriteFile(t.path, t.before);
         }
-    }
+    };
+
+    // Kill moments spread evenly over the run and a little past its end: one at random in each of
+    // kTrials equal slices.
+    for (int trial = 0; trial < kTrials && !HasFailure(); ++trial)
+        killAfter(1.1 * span * (trial + std::uniform_real_distribution<double>(0, 1)(random)) /
+                  kTrials);
+    // A machine busy with other work may make the runs under test slower than the measured ones,
+    // so that every kill came before the end: later kills, each twice as late, until one comes
+    // after it.
+    for (double late = 1.5 * span; finished == 0 && late < 64 * span && !HasFailure(); late *= 2)
+        killAfter(late);
     std::printf(
         "%d kills over a run of %.3f s: %d before the first rename, %d partway, %d after the last; "
         "%d temporary files left behind in all, at most %d by one kill\n",
