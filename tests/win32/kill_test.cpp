@@ -125,7 +125,11 @@ TEST(WindowsKill, EveryFileOldOrNew) {
 
     int killedEarly = 0;
     int withNewTexts = 0;  // runs that replaced files before their end or kill
-    for (DWORD ms : {50, 150, 300, 450, 600, 800, 1000, 1300, 1600, 2000}) {
+    // Should a busy machine make every run outlast these, later kills, each twice as late, until
+    // one comes after a replacement.
+    std::vector<DWORD> delays = {50, 150, 300, 450, 600, 800, 1000, 1300, 1600, 2000};
+    for (std::size_t k = 0; k < delays.size(); ++k) {
+        const DWORD ms = delays[k];
         for (std::size_t i = 0; i < names.size(); ++i)
             WriteAll(folder + L"\\" + names[i], old(i));
         RunAndKill(folder, args, ms);
@@ -157,6 +161,8 @@ TEST(WindowsKill, EveryFileOldOrNew) {
         for (std::size_t i = 0; i < names.size(); ++i)
             EXPECT_TRUE(ReadAll(folder + L"\\" + names[i]) == old(i))
                 << Utf8(names[i]) << " after an undo of a run killed at " << ms << " ms";
+        if (k + 1 == delays.size() && withNewTexts == 0 && ms < 60000)
+            delays.push_back(2 * ms);
     }
     for (const std::wstring& name : Names(folder))
         DeleteFileW((folder + L"\\" + name).c_str());
