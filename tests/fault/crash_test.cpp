@@ -164,10 +164,12 @@ TEST(Crash, EveryFileIsItsOldOrItsNewTextAfterAKill) {
         leftovers[path.string()] = ReadAll(path);
     }
 
-    // Three whole runs: the new texts, and how long a run takes (the median, as the machine may be
-    // busy with other work now and then).
+    // Whole runs: the new texts, and how long a run takes. The machine may be busy with other work
+    // now and then, and more or less so as the test goes on, so the time is measured again every
+    // kRemeasure kills, and the kills go by the median of the last three runs.
+    constexpr int kRemeasure = 20;
     std::vector<double> spans;
-    for (int pass = 0; pass < 3; ++pass) {
+    const auto wholeRun = [&] {
         const auto start = std::chrono::steady_clock::now();
         ASSERT_TRUE(RunProgram(args).Exited(0));
         spans.push_back(Seconds(std::chrono::steady_clock::now() - start));
@@ -176,9 +178,18 @@ TEST(Crash, EveryFileIsItsOldOrItsNewTextAfterAKill) {
             ASSERT_NE(t.after, t.before) << t.path;
             WriteFile(t.path, t.before);
         }
-    }
-    std::sort(spans.begin(), spans.end());
-    const double span = spans[1];
+    };
+    double span = 0;
+    const auto measure = [&](int runs) {
+        for (int run = 0; run < runs && !HasFailure(); ++run)
+            wholeRun();
+        std::vector<double> last(spans.end() - std::min<std::ptrdiff_t>(3, spans.size()),
+                                 spans.end());
+        std::sort(last.begin(), last.end());
+        span = last[last.size() / 2];
+    };
+    measure(3);
+    ASSERT_FALSE(HasFailure());
 
     // One kill at `delay` seconds after the start of a run, and what it left.
     int trials = 0, untouched = 0, partway = 0, finished = 0, mostLeft = 0, leftBehind = 0;
@@ -240,18 +251,23 @@ TEST(Crash, EveryFileIsItsOldOrItsNewTextAfterAKill) {
 
     // Kill moments spread evenly over the run and a little past its end: one at random in each of
     // kTrials equal slices.
-    for (int trial = 0; trial < kTrials && !HasFailure(); ++trial)
+    for (int trial = 0; trial < kTrials && !HasFailure(); ++trial) {
+        if (trial > 0 && trial % kRemeasure == 0)
+            measure(1);
         killAfter(1.1 * span * (trial + std::uniform_real_distribution<double>(0, 1)(random)) /
                   kTrials);
+    }
     // A machine busy with other work may make the runs under test slower than the measured ones,
     // so that every kill came before the end: later kills, each twice as late, until one comes
     // after it.
     for (double late = 1.5 * span; finished == 0 && late < 64 * span && !HasFailure(); late *= 2)
         killAfter(late);
     std::printf(
-        "%d kills over a run of %.3f s: %d before the first rename, %d partway, %d after the last; "
-        "%d temporary files left behind in all, at most %d by one kill\n",
-        trials, span, untouched, partway, finished, leftBehind, mostLeft);
+        "%d kills over runs of %.3f to %.3f s: %d before the first rename, %d partway, %d after "
+        "the last; %d temporary files left behind in all, at most %d by one kill\n",
+        trials, *std::min_element(spans.begin(), spans.end()),
+        *std::max_element(spans.begin(), spans.end()), untouched, partway, finished, leftBehind,
+        mostLeft);
     // Kills that all missed the run would prove nothing. The files are replaced together at the
     // end of a run, so most kills find every file old, and some find every file new.
     EXPECT_GE(untouched, kTrials / 4);
