@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <limits>
 
@@ -20,17 +21,25 @@ namespace tabtransform {
 
 namespace {
 
-constexpr int kWidth = 900;
-constexpr int kHeight = 700;
 constexpr double kLeft = 100, kRight = 30, kTop = 60, kBottom = 90;
-constexpr const char* kGrey = "#8a8a8a";
-constexpr const char* kBlue = "#1f5fd6";
+constexpr Rgb kGrey{0x8a, 0x8a, 0x8a};
+constexpr Rgb kBlue{0x1f, 0x5f, 0xd6};
+constexpr Rgb kWhite{0xff, 0xff, 0xff};
+constexpr Rgb kFrame{0x44, 0x44, 0x44};
+constexpr Rgb kGrid{0xee, 0xee, 0xee};
+constexpr Rgb kInk{0x22, 0x22, 0x22};
 
 // A number for an attribute: two decimals and '.', whatever the locale says.
 std::string Num(double value) {
     char text[64];
     const auto result = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, 2);
     return std::string(text, result.ptr);
+}
+
+std::string Hex(Rgb c) {
+    char text[8];
+    std::snprintf(text, sizeof text, "#%02x%02x%02x", c.r, c.g, c.b);
+    return text;
 }
 
 // A number for a label, as the files write numbers.
@@ -40,67 +49,110 @@ std::string Label(double value) {
     return FormatGeneral(value, '.');
 }
 
-// Text for XML: the five special characters escaped, control characters as '?', and every byte
-// that does not belong to well-formed UTF-8 as U+FFFD.
+// Text for XML: well-formed UTF-8 with the five special characters escaped and control
+// characters as '?'.
 std::string Xml(std::string_view text) {
     std::string out;
-    for (std::size_t i = 0; i < text.size();) {
-        const auto c = static_cast<unsigned char>(text[i]);
-        if (c < 0x80) {
-            switch (c) {
-                case '&':
-                    out += "&amp;";
-                    break;
-                case '<':
-                    out += "&lt;";
-                    break;
-                case '>':
-                    out += "&gt;";
-                    break;
-                case '"':
-                    out += "&quot;";
-                    break;
-                case '\'':
-                    out += "&apos;";
-                    break;
-                default:
-                    out += (c < 0x20 && c != '\t') || c == 0x7f ? '?' : static_cast<char>(c);
-            }
-            ++i;
-            continue;
-        }
-        std::size_t length = 0;
-        unsigned int low = 0x80, high = 0xbf;  // the range of the second byte
-        if (c >= 0xc2 && c <= 0xdf) {
-            length = 2;
-        } else if (c >= 0xe0 && c <= 0xef) {
-            length = 3;
-            if (c == 0xe0)
-                low = 0xa0;
-            if (c == 0xed)
-                high = 0x9f;
-        } else if (c >= 0xf0 && c <= 0xf4) {
-            length = 4;
-            if (c == 0xf0)
-                low = 0x90;
-            if (c == 0xf4)
-                high = 0x8f;
-        }
-        bool good = length > 0 && i + length <= text.size();
-        for (std::size_t k = 1; good && k < length; ++k) {
-            const auto b = static_cast<unsigned char>(text[i + k]);
-            good = k == 1 ? (b >= low && b <= high) : (b >= 0x80 && b <= 0xbf);
-        }
-        if (good) {
-            out.append(text.substr(i, length));
-            i += length;
-        } else {
-            out += "\xef\xbf\xbd";
-            ++i;
+    for (const char c : WellFormedUtf8(text)) {
+        switch (c) {
+            case '&':
+                out += "&amp;";
+                break;
+            case '<':
+                out += "&lt;";
+                break;
+            case '>':
+                out += "&gt;";
+                break;
+            case '"':
+                out += "&quot;";
+                break;
+            case '\'':
+                out += "&apos;";
+                break;
+            default:
+                out += (static_cast<unsigned char>(c) < 0x20 && c != '\t') || c == 0x7f ? '?' : c;
         }
     }
     return out;
 }
+
+// The painter that writes the picture as an SVG document.
+class SvgPainter : public PreviewPainter {
+  public:
+    SvgPainter() {
+        svg_ =
+            "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+            "<svg xmlns=\"http://www.w3.org/2000/svg\" version=\"1.1\" width=\"" +
+            std::to_string(kPreviewWidth) + "\" height=\"" + std::to_string(kPreviewHeight) +
+            "\" viewBox=\"0 0 " + std::to_string(kPreviewWidth) + " " +
+            std::to_string(kPreviewHeight) + "\" font-family=\"sans-serif\" font-size=\"12\">\n";
+    }
+
+    std::string Finish() { return std::move(svg_) + "</svg>\n"; }
+
+    void Begin(std::string_view name, int file, std::string_view title) override {
+        svg_ += "<g class=\"" + std::string(name) + "\"" + FileAttribute(file) + ">\n";
+        if (!title.empty())
+            svg_ += "<title>" + Xml(title) + "</title>\n";
+    }
+    void End() override { svg_ += "</g>\n"; }
+
+    void Line(PixelPoint from, PixelPoint to, const Ink& ink) override {
+        svg_ += "<line x1=\"" + Num(from.x) + "\" y1=\"" + Num(from.y) + "\" x2=\"" + Num(to.x) +
+                "\" y2=\"" + Num(to.y) + "\"" + Paint(ink, true) + "/>\n";
+    }
+    void Rectangle(PixelPoint corner, double width, double height, const Ink& ink) override {
+        svg_ += "<rect x=\"" + Num(corner.x) + "\" y=\"" + Num(corner.y) + "\" width=\"" +
+                Num(width) + "\" height=\"" + Num(height) + "\"" + Paint(ink) + "/>\n";
+    }
+    void Polygon(const std::vector<PixelPoint>& corners, const Ink& ink, std::string_view name,
+                 int file) override {
+        svg_ += "<polygon" + ClassAttribute(name) + FileAttribute(file) + Paint(ink) +
+                " stroke-linejoin=\"round\" points=\"";
+        for (std::size_t i = 0; i < corners.size(); ++i) {
+            if (i > 0)
+                svg_ += ' ';
+            svg_ += Num(corners[i].x) + "," + Num(corners[i].y);
+        }
+        svg_ += "\"/>\n";
+    }
+    void Circle(PixelPoint centre, double radius, const Ink& ink, std::string_view name) override {
+        svg_ += "<circle" + ClassAttribute(name) + " cx=\"" + Num(centre.x) + "\" cy=\"" +
+                Num(centre.y) + "\" r=\"" + Num(radius) + "\"" + Paint(ink) + "/>\n";
+    }
+    void Text(PixelPoint at, std::string_view text, Anchor anchor, bool bold,
+              std::string_view name) override {
+        const char* const anchors[] = {"start", "middle", "end"};
+        svg_ += "<text" + ClassAttribute(name) + " x=\"" + Num(at.x) + "\" y=\"" + Num(at.y) +
+                "\" text-anchor=\"" + anchors[static_cast<int>(anchor)] + "\"" +
+                (bold ? " font-weight=\"bold\"" : "") + ">" + Xml(text) + "</text>\n";
+    }
+
+  private:
+    static std::string ClassAttribute(std::string_view name) {
+        return name.empty() ? std::string() : " class=\"" + std::string(name) + "\"";
+    }
+    static std::string FileAttribute(int file) {
+        return file < 0 ? std::string() : " data-file=\"" + std::to_string(file) + "\"";
+    }
+    // The attributes of `ink`; a line has no inside.
+    static std::string Paint(const Ink& ink, bool line = false) {
+        std::string s;
+        if (!line)
+            s += " fill=\"" + (ink.fill ? Hex(*ink.fill) : std::string("none")) + "\"";
+        if (!line && ink.fill && ink.fillOpacity < 1)
+            s += " fill-opacity=\"" + Num(ink.fillOpacity) + "\"";
+        if (ink.stroke) {
+            s += " stroke=\"" + Hex(*ink.stroke) + "\"";
+            if (ink.strokeWidth != 1)
+                s += " stroke-width=\"" + Num(ink.strokeWidth) + "\"";
+        }
+        return s;
+    }
+
+    std::string svg_;
+};
 
 // Map units to pixels: one scale for both axes, Y upwards.
 struct Frame {
@@ -110,6 +162,7 @@ struct Frame {
 
     double X(double x) const { return originX + (x - centreX) * scale; }
     double Y(double y) const { return originY - (y - centreY) * scale; }
+    PixelPoint operator()(const PlotPoint& p) const { return {X(p.x), Y(p.y)}; }
 };
 
 struct Marks {
@@ -133,44 +186,25 @@ Marks StationAndSight(const TransformParameters& p) {
     return m;
 }
 
-std::string Polygon(const std::vector<PlotPoint>& points, const Frame& f, const char* cls,
-                    const char* colour, std::size_t file) {
-    std::string s = "<polygon class=\"" + std::string(cls) + "\" data-file=\"" +
-                    std::to_string(file) + "\" fill=\"" + colour +
-                    "\" fill-opacity=\"0.08\" stroke=\"" + colour +
-                    "\" stroke-width=\"1.5\" stroke-linejoin=\"round\" points=\"";
-    for (std::size_t i = 0; i < points.size(); ++i) {
-        if (i > 0)
-            s += ' ';
-        s += Num(f.X(points[i].x)) + "," + Num(f.Y(points[i].y));
-    }
-    return s + "\"/>\n";
+// A file's outline and a dot at each of its control points.
+void Outline(PreviewPainter& painter, const std::vector<PlotPoint>& points, const Frame& f,
+             const char* name, Rgb colour, int file) {
+    std::vector<PixelPoint> corners;
+    corners.reserve(points.size());
+    for (const PlotPoint& p : points)
+        corners.push_back(f(p));
+    painter.Polygon(corners, Ink{colour, 0.08, colour, 1.5}, name, file);
+    for (const PixelPoint& corner : corners)
+        painter.Circle(corner, 2.5, Ink{colour, 1, {}, 1}, {});
 }
 
-std::string Dots(const std::vector<PlotPoint>& points, const Frame& f, const char* colour) {
-    std::string s;
-    for (const PlotPoint& p : points) {
-        s += "<circle cx=\"" + Num(f.X(p.x)) + "\" cy=\"" + Num(f.Y(p.y)) + "\" r=\"2.5\" fill=\"" +
-             colour + "\"/>\n";
-    }
-    return s;
+void StationMark(PreviewPainter& painter, PixelPoint at, Rgb colour) {
+    painter.Circle(at, 6, Ink{kWhite, 1, colour, 2}, "station");
 }
 
-std::string StationMark(double x, double y, const char* colour) {
-    return "<circle class=\"station\" cx=\"" + Num(x) + "\" cy=\"" + Num(y) +
-           "\" r=\"6\" fill=\"white\" stroke=\"" + colour + "\" stroke-width=\"2\"/>\n";
-}
-
-std::string SightMark(double x, double y, const char* colour) {
-    return "<polygon class=\"sight\" points=\"" + Num(x) + "," + Num(y - 7) + " " + Num(x + 6) +
-           "," + Num(y + 5) + " " + Num(x - 6) + "," + Num(y + 5) + "\" fill=\"white\" stroke=\"" +
-           colour + "\" stroke-width=\"2\"/>\n";
-}
-
-std::string Text(double x, double y, std::string_view text, const char* anchor = "start",
-                 const char* extra = "") {
-    return "<text x=\"" + Num(x) + "\" y=\"" + Num(y) + "\" text-anchor=\"" + anchor + "\"" +
-           extra + ">" + Xml(text) + "</text>\n";
+void SightMark(PreviewPainter& painter, PixelPoint at, Rgb colour) {
+    painter.Polygon({{at.x, at.y - 7}, {at.x + 6, at.y + 5}, {at.x - 6, at.y + 5}},
+                    Ink{kWhite, 1, colour, 2}, "sight", -1);
 }
 
 // Characters of UTF-8 text, for the room a word takes.
@@ -239,8 +273,51 @@ PreviewFile ReadPreviewFile(const std::string& path, std::string_view rounding, 
     return file;
 }
 
-std::string PreviewSvg(const std::vector<PreviewFile>& files, const TransformParameters& params,
-                       const PreviewTexts& texts) {
+std::string WellFormedUtf8(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size();) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c < 0x80) {
+            out += static_cast<char>(c);
+            ++i;
+            continue;
+        }
+        std::size_t length = 0;
+        unsigned int low = 0x80, high = 0xbf;  // the range of the second byte
+        if (c >= 0xc2 && c <= 0xdf) {
+            length = 2;
+        } else if (c >= 0xe0 && c <= 0xef) {
+            length = 3;
+            if (c == 0xe0)
+                low = 0xa0;
+            if (c == 0xed)
+                high = 0x9f;
+        } else if (c >= 0xf0 && c <= 0xf4) {
+            length = 4;
+            if (c == 0xf0)
+                low = 0x90;
+            if (c == 0xf4)
+                high = 0x8f;
+        }
+        bool good = length > 0 && i + length <= text.size();
+        for (std::size_t k = 1; good && k < length; ++k) {
+            const auto b = static_cast<unsigned char>(text[i + k]);
+            good = k == 1 ? (b >= low && b <= high) : (b >= 0x80 && b <= 0xbf);
+        }
+        if (good) {
+            out.append(text.substr(i, length));
+            i += length;
+        } else {
+            out += "\xef\xbf\xbd";
+            ++i;
+        }
+    }
+    return out;
+}
+
+void DrawPreview(const std::vector<PreviewFile>& files, const TransformParameters& params,
+                 const PreviewTexts& texts, PreviewPainter& painter) {
     const Marks marks = StationAndSight(params);
 
     // The bounds of everything drawn.
@@ -275,8 +352,8 @@ std::string PreviewSvg(const std::vector<PreviewFile>& files, const TransformPar
         std::max({maxX - minX, maxY - minY, std::fabs(minX) * 1e-9, std::fabs(minY) * 1e-9, 1e-9});
     const double spanX = std::max(maxX - minX, largest * 0.01) * 1.1;
     const double spanY = std::max(maxY - minY, largest * 0.01) * 1.1;
-    const double plotWidth = kWidth - kLeft - kRight;
-    const double plotHeight = kHeight - kTop - kBottom;
+    const double plotWidth = kPreviewWidth - kLeft - kRight;
+    const double plotHeight = kPreviewHeight - kTop - kBottom;
     Frame f;
     f.scale = std::min(plotWidth / spanX, plotHeight / spanY);
     // The middle of everything drawn in the middle of the plot area.
@@ -289,108 +366,101 @@ std::string PreviewSvg(const std::vector<PreviewFile>& files, const TransformPar
     const double shownMinY = f.centreY - plotHeight / 2 / f.scale;
     const double shownMaxY = f.centreY + plotHeight / 2 / f.scale;
 
-    std::string svg =
-        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-        "<svg xmlns=\"http://www.w3.org/2000/svg\" version=\"1.1\" width=\"" +
-        std::to_string(kWidth) + "\" height=\"" + std::to_string(kHeight) + "\" viewBox=\"0 0 " +
-        std::to_string(kWidth) + " " + std::to_string(kHeight) +
-        "\" font-family=\"sans-serif\" font-size=\"12\">\n"
-        "<rect width=\"100%\" height=\"100%\" fill=\"white\"/>\n";
+    painter.Rectangle({0, 0}, kPreviewWidth, kPreviewHeight, Ink{kWhite, 1, {}, 1});
 
     // Axes: a frame round the plot area, ticks and their values, the axis names.
-    const double left = kLeft, right = kWidth - kRight, top = kTop, bottom = kHeight - kBottom;
-    svg += "<g class=\"axes\" stroke=\"#444\" fill=\"none\">\n<rect x=\"" + Num(left) + "\" y=\"" +
-           Num(top) + "\" width=\"" + Num(plotWidth) + "\" height=\"" + Num(plotHeight) +
-           "\"/>\n</g>\n<g class=\"ticks\" fill=\"#222\">\n";
+    const double left = kLeft, right = kPreviewWidth - kRight, top = kTop,
+                 bottom = kPreviewHeight - kBottom;
+    painter.Begin("axes", -1, {});
+    painter.Rectangle({left, top}, plotWidth, plotHeight, Ink{{}, 1, kFrame, 1});
+    painter.End();
+    painter.Begin("ticks", -1, {});
+    const Ink tick{{}, 1, kFrame, 1}, grid{{}, 1, kGrid, 1};
     const double stepX = NiceStep(shownMaxX - shownMinX, 6);
     for (double k = std::ceil(shownMinX / stepX); k * stepX <= shownMaxX; k += 1) {
         const double v = k * stepX;
         const double x = f.X(v);
-        svg += "<line x1=\"" + Num(x) + "\" y1=\"" + Num(bottom) + "\" x2=\"" + Num(x) +
-               "\" y2=\"" + Num(bottom + 5) + "\" stroke=\"#444\"/>\n";
-        svg += "<line x1=\"" + Num(x) + "\" y1=\"" + Num(top) + "\" x2=\"" + Num(x) + "\" y2=\"" +
-               Num(bottom) + "\" stroke=\"#eee\"/>\n";
-        svg += Text(x, bottom + 18, Label(v), "middle");
+        painter.Line({x, bottom}, {x, bottom + 5}, tick);
+        painter.Line({x, top}, {x, bottom}, grid);
+        painter.Text({x, bottom + 18}, Label(v), Anchor::Middle, false, {});
     }
     const double stepY = NiceStep(shownMaxY - shownMinY, 6);
     for (double k = std::ceil(shownMinY / stepY); k * stepY <= shownMaxY; k += 1) {
         const double v = k * stepY;
         const double y = f.Y(v);
-        svg += "<line x1=\"" + Num(left - 5) + "\" y1=\"" + Num(y) + "\" x2=\"" + Num(left) +
-               "\" y2=\"" + Num(y) + "\" stroke=\"#444\"/>\n";
-        svg += "<line x1=\"" + Num(left) + "\" y1=\"" + Num(y) + "\" x2=\"" + Num(right) +
-               "\" y2=\"" + Num(y) + "\" stroke=\"#eee\"/>\n";
-        svg += Text(left - 8, y + 4, Label(v), "end");
+        painter.Line({left - 5, y}, {left, y}, tick);
+        painter.Line({left, y}, {right, y}, grid);
+        painter.Text({left - 8, y + 4}, Label(v), Anchor::End, false, {});
     }
-    svg += "</g>\n";
-    svg += Text(right, bottom + 36, "X \xe2\x86\x92 (" + texts.units + ")", "end",
-                " class=\"axis-name\" font-weight=\"bold\"");
-    svg += Text(left - 8, top - 12, "Y \xe2\x86\x91", "end",
-                " class=\"axis-name\" font-weight=\"bold\"");
+    painter.End();
+    painter.Text({right, bottom + 36}, "X \xe2\x86\x92 (" + texts.units + ")", Anchor::End, true,
+                 "axis-name");
+    painter.Text({left - 8, top - 12}, "Y \xe2\x86\x91", Anchor::End, true, "axis-name");
 
     // The files: every outline before under every outline after.
-    svg += "<g class=\"files\">\n";
-    for (std::size_t i = 0; i < files.size(); ++i) {
-        svg += "<g class=\"file\" data-file=\"" + std::to_string(i) + "\">\n<title>" +
-               Xml(files[i].path) + "</title>\n";
-        svg += Polygon(files[i].before, f, "outline before", kGrey, i);
-        svg += Dots(files[i].before, f, kGrey);
-        svg += "</g>\n";
+    painter.Begin("files", -1, {});
+    for (const bool after : {false, true}) {
+        for (std::size_t i = 0; i < files.size(); ++i) {
+            const int file = static_cast<int>(i);
+            painter.Begin("file", file, files[i].path);
+            if (after)
+                Outline(painter, files[i].after, f, "outline after", kBlue, file);
+            else
+                Outline(painter, files[i].before, f, "outline before", kGrey, file);
+            painter.End();
+        }
     }
-    for (std::size_t i = 0; i < files.size(); ++i) {
-        svg += "<g class=\"file\" data-file=\"" + std::to_string(i) + "\">\n<title>" +
-               Xml(files[i].path) + "</title>\n";
-        svg += Polygon(files[i].after, f, "outline after", kBlue, i);
-        svg += Dots(files[i].after, f, kBlue);
-        svg += "</g>\n";
-    }
-    svg += "</g>\n";
+    painter.End();
 
     // Station and sighting points in both frames.
-    svg += "<g class=\"marks\">\n";
+    painter.Begin("marks", -1, {});
     if (marks.sight) {
-        svg += SightMark(f.X(marks.sightBefore.x), f.Y(marks.sightBefore.y), kGrey);
-        svg += SightMark(f.X(marks.sightAfter.x), f.Y(marks.sightAfter.y), kBlue);
+        SightMark(painter, f(marks.sightBefore), kGrey);
+        SightMark(painter, f(marks.sightAfter), kBlue);
     }
     if (marks.station) {
-        svg += StationMark(f.X(marks.stationBefore.x), f.Y(marks.stationBefore.y), kGrey);
-        svg += StationMark(f.X(marks.stationAfter.x), f.Y(marks.stationAfter.y), kBlue);
+        StationMark(painter, f(marks.stationBefore), kGrey);
+        StationMark(painter, f(marks.stationAfter), kBlue);
     }
-    svg += "</g>\n";
+    painter.End();
 
     // The scale bar: a round length near a fifth of the plot's width.
     const double length = NiceStep((shownMaxX - shownMinX) / 5, 1);
     const double barLeft = left, barY = bottom + 62;
     const double barRight = barLeft + length * f.scale;
-    svg += "<g class=\"scale-bar\" stroke=\"#222\" stroke-width=\"2\">\n<line x1=\"" +
-           Num(barLeft) + "\" y1=\"" + Num(barY) + "\" x2=\"" + Num(barRight) + "\" y2=\"" +
-           Num(barY) + "\"/>\n<line x1=\"" + Num(barLeft) + "\" y1=\"" + Num(barY - 5) +
-           "\" x2=\"" + Num(barLeft) + "\" y2=\"" + Num(barY + 5) + "\"/>\n<line x1=\"" +
-           Num(barRight) + "\" y1=\"" + Num(barY - 5) + "\" x2=\"" + Num(barRight) + "\" y2=\"" +
-           Num(barY + 5) + "\"/>\n</g>\n";
-    svg += Text(barRight + 8, barY + 4, Label(length) + " " + texts.units, "start",
-                " class=\"scale-label\"");
+    const Ink bar{{}, 1, kInk, 2};
+    painter.Begin("scale-bar", -1, {});
+    painter.Line({barLeft, barY}, {barRight, barY}, bar);
+    painter.Line({barLeft, barY - 5}, {barLeft, barY + 5}, bar);
+    painter.Line({barRight, barY - 5}, {barRight, barY + 5}, bar);
+    painter.End();
+    painter.Text({barRight + 8, barY + 4}, Label(length) + " " + texts.units, Anchor::Start, false,
+                 "scale-label");
 
     // The legend along the top.
     double x = left;
     const double y = 28;
-    auto swatch = [&](const char* colour, const std::string& word) {
-        svg += "<rect x=\"" + Num(x) + "\" y=\"" + Num(y - 9) +
-               "\" width=\"22\" height=\"10\" fill=\"" + colour +
-               "\" fill-opacity=\"0.08\" stroke=\"" + colour + "\" stroke-width=\"1.5\"/>\n";
-        svg += Text(x + 28, y, word);
+    auto swatch = [&](Rgb colour, const std::string& word) {
+        painter.Rectangle({x, y - 9}, 22, 10, Ink{colour, 0.08, colour, 1.5});
+        painter.Text({x + 28, y}, word, Anchor::Start, false, {});
         x += 40 + 7.0 * Letters(word);
     };
-    svg += "<g class=\"legend\">\n";
+    painter.Begin("legend", -1, {});
     swatch(kGrey, texts.before);
     swatch(kBlue, texts.after);
-    svg += StationMark(x + 6, y - 4, "#444");
-    svg += Text(x + 18, y, texts.station);
+    StationMark(painter, {x + 6, y - 4}, kFrame);
+    painter.Text({x + 18, y}, texts.station, Anchor::Start, false, {});
     x += 40 + 7.0 * Letters(texts.station);
-    svg += SightMark(x + 6, y - 4, "#444");
-    svg += Text(x + 18, y, texts.sight);
-    svg += "</g>\n</svg>\n";
-    return svg;
+    SightMark(painter, {x + 6, y - 4}, kFrame);
+    painter.Text({x + 18, y}, texts.sight, Anchor::Start, false, {});
+    painter.End();
+}
+
+std::string PreviewSvg(const std::vector<PreviewFile>& files, const TransformParameters& params,
+                       const PreviewTexts& texts) {
+    SvgPainter painter;
+    DrawPreview(files, params, texts, painter);
+    return painter.Finish();
 }
 
 }  // namespace tabtransform

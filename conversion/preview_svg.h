@@ -4,6 +4,7 @@
 #include <string_view>
 #include <vector>
 
+#include "conversion/preview_painter.h"
 #include "core/key.h"
 #include "core/transform.h"
 
@@ -42,19 +43,32 @@ struct PreviewTexts {
     std::string units = "map units";
 };
 
-// The picture, an SVG document (UTF-8) 900 x 700 pixels:
-// - per file, one group <g class="file"> holding its outline before, then after: a closed
-//   polygon through its control points in file order (class "outline before", grey; class
-//   "outline after", blue), and a dot per control point;
-// - the station point (circle) and the sighting point (triangle) in the conditional frame (grey)
-//   and where the run carries them (blue); a point whose coordinates are both 0 counts as not
-//   typed and is not drawn (so a fitted key, which has neither, passes default parameters);
+// The picture, drawn to `painter` on its canvas of kPreviewWidth x kPreviewHeight pixels:
+// - per file, one part "file" (its index, its path as the title) holding its outline before,
+//   then after: a closed polygon through its control points in file order ("outline before",
+//   grey; "outline after", blue, both filled faintly), and a dot per control point; every
+//   outline before comes under every outline after;
+// - the station point (circle, "station") and the sighting point (triangle, "sight") in the
+//   conditional frame (grey) and where the run carries them (blue); a point whose coordinates
+//   are both 0 counts as not typed and is not drawn (so a fitted key, which has neither, passes
+//   default parameters);
 // - X to the right and Y upwards, as the files write them (the first number of a pair is X), on
-//   one scale for both, with ticks labelled in map units, and a scale bar;
-// - a legend with `texts`.
-// File paths appear as the title of their group; bytes that are not UTF-8 show as U+FFFD.
+//   one scale for both, with ticks labelled in map units ("axes", "ticks", "axis-name"), and a
+//   scale bar ("scale-bar", "scale-label");
+// - a legend with `texts` ("legend").
+// The same inputs give the same shapes in the same order, whatever the painter.
+void DrawPreview(const std::vector<PreviewFile>& files, const TransformParameters& params,
+                 const PreviewTexts& texts, PreviewPainter& painter);
+
+// The picture as an SVG document (UTF-8), 900 x 700 pixels: every part a group <g> whose class
+// is its name (a file's group with data-file="INDEX" and its path as <title>), every named shape
+// with that name as its class, the outlines with data-file too.
 std::string PreviewSvg(const std::vector<PreviewFile>& files, const TransformParameters& params,
                        const PreviewTexts& texts = {});
+
+// `text` with every byte that does not belong to well-formed UTF-8 replaced by U+FFFD.
+//   "a\xd0\x96b" -> "a\xd0\x96b"   "\xc0 x" -> "\xef\xbf\xbd x"   "\xed\xa0\x80" -> three U+FFFD
+std::string WellFormedUtf8(std::string_view text);
 
 // A step of 1, 2 or 5 times a power of ten, the smallest not below `span` / `count`: the
 // spacing of `count` ticks over `span`.

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <map>
 #include <regex>
 #include <string>
 #include <vector>
@@ -152,4 +154,106 @@ TEST(PreviewSvgTest, NiceSteps) {
                  {1, 1, 1},      {0.2, 2, 0.1},  {530000, 6, 100000}};
     for (const auto& c : cases)
         EXPECT_DOUBLE_EQ(NiceStep(c.span, c.count), c.step) << c.span << " / " << c.count;
+}
+
+namespace {
+
+// Keeps what a painter is given: the depth of the parts, and every point, by the part it is in.
+class RecordingPainter : public PreviewPainter {
+  public:
+    int depth = 0, deepest = 0;
+    bool unbalanced = false;
+    std::vector<std::string> parts;     // the names of the open parts, innermost last
+    std::map<std::string, int> shapes;  // shapes by name ("" for unnamed ones)
+    std::vector<PixelPoint> points;
+
+    void Begin(std::string_view name, int, std::string_view) override {
+        parts.emplace_back(name);
+        deepest = std::max(deepest, ++depth);
+    }
+    void End() override {
+        unbalanced = unbalanced || depth == 0;
+        --depth;
+        if (!parts.empty())
+            parts.pop_back();
+    }
+    void Line(PixelPoint from, PixelPoint to, const Ink&) override {
+        points.push_back(from);
+        points.push_back(to);
+    }
+    void Rectangle(PixelPoint corner, double width, double height, const Ink&) override {
+        points.push_back(corner);
+        points.push_back({corner.x + width, corner.y + height});
+    }
+    void Polygon(const std::vector<PixelPoint>& corners, const Ink&, std::string_view name,
+                 int) override {
+        ++shapes[std::string(name)];
+        points.insert(points.end(), corners.begin(), corners.end());
+    }
+    void Circle(PixelPoint centre, double, const Ink&, std::string_view name) override {
+        ++shapes[std::string(name)];
+        points.push_back(centre);
+    }
+    void Text(PixelPoint at, std::string_view, Anchor, bool, std::string_view) override {
+        points.push_back(at);
+    }
+};
+
+}  // namespace
+
+TEST(PreviewDrawingTest, PartsNestAndEverythingLiesOnTheCanvas) {
+    TransformParameters turned = Shift();
+    turned.conditional.sighting.x = 100;
+    turned.conditional.sighting.y = 300;
+    turned.reduced.sighting.x = 1200;
+    turned.reduced.sighting.y = 2200;
+    const struct {
+        std::vector<PreviewFile> files;
+        TransformParameters params;
+        int outlines, stations, sights;  // the legend has one station and one sight of its own
+    } cases[] = {
+        {{}, {}, 0, 1, 1},
+        {{PreviewFile{"a", {{5, 5}}, {{5, 5}}}}, {}, 1, 1, 1},
+        {{PreviewFile{"a", {{0, 0}, {10, 0}, {0, 20}}, {{1000, 2000}, {1010, 2000}, {1000, 2020}}},
+          PreviewFile{"b", {{1e15, 1}}, {}}},
+         Shift(),
+         2,
+         3,
+         1},
+        {{PreviewFile{"a", {{0, 0}, {10, 0}}, {{1000, 2000}, {1010, 2000}}}}, turned, 1, 3, 3},
+    };
+    for (const auto& c : cases) {
+        RecordingPainter painter;
+        DrawPreview(c.files, c.params, PreviewTexts{}, painter);
+        EXPECT_FALSE(painter.unbalanced);
+        EXPECT_EQ(painter.depth, 0);
+        // A file's part inside the part of all files.
+        EXPECT_EQ(painter.deepest, c.files.empty() ? 1 : 2);
+        EXPECT_EQ(painter.shapes["outline before"], c.outlines);
+        EXPECT_EQ(painter.shapes["outline after"], c.outlines);
+        EXPECT_EQ(painter.shapes["station"], c.stations);
+        EXPECT_EQ(painter.shapes["sight"], c.sights);
+        for (const PixelPoint& p : painter.points) {
+            EXPECT_TRUE(p.x >= 0 && p.x <= kPreviewWidth && p.y >= 0 && p.y <= kPreviewHeight)
+                << p.x << ", " << p.y;
+        }
+    }
+}
+
+TEST(PreviewDrawingTest, WellFormedUtf8) {
+    const struct {
+        const char* text;
+        const char* shown;
+    } cases[] = {
+        {"a\xd0\x96"
+         "b",
+         "a\xd0\x96"
+         "b"},
+        {"\xc0 x", "\xef\xbf\xbd x"},
+        {"\xed\xa0\x80", "\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd"},  // a surrogate
+        {"\xf0\x9f\x98\x80", "\xf0\x9f\x98\x80"},                  // four bytes
+        {"\xe2\x86", "\xef\xbf\xbd\xef\xbf\xbd"},                  // cut short
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(WellFormedUtf8(c.text), c.shown) << c.text;
 }
