@@ -204,7 +204,7 @@ void MainForm::PreviewClicked() {
         std::string note;
         if (!plan.skipped.empty())
             note = "Не показаны (их преобразование пропустит):\n" + Joined(plan.skipped);
-        if (view_.ShowPreview(plan.svg, note))
+        if (view_.ShowPreview(plan, note))
             ConvertFiles(paths);
     });
 }

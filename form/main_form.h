@@ -10,6 +10,7 @@
 #include "conversion/journal.h"
 #include "core/key.h"
 #include "core/recalculation.h"
+#include "form/preview_action.h"
 
 namespace tabtransform {
 
@@ -79,9 +80,9 @@ class MainFormView {
     virtual void ProgressAt(std::size_t position) = 0;
     virtual void ProgressEnded() = 0;
 
-    // The preview of a run: shows the picture (SVG) and the note under it; true when the user
-    // chose to convert the files shown.
-    virtual bool ShowPreview(const std::string& svg, const std::string& note) = 0;
+    // The preview of a run: shows the picture (plan.svg, or drawn with plan.Draw) and the note
+    // under it; true when the user chose to convert the files shown.
+    virtual bool ShowPreview(const PreviewPlan& plan, const std::string& note) = 0;
 
     // Closes the main window, which ends the program.
     virtual void CloseWindow() = 0;

@@ -20,7 +20,6 @@ PreviewTexts WindowPreviewTexts() {
 PreviewPlan PlanPreview(const std::vector<std::string>& paths, std::string_view rounding,
                         const Key& key, char separator) {
     PreviewPlan plan;
-    std::vector<PreviewFile> files;
     for (const std::string& path : paths) {
         struct stat info;
         if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode) || !HasTabExtension(path) ||
@@ -28,11 +27,16 @@ PreviewPlan PlanPreview(const std::vector<std::string>& paths, std::string_view 
             plan.skipped.push_back(path);
             continue;
         }
-        files.push_back(ReadPreviewFile(path, rounding, key, separator));
+        plan.files.push_back(ReadPreviewFile(path, rounding, key, separator));
     }
-    const auto* params = std::get_if<TransformParameters>(&key);
-    plan.svg = PreviewSvg(files, params ? *params : TransformParameters{}, WindowPreviewTexts());
+    if (const auto* params = std::get_if<TransformParameters>(&key))
+        plan.params = *params;
+    plan.svg = PreviewSvg(plan.files, plan.params, WindowPreviewTexts());
     return plan;
+}
+
+void PreviewPlan::Draw(PreviewPainter& painter) const {
+    DrawPreview(files, params, WindowPreviewTexts(), painter);
 }
 
 }  // namespace tabtransform

@@ -9,10 +9,16 @@
 
 namespace tabtransform {
 
-// What the window's "Просмотр…" draws for the chosen paths.
+// What the window's "Просмотр…" draws for the chosen paths, as an SVG document for a view that
+// shows SVG, and as the drawing itself for a view that paints it.
 struct PreviewPlan {
+    std::vector<PreviewFile> files;    // the files drawn
+    TransformParameters params;        // the station and sighting points drawn
     std::string svg;                   // the picture, UTF-8
     std::vector<std::string> skipped;  // paths a run would skip unread: not drawn
+
+    // The same picture as `svg`, to any painter.
+    void Draw(PreviewPainter& painter) const;
 };
 
 // Reads every path a run would read (an existing regular file, ".TAB" in its upper-case form,

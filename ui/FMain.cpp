@@ -552,8 +552,8 @@ void TMain::ProgressEnded() {
         greed_->hide();
 }
 
-bool TMain::ShowPreview(const std::string& svg, const std::string& note) {
-    TPreview preview(QByteArray::fromStdString(svg), this);
+bool TMain::ShowPreview(const PreviewPlan& plan, const std::string& note) {
+    TPreview preview(QByteArray::fromStdString(plan.svg), this);
     preview.SetNote(Text(note));
     return preview.exec() == QDialog::Accepted;
 }

@@ -138,7 +138,7 @@ class TMain : public QMainWindow, private MainFormView {
     void ProgressStarted(std::size_t count) override;
     void ProgressAt(std::size_t position) override;
     void ProgressEnded() override;
-    bool ShowPreview(const std::string& svg, const std::string& note) override;
+    bool ShowPreview(const PreviewPlan& plan, const std::string& note) override;
     void CloseWindow() override;
 
     void BuildLayout();

@@ -57,9 +57,9 @@ struct RecordingView : MainFormView {
         calls.push_back("at " + std::to_string(position));
     }
     void ProgressEnded() override { calls.push_back("progress ended"); }
-    bool ShowPreview(const std::string& svg, const std::string& note) override {
+    bool ShowPreview(const PreviewPlan& plan, const std::string& note) override {
         calls.push_back("preview");
-        previewSvg = svg;
+        previewSvg = plan.svg;
         previewNote = note;
         return convertFromPreview;
     }
