@@ -103,6 +103,11 @@ inline constexpr NamedControl kControls[] = {
     {"FitSave", 1806},
     {"FitApply", 1807},
     {"FitClose", 1808},
+    // The preview window.
+    {"PreviewPicture", 1901},
+    {"PreviewNote", 1902},
+    {"PreviewConvert", 1903},
+    {"PreviewClose", 1904},
     // The progress window's gauges.
     {"PBar", 1601},
     {"PSubBar", 1602},

@@ -16,6 +16,7 @@
 #include "form/main_form.h"
 #include "win32/control_ids.h"
 #include "win32/fit_window.h"
+#include "win32/preview_window.h"
 #include "win32/window_text.h"
 
 namespace tabtransform::win32 {
@@ -213,34 +214,10 @@ struct Window : MainFormView {
         ShowWindow(progress, SW_HIDE);
     }
 
-    // The picture opens in the program the system has for SVG drawings; the question that
-    // follows converts the files or not.
-    bool ShowPreview(const std::string& svg, const std::string& note) override {
+    bool ShowPreview(const PreviewPlan& plan, const std::string& note) override {
         if (seams.preview)
-            return seams.preview(svg, Utf16(note));
-        wchar_t folder[MAX_PATH + 1] = {};
-        wchar_t file[MAX_PATH + 1] = {};
-        if (GetTempPathW(MAX_PATH, folder) == 0 || GetTempFileNameW(folder, L"ttp", 0, file) == 0)
-            throw ConversionError("Cannot write the preview: no temporary folder");
-        std::wstring picture = file;
-        DeleteFileW(picture.c_str());
-        picture += L".svg";
-        HANDLE out = CreateFileW(picture.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                                 FILE_ATTRIBUTE_TEMPORARY, nullptr);
-        DWORD written = 0;
-        const bool ok =
-            out != INVALID_HANDLE_VALUE &&
-            WriteFile(out, svg.data(), static_cast<DWORD>(svg.size()), &written, nullptr) &&
-            written == svg.size();
-        if (out != INVALID_HANDLE_VALUE)
-            CloseHandle(out);
-        if (!ok)
-            throw ConversionError("Cannot write the preview " + Utf8(picture));
-        ShellExecuteW(main, L"open", picture.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
-        std::string question = "Просмотр открыт: " + Utf8(picture) + "\n\nПреобразовать эти файлы?";
-        if (!note.empty())
-            question += "\n\n" + note;
-        return Confirm(question);
+            return seams.preview(plan.svg, Utf16(note));
+        return ShowPreviewWindow(main, plan, note, seams.previewShown);
     }
 
     void CloseWindow() override { PostMessageW(main, WM_CLOSE, 0, 0); }

@@ -8,12 +8,16 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "conversion/win32_text.h"
 #include "win32/control_ids.h"
 #include "win32/main_window.h"
+#include "win32/preview_window.h"
 
 using namespace tabtransform;
 using namespace tabtransform::win32;
@@ -45,6 +49,10 @@ class WindowTest : public ::testing::Test {
             seen_.links.push_back(link);
             return true;
         };
+        seams.previewShown = [this](HWND preview) {
+            if (onPreview_)
+                onPreview_(preview);
+        };
         main_ = CreateMainWindow(GetModuleHandleW(nullptr), seams);
     }
     void TearDown() override { DestroyWindow(main_); }
@@ -68,7 +76,33 @@ class WindowTest : public ::testing::Test {
 
     HWND main_ = nullptr;
     Seen seen_;
+    std::function<void(HWND)> onPreview_;
 };
+
+std::string ReadFileText(const std::string& path) {
+    HANDLE h = CreateFileW(Utf16(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                           OPEN_EXISTING, 0, nullptr);
+    std::string text(4096, '\0');
+    DWORD got = 0;
+    ReadFile(h, text.data(), static_cast<DWORD>(text.size()), &got, nullptr);
+    CloseHandle(h);
+    text.resize(got);
+    return text;
+}
+
+void WriteFileText(const std::string& path, const std::string& text) {
+    HANDLE h = CreateFileW(Utf16(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+    DWORD written = 0;
+    WriteFile(h, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
+    CloseHandle(h);
+}
+
+std::wstring TextOf(HWND control) {
+    wchar_t text[512] = {};
+    GetWindowTextW(control, text, 512);
+    return text;
+}
 
 }  // namespace
 
@@ -233,4 +267,123 @@ TEST_F(WindowTest, TheMenuBarAndTheStatusBarReachTheForm) {
 
     SendMessageW(Control("StatusBar1"), SB_GETTEXTW, 3, reinterpret_cast<LPARAM>(text));
     EXPECT_EQ(Utf8(text), "Ключ по двум точкам");
+}
+
+TEST_F(WindowTest, ThePreviewWindowShowsThePictureAndConvertsOnlyWhenAsked) {
+    wchar_t folder[MAX_PATH + 1];
+    GetTempPathW(MAX_PATH + 1, folder);
+    const std::string base = Utf8(folder) + "Просмотр " + std::to_string(GetCurrentProcessId());
+    const std::string table = base + ".TAB", text = base + ".txt";
+    const std::string old =
+        "  (100,200) (0,0) Label \"1\"\r\n  (150,200) (1,0) Label \"2\"\r\n"
+        "  (150,260) (1,1) Label \"3\"\r\n";
+    WriteFileText(table, old);
+    WriteFileText(text, old);
+    Type("LX1", "100");
+    Type("LY1", "200");
+    Type("EX1", "1100");
+    Type("EY1", "2200");
+    seen_.files = {table, text};
+
+    const char* button = "PreviewClose";
+    int shows = 0;
+    onPreview_ = [&](HWND preview) {
+        ++shows;
+        EXPECT_FALSE(IsWindowEnabled(main_)) << "the main window waits for the preview";
+        EXPECT_EQ(TextOf(preview), L"Просмотр");
+        RECT picture{};
+        GetClientRect(GetDlgItem(preview, ControlId("PreviewPicture")), &picture);
+        EXPECT_GE(picture.right, 450);
+        EXPECT_GE(picture.bottom, 300);
+        const std::wstring note = TextOf(GetDlgItem(preview, ControlId("PreviewNote")));
+        EXPECT_NE(note.find(L"Не показаны"), std::wstring::npos);
+        EXPECT_NE(note.find(Utf16(text)), std::wstring::npos);
+        EXPECT_EQ(TextOf(GetDlgItem(preview, ControlId("PreviewConvert"))), L"Преобразовать");
+        EXPECT_EQ(TextOf(GetDlgItem(preview, ControlId("PreviewClose"))), L"Закрыть");
+        // Paints the window and its picture now, through WM_PAINT.
+        RedrawWindow(preview, nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
+        if (button == nullptr)
+            SendMessageW(preview, WM_CLOSE, 0, 0);
+        else
+            SendMessageW(GetDlgItem(preview, ControlId(button)), BM_CLICK, 0, 0);
+    };
+
+    // "Закрыть" and the close box leave every file as it was.
+    for (const char* closing : {"PreviewClose", static_cast<const char*>(nullptr)}) {
+        button = closing;
+        SendMessageW(main_, WM_COMMAND, MAKEWPARAM(ControlId("PreviewCommand"), 0), 0);
+        EXPECT_TRUE(IsWindowEnabled(main_));
+        EXPECT_TRUE(seen_.messages.empty());
+        EXPECT_EQ(ReadFileText(table), old);
+    }
+    EXPECT_EQ(shows, 2);
+
+    // "Преобразовать" converts the files shown, as the convert button would.
+    button = "PreviewConvert";
+    SendMessageW(main_, WM_COMMAND, MAKEWPARAM(ControlId("PreviewCommand"), 0), 0);
+    EXPECT_EQ(shows, 3);
+    ASSERT_EQ(seen_.messages.size(), 1u);
+    EXPECT_EQ(Utf8(seen_.messages[0]).rfind("Операция преобразования успешно выполнена для 1 ", 0),
+              0u);
+    EXPECT_EQ(ReadFileText(table),
+              "  (1100,2200) (0,0) Label \"1\"\r\n  (1150,2200) (1,0) Label \"2\"\r\n"
+              "  (1150,2260) (1,1) Label \"3\"\r\n");
+    EXPECT_EQ(ReadFileText(text), old);
+    DeleteFileW(Utf16(table).c_str());
+    DeleteFileW(Utf16(text).c_str());
+}
+
+TEST(PreviewPicture, GreyWhereThePointsAreAndBlueWhereTheRunPutsThem) {
+    // A triangle on the left, carried to the right by the key.
+    PreviewPlan plan;
+    plan.files.push_back(
+        PreviewFile{"a.TAB", {{0, 0}, {100, 0}, {0, 100}}, {{300, 0}, {400, 0}, {300, 100}}});
+    plan.params.conditional.station.x = 0;
+    plan.params.reduced.station.x = 300;
+    constexpr int kWidth = 900, kHeight = 700;
+    HDC screen = GetDC(nullptr);
+    HDC dc = CreateCompatibleDC(screen);
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof info.bmiHeader;
+    info.bmiHeader.biWidth = kWidth;
+    info.bmiHeader.biHeight = -kHeight;  // top row first
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    void* bits = nullptr;
+    HBITMAP bitmap = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    ASSERT_NE(bitmap, nullptr);
+    HGDIOBJ old = SelectObject(dc, bitmap);
+    const RECT area{0, 0, kWidth, kHeight};
+    PaintPreview(dc, area, plan);
+    GdiFlush();
+
+    // Below the legend: the mean column of the grey pixels and of the blue ones.
+    const auto* pixels = static_cast<const std::uint32_t*>(bits);
+    double greyX = 0, blueX = 0;
+    int grey = 0, blue = 0, white = 0;
+    for (int y = 0; y < kHeight; ++y) {
+        for (int x = 0; x < kWidth; ++x) {
+            const std::uint32_t p = pixels[y * kWidth + x];
+            const int r = (p >> 16) & 0xff, g = (p >> 8) & 0xff, b = p & 0xff;
+            white += r == 255 && g == 255 && b == 255;
+            if (y < 60)
+                continue;
+            if (b > 180 && r < 90) {
+                ++blue;
+                blueX += x;
+            } else if (r > 110 && r < 150 && std::abs(r - g) < 6 && std::abs(g - b) < 6) {
+                ++grey;
+                greyX += x;
+            }
+        }
+    }
+    SelectObject(dc, old);
+    DeleteObject(bitmap);
+    DeleteDC(dc);
+    ReleaseDC(nullptr, screen);
+    EXPECT_GT(white, kWidth * kHeight / 2) << "a white picture";
+    ASSERT_GT(grey, 100);
+    ASSERT_GT(blue, 100);
+    EXPECT_GT(blueX / blue, greyX / grey + 100) << "after lies to the right of before";
 }
