@@ -9,6 +9,7 @@
 #include "conversion/win32_text.h"
 #include "form/fit_form.h"
 #include "win32/control_ids.h"
+#include "win32/window_class.h"
 #include "win32/window_text.h"
 
 namespace tabtransform::win32 {
@@ -106,12 +107,10 @@ HWND AddControl(FitWindow& w, const wchar_t* kind, const char* name, const wchar
 }
 
 LRESULT CALLBACK FitProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
-    auto* w = reinterpret_cast<FitWindow*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+    auto* w = WindowObject<FitWindow>(hwnd);
     switch (message) {
         case WM_NCCREATE:
-            SetWindowLongPtrW(hwnd, GWLP_USERDATA,
-                              reinterpret_cast<LONG_PTR>(
-                                  reinterpret_cast<CREATESTRUCTW*>(lparam)->lpCreateParams));
+            KeepWindowObject(hwnd, lparam);
             break;
         case WM_COMMAND: {
             if (w == nullptr || !w->form)
@@ -152,18 +151,7 @@ LRESULT CALLBACK FitProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) 
 HWND ShowFitWindow(HWND owner, char separator, ApplyFittedKey apply, FitWindowSeams seams) {
     // One window at a time, kept while its owner lives; a new owner gets a new one.
     static FitWindow* w = nullptr;
-    static bool registered = false;
-    if (!registered) {
-        WNDCLASSEXW kind{};
-        kind.cbSize = sizeof kind;
-        kind.lpfnWndProc = FitProc;
-        kind.hInstance = GetModuleHandleW(nullptr);
-        kind.hCursor = LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
-        kind.hbrBackground = GetSysColorBrush(COLOR_BTNFACE);
-        kind.lpszClassName = kFitClass;
-        RegisterClassExW(&kind);
-        registered = true;
-    }
+    RegisterWindowClass(kFitClass, FitProc);
     if (w == nullptr || !IsWindow(w->window) || GetWindow(w->window, GW_OWNER) != owner) {
         if (w != nullptr && IsWindow(w->window))
             DestroyWindow(w->window);

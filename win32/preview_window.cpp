@@ -10,6 +10,7 @@
 #include "conversion/win32_text.h"
 #include "core/errors.h"
 #include "win32/control_ids.h"
+#include "win32/window_class.h"
 
 namespace tabtransform::win32 {
 
@@ -175,10 +176,6 @@ struct PreviewWindow {
     }
 };
 
-PreviewWindow* Of(HWND hwnd) {
-    return reinterpret_cast<PreviewWindow*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
-}
-
 LRESULT CALLBACK PictureProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
     switch (message) {
         case WM_ERASEBKGND:
@@ -188,7 +185,7 @@ LRESULT CALLBACK PictureProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lpar
             HDC dc = BeginPaint(hwnd, &paint);
             RECT area;
             GetClientRect(hwnd, &area);
-            const PreviewWindow* w = Of(GetParent(hwnd));
+            const auto* w = WindowObject<PreviewWindow>(GetParent(hwnd));
             if (w != nullptr && w->plan != nullptr)
                 PaintPreview(dc, area, *w->plan);
             EndPaint(hwnd, &paint);
@@ -202,12 +199,10 @@ LRESULT CALLBACK PictureProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lpar
 }
 
 LRESULT CALLBACK PreviewProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
-    PreviewWindow* w = Of(hwnd);
+    auto* w = WindowObject<PreviewWindow>(hwnd);
     switch (message) {
         case WM_NCCREATE:
-            SetWindowLongPtrW(hwnd, GWLP_USERDATA,
-                              reinterpret_cast<LONG_PTR>(
-                                  reinterpret_cast<CREATESTRUCTW*>(lparam)->lpCreateParams));
+            KeepWindowObject(hwnd, lparam);
             break;
         case WM_COMMAND: {
             if (w == nullptr)
@@ -244,25 +239,6 @@ LRESULT CALLBACK PreviewProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lpar
             return 0;
     }
     return DefWindowProcW(hwnd, message, wparam, lparam);
-}
-
-void RegisterClasses() {
-    static bool registered = false;
-    if (registered)
-        return;
-    WNDCLASSEXW kind{};
-    kind.cbSize = sizeof kind;
-    kind.lpfnWndProc = PreviewProc;
-    kind.hInstance = GetModuleHandleW(nullptr);
-    kind.hCursor = LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
-    kind.hbrBackground = GetSysColorBrush(COLOR_BTNFACE);
-    kind.lpszClassName = kPreviewClass;
-    RegisterClassExW(&kind);
-    kind.lpfnWndProc = PictureProc;
-    kind.hbrBackground = nullptr;
-    kind.lpszClassName = kPictureClass;
-    RegisterClassExW(&kind);
-    registered = true;
 }
 
 HWND AddControl(const PreviewWindow& w, const wchar_t* kind, const char* name, const wchar_t* text,
@@ -308,7 +284,8 @@ void PaintPreview(HDC dc, const RECT& area, const PreviewPlan& plan) {
 bool ShowPreviewWindow(HWND owner, const PreviewPlan& plan, const std::string& note,
                        const std::function<void(HWND preview)>& shown) {
     GdiPlusSession gdiPlus;
-    RegisterClasses();
+    RegisterWindowClass(kPreviewClass, PreviewProc);
+    RegisterWindowClass(kPictureClass, PictureProc, true);
     PreviewWindow w;
     w.plan = &plan;
     w.note = note;
