@@ -1,11 +1,10 @@
 #include "conversion/points_file.h"
 
-#include <cerrno>
 #include <charconv>
-#include <cstdio>
-#include <cstring>
 #include <map>
 #include <optional>
+
+#include "conversion/system_files.h"
 
 namespace tabtransform {
 
@@ -261,22 +260,22 @@ std::optional<double> ReadPointNumber(std::string_view text) {
 }
 
 std::vector<CommonPoint> ReadPointsFile(const std::string& path) {
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    const auto fail = [&](int error) {
-        throw PointsFileError(0, "cannot read \"" + path + "\": " + std::strerror(error));
+    const auto fail = [&](SystemError error) {
+        throw PointsFileError(0, "cannot read \"" + path + "\": " + ErrorText(error));
     };
-    if (!file)
-        fail(errno);
+    InputFile file;
+    if (const SystemError error = file.Open(path); error != 0)
+        fail(error);
     std::string text;
     char buffer[65536];
-    std::size_t got;
-    while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0)
+    for (;;) {
+        std::size_t got = 0;
+        if (const SystemError error = file.Read(buffer, sizeof buffer, got); error != 0)
+            fail(error);
+        if (got == 0)
+            break;
         text.append(buffer, got);
-    const bool failed = std::ferror(file);
-    const int error = errno;
-    std::fclose(file);
-    if (failed)
-        fail(error);
+    }
     return ReadPoints(text);
 }
 
@@ -310,19 +309,14 @@ std::string WritePoints(std::span<const CommonPoint> points) {
 
 void WritePointsFile(const std::string& path, std::span<const CommonPoint> points) {
     const std::string text = WritePoints(points);
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    const auto fail = [&](int error) {
-        throw PointsFileError(0, "cannot write \"" + path + "\": " + std::strerror(error));
-    };
-    if (!file)
-        fail(errno);
-    const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
-    const int writeError = errno;
-    const bool closed = std::fclose(file) == 0;
-    if (!written)
-        fail(writeError);
-    if (!closed)
-        fail(errno);
+    OutputFile file;
+    SystemError error = file.Create(path, false, false);
+    if (error == 0)
+        error = file.Write(text);
+    if (const SystemError closed = file.Close(); error == 0)
+        error = closed;
+    if (error != 0)
+        throw PointsFileError(0, "cannot write \"" + path + "\": " + ErrorText(error));
 }
 
 }  // namespace tabtransform

@@ -1,9 +1,8 @@
 #include "form/preview_action.h"
 
-#include <sys/stat.h>
-
 #include "conversion/conversion_run.h"
 #include "conversion/safe_replace.h"
+#include "conversion/system_files.h"
 
 namespace tabtransform {
 
@@ -21,8 +20,8 @@ PreviewPlan PlanPreview(const std::vector<std::string>& paths, std::string_view 
                         const Key& key, char separator) {
     PreviewPlan plan;
     for (const std::string& path : paths) {
-        struct stat info;
-        if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode) || !HasTabExtension(path) ||
+        FileStamp stamp;
+        if (StampOf(path, stamp) != 0 || !stamp.regular || !HasTabExtension(path) ||
             IsLeftoverTemporary(path)) {
             plan.skipped.push_back(path);
             continue;

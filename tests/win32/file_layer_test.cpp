@@ -10,6 +10,9 @@
 #include <vector>
 
 #include "conversion/conversion_run.h"
+#include "conversion/points_file.h"
+#include "conversion/preview_svg.h"
+#include "conversion/system_files.h"
 #include "conversion/win32_text.h"
 #include "shift_fixture.h"
 #include "win32/win_files.h"
@@ -94,6 +97,26 @@ TEST(WindowsFileLayer, RewritesFilesWithCyrillicNamesAndBlanks) {
     EXPECT_EQ(Folder::Read(path), kRewritten);
     // Nothing but the file itself is left in the folder.
     EXPECT_EQ(folder.Names(), std::vector<std::string>{"План участка 1.TAB"});
+}
+
+// Every reader and writer of the program's files takes UTF-8 paths to the system as UTF-16, not
+// through the C library's narrow calls, which know only the ANSI code page.
+TEST(WindowsFileLayer, PointsFilesAndThePreviewTakeCyrillicPaths) {
+    Folder folder;
+    const std::vector<CommonPoint> points = {{"Пункт 1", 1, 2, 3, 4}, {"B", 5, 6, 7, 8.5}};
+    const std::string pointsPath = folder.Write("Общие точки.txt", "");
+    WritePointsFile(pointsPath, points);
+    const std::vector<CommonPoint> read = ReadPointsFile(pointsPath);
+    ASSERT_EQ(read.size(), 2u);
+    EXPECT_EQ(read[0].name, "Пункт 1");
+    EXPECT_EQ(read[1].reducedY, 8.5);
+
+    const std::string table = folder.Write("План участка 2.TAB", kTab);
+    const PreviewFile file = ReadPreviewFile(table, "1", Shift());
+    EXPECT_EQ(file.before.size(), 2u);
+    FileStamp stamp;
+    EXPECT_EQ(StampOf(table, stamp), 0u);
+    EXPECT_TRUE(stamp.regular);
 }
 
 TEST(WindowsFileLayer, ReadOnlyAttributeMeansNotWritable) {

@@ -298,6 +298,7 @@ TEST_F(WindowTest, ThePreviewWindowShowsThePictureAndConvertsOnlyWhenAsked) {
         const std::wstring note = TextOf(GetDlgItem(preview, ControlId("PreviewNote")));
         EXPECT_NE(note.find(L"Не показаны"), std::wstring::npos);
         EXPECT_NE(note.find(Utf16(text)), std::wstring::npos);
+        EXPECT_EQ(note.find(Utf16(table)), std::wstring::npos) << "the table is drawn";
         EXPECT_EQ(TextOf(GetDlgItem(preview, ControlId("PreviewConvert"))), L"Преобразовать");
         EXPECT_EQ(TextOf(GetDlgItem(preview, ControlId("PreviewClose"))), L"Закрыть");
         // Paints the window and its picture now, through WM_PAINT.
