@@ -1,11 +1,9 @@
 #include "conversion/preview_svg.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
-#include <cstring>
 #include <limits>
 
 #include "conversion/conversion_run.h"

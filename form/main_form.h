@@ -80,7 +80,7 @@ class MainFormView {
     virtual void ProgressAt(std::size_t position) = 0;
     virtual void ProgressEnded() = 0;
 
-    // The preview of a run: shows the picture (plan.svg, or drawn with plan.Draw) and the note
+    // The preview of a run: shows the picture (plan.Svg(), or drawn with plan.Draw) and the note
     // under it; true when the user chose to convert the files shown.
     virtual bool ShowPreview(const PreviewPlan& plan, const std::string& note) = 0;
 

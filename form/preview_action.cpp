@@ -30,8 +30,11 @@ PreviewPlan PlanPreview(const std::vector<std::string>& paths, std::string_view 
     }
     if (const auto* params = std::get_if<TransformParameters>(&key))
         plan.params = *params;
-    plan.svg = PreviewSvg(plan.files, plan.params, WindowPreviewTexts());
     return plan;
+}
+
+std::string PreviewPlan::Svg() const {
+    return PreviewSvg(files, params, WindowPreviewTexts());
 }
 
 void PreviewPlan::Draw(PreviewPainter& painter) const {

@@ -9,15 +9,16 @@
 
 namespace tabtransform {
 
-// What the window's "Просмотр…" draws for the chosen paths, as an SVG document for a view that
-// shows SVG, and as the drawing itself for a view that paints it.
+// What the window's "Просмотр…" draws for the chosen paths: the picture as an SVG document for a
+// view that shows SVG, or drawn to the painter of a view that paints it.
 struct PreviewPlan {
     std::vector<PreviewFile> files;    // the files drawn
     TransformParameters params;        // the station and sighting points drawn
-    std::string svg;                   // the picture, UTF-8
     std::vector<std::string> skipped;  // paths a run would skip unread: not drawn
 
-    // The same picture as `svg`, to any painter.
+    // The picture in the window's words, UTF-8.
+    std::string Svg() const;
+    // The same picture, to any painter.
     void Draw(PreviewPainter& painter) const;
 };
 

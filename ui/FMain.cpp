@@ -553,7 +553,7 @@ void TMain::ProgressEnded() {
 }
 
 bool TMain::ShowPreview(const PreviewPlan& plan, const std::string& note) {
-    TPreview preview(QByteArray::fromStdString(plan.svg), this);
+    TPreview preview(QByteArray::fromStdString(plan.Svg()), this);
     preview.SetNote(Text(note));
     return preview.exec() == QDialog::Accepted;
 }

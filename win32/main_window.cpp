@@ -216,7 +216,7 @@ struct Window : MainFormView {
 
     bool ShowPreview(const PreviewPlan& plan, const std::string& note) override {
         if (seams.preview)
-            return seams.preview(plan.svg, Utf16(note));
+            return seams.preview(plan.Svg(), Utf16(note));
         return ShowPreviewWindow(main, plan, note, seams.previewShown);
     }
 

@@ -59,7 +59,7 @@ struct RecordingView : MainFormView {
     void ProgressEnded() override { calls.push_back("progress ended"); }
     bool ShowPreview(const PreviewPlan& plan, const std::string& note) override {
         calls.push_back("preview");
-        previewSvg = plan.svg;
+        previewSvg = plan.Svg();
         previewNote = note;
         return convertFromPreview;
     }

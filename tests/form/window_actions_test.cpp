@@ -63,11 +63,11 @@ TEST(PreviewAction, DrawsWhatARunWouldReadInTheWindowsWords) {
     params.reduced.station.y = 12;
     const PreviewPlan plan = PlanPreview({a, txt, leftover, missing}, "0", params, '.');
     EXPECT_EQ(plan.skipped, (std::vector<std::string>{txt, leftover, missing}));
+    const std::string svg = plan.Svg();
     for (const char* word : {"до", "после", "точка стояния", "единиц карты"})
-        EXPECT_NE(plan.svg.find(word), std::string::npos) << word;
-    EXPECT_EQ(plan.svg.find("outline before\" data-file=\"1\""), std::string::npos)
-        << "one file drawn";
-    EXPECT_NE(plan.svg.find("outline after\" data-file=\"0\""), std::string::npos);
+        EXPECT_NE(svg.find(word), std::string::npos) << word;
+    EXPECT_EQ(svg.find("outline before\" data-file=\"1\""), std::string::npos) << "one file drawn";
+    EXPECT_NE(svg.find("outline after\" data-file=\"0\""), std::string::npos);
 
     const std::string bad = dir.Write("bad.TAB", "  (1.2.3,4) (0,0)\r\n");
     EXPECT_THROW(PlanPreview({a, bad}, "0", params, '.'), RunFailure);
