@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "conversion/tab_line.h"
+#include "formats/tab_line.h"
 #include "core/exact_decimal.h"
 #include "core/fit.h"
 #include "core/key.h"

@@ -6,8 +6,8 @@
 #include "cli/fit_command.h"
 #include "cli/plot_command.h"
 #include "cli/undo_command.h"
-#include "conversion/conversion_run.h"
-#include "conversion/points_file.h"
+#include "run/conversion_run.h"
+#include "run/points_files.h"
 
 #ifndef TABTRANSFORM_VERSION
 #define TABTRANSFORM_VERSION "unknown"

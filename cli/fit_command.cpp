@@ -6,7 +6,7 @@
 #include <numeric>
 #include <optional>
 
-#include "conversion/points_file.h"
+#include "run/points_files.h"
 #include "core/errors.h"
 #include "core/numeric_text.h"
 

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "cli/cli_app.h"
-#include "conversion/win32_text.h"
+#include "files/win32_text.h"
 
 namespace {
 

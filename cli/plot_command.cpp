@@ -1,11 +1,11 @@
 #include "cli/plot_command.h"
 
-#include "conversion/conversion_run.h"
-#include "conversion/preview_svg.h"
-#include "conversion/run_report.h"
-#include "conversion/safe_replace.h"
-#include "conversion/system_files.h"
-#include "conversion/text_rewrite.h"
+#include "run/conversion_run.h"
+#include "preview/preview_svg.h"
+#include "run/run_report.h"
+#include "files/safe_replace.h"
+#include "files/system_files.h"
+#include "formats/text_rewrite.h"
 
 namespace tabtransform {
 

@@ -2,7 +2,7 @@
 
 #include <ostream>
 
-#include "conversion/journal.h"
+#include "journal/journal.h"
 
 namespace tabtransform {
 

@@ -12,8 +12,8 @@ include_guard(GLOBAL)
 # PUBLIC, so users of the library see those too), and an include of a library it does not
 # depend on fails to compile instead of working by accident.
 #   tabtransform_library(NAME tt_core DIR core SOURCES numeric_text.cpp transform.cpp)
-#   tabtransform_library(NAME tt_conversion DIR conversion SOURCES tab_line.cpp
-#                        DEPENDS tt_core Threads::Threads)
+#   tabtransform_library(NAME tt_formats DIR formats SOURCES tab_line.cpp
+#                        DEPENDS tt_core)
 function(tabtransform_library)
   cmake_parse_arguments(PARSE_ARGV 0 arg "" "NAME;DIR" "SOURCES;DEPENDS")
   if(NOT arg_NAME OR NOT arg_DIR OR NOT arg_SOURCES OR arg_UNPARSED_ARGUMENTS)
@@ -36,7 +36,7 @@ endfunction()
 # compiles with: each SEES header must be found, each HIDES header (which must exist in the
 # source tree) must not. It proves that the build, not only care, keeps a library away from the
 # headers of the libraries above it.
-#   tabtransform_check_includes(tt_core SEES core/numeric_text.h HIDES conversion/tab_line.h)
+#   tabtransform_check_includes(tt_core SEES core/numeric_text.h HIDES formats/tab_line.h)
 function(tabtransform_check_includes library)
   cmake_parse_arguments(PARSE_ARGV 1 arg "" "" "SEES;HIDES")
   if(NOT arg_HIDES OR arg_UNPARSED_ARGUMENTS)

@@ -4,7 +4,7 @@
 #include <map>
 #include <numeric>
 
-#include "conversion/points_file.h"
+#include "run/points_files.h"
 #include "core/numeric_text.h"
 
 namespace tabtransform {

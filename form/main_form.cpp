@@ -4,7 +4,7 @@
 #include <exception>
 #include <utility>
 
-#include "conversion/conversion_run.h"
+#include "run/conversion_run.h"
 #include "form/preview_action.h"
 #include "form/undo_action.h"
 

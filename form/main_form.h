@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "conversion/journal.h"
+#include "journal/journal.h"
 #include "core/key.h"
 #include "core/recalculation.h"
 #include "form/preview_action.h"

@@ -1,8 +1,8 @@
 #include "form/preview_action.h"
 
-#include "conversion/conversion_run.h"
-#include "conversion/safe_replace.h"
-#include "conversion/system_files.h"
+#include "run/conversion_run.h"
+#include "files/safe_replace.h"
+#include "files/system_files.h"
 
 namespace tabtransform {
 

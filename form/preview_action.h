@@ -4,7 +4,7 @@
 #include <string_view>
 #include <vector>
 
-#include "conversion/preview_svg.h"
+#include "preview/preview_svg.h"
 #include "core/key.h"
 
 namespace tabtransform {

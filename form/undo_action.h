@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "conversion/journal.h"
+#include "journal/journal.h"
 
 namespace tabtransform {
 

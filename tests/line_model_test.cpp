@@ -1,4 +1,4 @@
-#include "conversion/line_model.h"
+#include "formats/line_model.h"
 
 #include <gtest/gtest.h>
 

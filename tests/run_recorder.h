@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-#include "conversion/conversion_run.h"
+#include "run/conversion_run.h"
 
 // A run observer that writes down every call, in order, as "start N" (the number of paths),
 // "file I" (path I is next) and "done I OUTCOME" (path I ended with FileOutcome OUTCOME as a

@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
-#include "conversion/aux_xml.h"
-#include "conversion/file_kind.h"
-#include "conversion/plane_map.h"
-#include "conversion/tab_line.h"
-#include "conversion/world_file.h"
+#include "formats/aux_xml.h"
+#include "formats/file_kind.h"
+#include "formats/plane_map.h"
+#include "formats/tab_line.h"
+#include "formats/world_file.h"
 #include "core/errors.h"
 #include "shift_fixture.h"
 

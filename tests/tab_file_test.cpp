@@ -1,4 +1,4 @@
-#include "conversion/safe_replace.h"
+#include "files/safe_replace.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "conversion/conversion_run.h"
+#include "run/conversion_run.h"
 #include "run_recorder.h"
 #include "shift_fixture.h"
 #include "temp_dir.h"
@@ -32,7 +32,7 @@ const std::string kTab =
 
 FileResult Convert(const std::string& path, const char* rounding = "1",
                    const FileOps& ops = SystemFileOps()) {
-    return ConvertTabFile(path, rounding, Shift(), ops);
+    return ConvertFile(path, rounding, Shift(), ops);
 }
 
 // Fault injection: each failing call sets errno and returns -1.
@@ -80,7 +80,7 @@ FileOps Failing(const char* which, int error) {
 
 }  // namespace
 
-TEST(ConvertTabFile, RewritesLineBreaksAndControlPoints) {
+TEST(ConvertFile, RewritesLineBreaksAndControlPoints) {
     const struct {
         std::string in, out;
         std::size_t controlPoints;
@@ -109,7 +109,7 @@ TEST(ConvertTabFile, RewritesLineBreaksAndControlPoints) {
     }
 }
 
-TEST(ConvertTabFile, ALongLineComesBackWhole) {
+TEST(ConvertFile, ALongLineComesBackWhole) {
     TempDir dir;
     const std::string label(10 * 1024 * 1024, 'L');
     const auto path = dir.Write("big.tab", "  (1,2) (3,4) " + label + "\n");
@@ -117,7 +117,7 @@ TEST(ConvertTabFile, ALongLineComesBackWhole) {
     EXPECT_EQ(TempDir::Read(path), "  (1001,2002) (3,4) " + label + "\r\n");
 }
 
-TEST(ConvertTabFile, ARewriteFailureLeavesTheFileAsItWas) {
+TEST(ConvertFile, ARewriteFailureLeavesTheFileAsItWas) {
     TempDir dir;
     const std::string text = "  (1,2) (0,0)\n  (3,4) (0,0)\n  (1.2.3,4) (0,0)\n  (5,6) (0,0)\n";
     const auto path = dir.Write("bad.TAB", text);
@@ -139,7 +139,7 @@ TEST(ConvertTabFile, ARewriteFailureLeavesTheFileAsItWas) {
     EXPECT_EQ(dir.CountEntries(), 1u);
 }
 
-TEST(ConvertTabFile, WriteFaultsLeaveTheFileAsItWas) {
+TEST(ConvertFile, WriteFaultsLeaveTheFileAsItWas) {
     // Before the replacement a fault stops the run; at the replacement it concerns that file.
     const struct {
         const char* call;
@@ -177,7 +177,7 @@ TEST(ConvertTabFile, WriteFaultsLeaveTheFileAsItWas) {
     }
 }
 
-TEST(ConvertTabFile, NamedTemporaryFilesWhereThereAreNoUnnamedOnes) {
+TEST(ConvertFile, NamedTemporaryFilesWhereThereAreNoUnnamedOnes) {
     TempDir dir;
     const auto path = dir.Write("a.tab", kTab);
     EXPECT_EQ(Convert(path, "1", Failing("temporary", EOPNOTSUPP)).outcome, FileOutcome::Rewritten);
@@ -185,7 +185,7 @@ TEST(ConvertTabFile, NamedTemporaryFilesWhereThereAreNoUnnamedOnes) {
     EXPECT_EQ(dir.CountEntries(), 1u);
 }
 
-TEST(ConvertTabFile, AFileThatCannotBeReadEndsTheRun) {
+TEST(ConvertFile, AFileThatCannotBeReadEndsTheRun) {
     TempDir dir;
     const auto path = dir.Write("a.tab", kTab);
     try {
@@ -196,7 +196,7 @@ TEST(ConvertTabFile, AFileThatCannotBeReadEndsTheRun) {
     }
 }
 
-TEST(ConvertTabFile, ANameOfFullLengthIsRewritten) {
+TEST(ConvertFile, ANameOfFullLengthIsRewritten) {
     // The temporary file beside it cannot take the whole name and a suffix as well.
     TempDir dir;
     const auto path = dir.Write(std::string(251, 'n') + ".TAB", kTab);
@@ -206,7 +206,7 @@ TEST(ConvertTabFile, ANameOfFullLengthIsRewritten) {
     EXPECT_EQ(dir.CountEntries(), 1u);
 }
 
-TEST(ConvertTabFile, ReadOnlyFilesAreLeftAloneEvenForRoot) {
+TEST(ConvertFile, ReadOnlyFilesAreLeftAloneEvenForRoot) {
     TempDir dir;
     const auto path = dir.Write("ro.TAB", kTab);
     fs::permissions(path, fs::perms::owner_read | fs::perms::group_read);
@@ -216,7 +216,7 @@ TEST(ConvertTabFile, ReadOnlyFilesAreLeftAloneEvenForRoot) {
     EXPECT_EQ(dir.CountEntries(), 1u);
 }
 
-TEST(ConvertTabFile, KeepsPermissionsAndSymbolicLinks) {
+TEST(ConvertFile, KeepsPermissionsAndSymbolicLinks) {
     TempDir dir;
     const auto target = dir.Write("real.tab", kTab);
     fs::permissions(target, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);

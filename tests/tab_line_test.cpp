@@ -1,4 +1,4 @@
-#include "conversion/tab_line.h"
+#include "formats/tab_line.h"
 
 #include <gtest/gtest.h>
 

@@ -23,12 +23,12 @@ tabtransform_windows_test(fast_path_tests
 # The file layer in Windows terms.
 tabtransform_windows_test(file_layer_tests
   SOURCES win32/file_layer_test.cpp
-  LIBRARIES tt_conversion)
+  LIBRARIES tt_journal tt_preview)
 
 # The journal of runs, --undo, --runs and --plot.
 tabtransform_windows_test(journal_tests
   SOURCES win32/journal_test.cpp
-  LIBRARIES tt_conversion)
+  LIBRARIES tt_journal tt_preview)
 add_dependencies(journal_tests tabtransform-cli)
 
 # The window, driven through its controls; needs a display, so it is run by scripts/windows.sh
@@ -42,5 +42,5 @@ set_tests_properties(window_tests PROPERTIES LABELS "windows;display" TIMEOUT 30
 # The command line killed midway: every file old or new.
 tabtransform_windows_test(kill_tests
   SOURCES win32/kill_test.cpp
-  LIBRARIES tt_conversion)
+  LIBRARIES tt_journal tt_preview)
 add_dependencies(kill_tests tabtransform-cli)

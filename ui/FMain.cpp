@@ -22,7 +22,7 @@
 #include <string>
 #include <vector>
 
-#include "conversion/file_kind.h"
+#include "formats/file_kind.h"
 #include "ui/FGreed.h"
 #include "ui/application.h"
 #include "ui/decimal_point.h"

@@ -6,7 +6,7 @@
 #include <functional>
 #include <memory>
 
-#include "conversion/journal.h"
+#include "journal/journal.h"
 #include "form/main_form.h"
 #include "ui/link_opener.h"
 #include "ui/message_sink.h"

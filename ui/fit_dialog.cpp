@@ -18,7 +18,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "conversion/points_file.h"
+#include "formats/points_file.h"
 
 namespace tabtransform {
 

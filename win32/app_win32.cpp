@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "conversion/win32_text.h"
+#include "files/win32_text.h"
 #include "form/command_line.h"
 #include "win32/main_window.h"
 

@@ -5,8 +5,8 @@
 #include <memory>
 #include <vector>
 
-#include "conversion/points_file.h"
-#include "conversion/win32_text.h"
+#include "formats/points_file.h"
+#include "files/win32_text.h"
 #include "form/fit_form.h"
 #include "win32/control_ids.h"
 #include "win32/window_class.h"

@@ -9,9 +9,9 @@
 #include <memory>
 #include <string>
 
-#include "conversion/file_kind.h"
-#include "conversion/journal.h"
-#include "conversion/win32_text.h"
+#include "formats/file_kind.h"
+#include "journal/journal.h"
+#include "files/win32_text.h"
 #include "core/errors.h"
 #include "form/main_form.h"
 #include "win32/control_ids.h"

@@ -6,8 +6,8 @@
 #include <memory>
 #include <vector>
 
-#include "conversion/preview_svg.h"
-#include "conversion/win32_text.h"
+#include "preview/preview_svg.h"
+#include "files/win32_text.h"
 #include "core/errors.h"
 #include "win32/control_ids.h"
 #include "win32/window_class.h"

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "conversion/win32_text.h"
+#include "files/win32_text.h"
 
 namespace tabtransform::win32 {
 

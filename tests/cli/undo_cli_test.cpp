@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "cli/cli_app.h"
-#include "conversion/content_hash.h"
-#include "conversion/journal.h"
+#include "files/content_hash.h"
+#include "journal/journal.h"
 #include "temp_dir.h"
 
 using namespace tabtransform;

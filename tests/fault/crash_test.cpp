@@ -21,7 +21,7 @@
 #include <thread>
 #include <vector>
 
-#include "conversion/conversion_run.h"
+#include "run/conversion_run.h"
 #include "process.h"
 #include "sample.h"
 #include "scratch.h"

@@ -17,7 +17,7 @@
 #include <thread>
 #include <vector>
 
-#include "conversion/conversion_run.h"
+#include "run/conversion_run.h"
 #include "process.h"
 #include "sample.h"
 #include "temp_dir.h"
@@ -28,7 +28,7 @@ namespace fs = std::filesystem;
 namespace {
 
 FileResult Convert(const std::string& path) {
-    return ConvertTabFile(path, sample::kDigits, sample::Parameters());
+    return ConvertFile(path, sample::kDigits, sample::Parameters());
 }
 
 struct stat StatOf(const std::string& path) {

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "conversion/conversion_run.h"
+#include "run/conversion_run.h"
 #include "process.h"
 #include "sample.h"
 #include "scratch.h"
@@ -25,7 +25,7 @@ constexpr double kHang = 60;  // seconds after which a child counts as hung
 
 FileResult ConvertQuietly(const std::string& path, const TransformParameters& params,
                           const char* digits) {
-    return ConvertTabFile(path, digits, params);
+    return ConvertFile(path, digits, params);
 }
 
 std::string Times(std::string_view text, std::size_t n) {

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "conversion/conversion_run.h"
+#include "run/conversion_run.h"
 #include "sample.h"
 #include "temp_dir.h"
 

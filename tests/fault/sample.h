@@ -3,8 +3,8 @@
 #include <string>
 #include <string_view>
 
-#include "conversion/line_model.h"
-#include "conversion/tab_line.h"
+#include "formats/line_model.h"
+#include "formats/tab_line.h"
 
 namespace sample {
 

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "common_points_fixture.h"
-#include "conversion/points_file.h"
+#include "run/points_files.h"
 #include "temp_dir.h"
 
 using namespace tabtransform;

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "conversion/run_report.h"
+#include "run/run_report.h"
 #include "form/preview_action.h"
 #include "form/undo_action.h"
 #include "temp_dir.h"

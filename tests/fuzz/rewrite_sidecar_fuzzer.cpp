@@ -7,9 +7,9 @@
 #include <cstdint>
 #include <string>
 
-#include "conversion/aux_xml.h"
-#include "conversion/plane_map.h"
-#include "conversion/world_file.h"
+#include "formats/aux_xml.h"
+#include "formats/plane_map.h"
+#include "formats/world_file.h"
 #include "fuzz_check.h"
 #include "fuzz_input.h"
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "conversion/tab_line.h"
+#include "formats/tab_line.h"
 #include "core/numeric_text.h"
 #include "fuzz_check.h"
 #include "fuzz_input.h"

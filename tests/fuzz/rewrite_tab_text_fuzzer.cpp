@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "conversion/line_model.h"
-#include "conversion/tab_line.h"
-#include "conversion/text_rewrite.h"
+#include "formats/line_model.h"
+#include "formats/tab_line.h"
+#include "formats/text_rewrite.h"
 #include "fuzz_check.h"
 #include "fuzz_input.h"
 
@@ -62,7 +62,6 @@ struct Run {
     std::string written;
     RewriteStats stats;
     std::string message;
-    std::string path;
     std::size_t line = 0;
 };
 
@@ -80,10 +79,9 @@ Run RewriteInChunks(std::string_view text, const ChunkSize& chunkSize, const fuz
     auto write = [&](std::string_view bytes) { run.written.append(bytes); };
     try {
         run.stats = RewriteTabText(read, write, h.rounding, h.separator, h.params);
-    } catch (const RunFailure& e) {
+    } catch (const TextFailure& e) {
         run.failed = true;
         run.message = e.Message();
-        run.path = e.Path();
         run.line = e.Line();
     }
     return run;
@@ -155,7 +153,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             Require(run.failed, "the text was rewritten although a line fails", failure);
             Require(run.line == failedLine, "the failure names another line", run.message);
             Require(run.message == failure, "the failure carries another message", run.message);
-            Require(run.path.empty(), "a text failure names a path", run.path);
             Require(expected.starts_with(run.written),
                     "what was written before the failure is not the lines before it", run.written);
             continue;

@@ -10,7 +10,7 @@
 #include <filesystem>
 
 #include "../temp_dir.h"
-#include "conversion/journal.h"
+#include "journal/journal.h"
 #include "window_fixture.h"
 
 using namespace tabtransform;

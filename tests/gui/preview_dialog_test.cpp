@@ -4,7 +4,7 @@
 #include <QTest>
 #include <QTimer>
 
-#include "conversion/preview_svg.h"
+#include "preview/preview_svg.h"
 #include "ui/preview_dialog.h"
 
 using namespace tabtransform;

@@ -1,4 +1,4 @@
-#include "conversion/preview_svg.h"
+#include "preview/preview_svg.h"
 
 #include <gtest/gtest.h>
 
@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "conversion/run_report.h"
-#include "conversion/safe_replace.h"
-#include "conversion/tab_line.h"
-#include "conversion/text_rewrite.h"
+#include "run/run_report.h"
+#include "files/safe_replace.h"
+#include "formats/tab_line.h"
+#include "formats/text_rewrite.h"
 #include "temp_dir.h"
 
 using namespace tabtransform;

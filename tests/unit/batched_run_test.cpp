@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "conversion/conversion_run.h"
+#include "run/conversion_run.h"
 #include "run_recorder.h"
 #include "shift_fixture.h"
 #include "temp_dir.h"
@@ -72,7 +72,7 @@ TEST(BatchedRun, ManyFilesAsOneByOne) {
         ASSERT_EQ(report.files[i].outcome, outcomes[i]) << paths[i];
         const std::string twin = (reference.Path() / fs::path(paths[i]).filename()).string();
         if (outcomes[i] == FileOutcome::Rewritten) {
-            const FileResult alone = ConvertTabFile(twin, "1", Shift());
+            const FileResult alone = ConvertFile(twin, "1", Shift());
             EXPECT_EQ(report.files[i].lines, alone.lines);
             EXPECT_EQ(report.files[i].controlPoints, alone.controlPoints);
         }
@@ -167,7 +167,7 @@ TEST(BatchedRun, FewDescriptorsGiveNamedTemporaryFiles) {
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     for (int n = 0; n < 200; ++n) {
         const std::string twin = (reference.Path() / (std::to_string(n) + ".TAB")).string();
-        ConvertTabFile(twin, "1", Shift());
+        ConvertFile(twin, "1", Shift());
         EXPECT_EQ(TempDir::Read(paths[n]), TempDir::Read(twin)) << n;
     }
     EXPECT_EQ(TemporaryFiles(dir), 0u);

@@ -1,4 +1,4 @@
-#include "conversion/content_hash.h"
+#include "files/content_hash.h"
 
 #include <gtest/gtest.h>
 

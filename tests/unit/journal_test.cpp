@@ -1,4 +1,4 @@
-#include "conversion/journal.h"
+#include "journal/journal.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "conversion/content_hash.h"
+#include "files/content_hash.h"
 #include "temp_dir.h"
 
 using namespace tabtransform;

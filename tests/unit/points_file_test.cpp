@@ -1,4 +1,4 @@
-#include "conversion/points_file.h"
+#include "run/points_files.h"
 
 #include <gtest/gtest.h>
 

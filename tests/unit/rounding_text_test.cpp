@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "conversion/tab_line.h"
+#include "formats/tab_line.h"
 #include "core/errors.h"
 
 using namespace tabtransform;

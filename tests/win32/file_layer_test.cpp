@@ -9,11 +9,11 @@
 #include <utility>
 #include <vector>
 
-#include "conversion/conversion_run.h"
-#include "conversion/points_file.h"
-#include "conversion/preview_svg.h"
-#include "conversion/system_files.h"
-#include "conversion/win32_text.h"
+#include "run/conversion_run.h"
+#include "run/points_files.h"
+#include "preview/preview_svg.h"
+#include "files/system_files.h"
+#include "files/win32_text.h"
 #include "shift_fixture.h"
 #include "win32/win_files.h"
 
@@ -83,7 +83,7 @@ class Folder {
 };
 
 FileResult Convert(const std::string& path) {
-    return ConvertTabFile(path, "1", Shift());
+    return ConvertFile(path, "1", Shift());
 }
 
 }  // namespace

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "conversion/conversion_run.h"
-#include "conversion/journal.h"
-#include "conversion/win32_text.h"
+#include "run/conversion_run.h"
+#include "journal/journal.h"
+#include "files/win32_text.h"
 #include "shift_fixture.h"
 #include "win32/win_files.h"
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "conversion/win32_text.h"
+#include "files/win32_text.h"
 #include "win32/win_files.h"
 
 using namespace tabtransform;

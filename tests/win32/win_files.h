@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "conversion/win32_text.h"
+#include "files/win32_text.h"
 
 namespace win_files {
 

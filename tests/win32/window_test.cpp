@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "conversion/win32_text.h"
+#include "files/win32_text.h"
 #include "win32/control_ids.h"
 #include "win32/main_window.h"
 #include "win32/preview_window.h"

@@ -1,0 +1,464 @@
+#include "preview/preview_svg.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <limits>
+
+#include "run/conversion_run.h"
+#include "formats/line_model.h"
+#include "run/run_report.h"
+#include "files/safe_replace.h"
+#include "files/system_files.h"
+#include "formats/tab_line.h"
+#include "formats/text_rewrite.h"
+#include "core/numeric_text.h"
+
+namespace tabtransform {
+
+namespace {
+
+constexpr double kLeft = 100, kRight = 30, kTop = 60, kBottom = 90;
+constexpr Rgb kGrey{0x8a, 0x8a, 0x8a};
+constexpr Rgb kBlue{0x1f, 0x5f, 0xd6};
+constexpr Rgb kWhite{0xff, 0xff, 0xff};
+constexpr Rgb kFrame{0x44, 0x44, 0x44};
+constexpr Rgb kGrid{0xee, 0xee, 0xee};
+constexpr Rgb kInk{0x22, 0x22, 0x22};
+
+// A number for an attribute: two decimals and '.', whatever the locale says.
+std::string Num(double value) {
+    char text[64];
+    const auto result = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, 2);
+    return std::string(text, result.ptr);
+}
+
+std::string Hex(Rgb c) {
+    char text[8];
+    std::snprintf(text, sizeof text, "#%02x%02x%02x", c.r, c.g, c.b);
+    return text;
+}
+
+// A number for a label, as the files write numbers.
+std::string Label(double value) {
+    if (std::fabs(value) < 1e-9)
+        value = 0;
+    return FormatGeneral(value, '.');
+}
+
+// Text for XML: well-formed UTF-8 with the five special characters escaped and control
+// characters as '?'.
+std::string Xml(std::string_view text) {
+    std::string out;
+    for (const char c : WellFormedUtf8(text)) {
+        switch (c) {
+            case '&':
+                out += "&amp;";
+                break;
+            case '<':
+                out += "&lt;";
+                break;
+            case '>':
+                out += "&gt;";
+                break;
+            case '"':
+                out += "&quot;";
+                break;
+            case '\'':
+                out += "&apos;";
+                break;
+            default:
+                out += (static_cast<unsigned char>(c) < 0x20 && c != '\t') || c == 0x7f ? '?' : c;
+        }
+    }
+    return out;
+}
+
+// The painter that writes the picture as an SVG document.
+class SvgPainter : public PreviewPainter {
+  public:
+    SvgPainter() {
+        svg_ =
+            "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+            "<svg xmlns=\"http://www.w3.org/2000/svg\" version=\"1.1\" width=\"" +
+            std::to_string(kPreviewWidth) + "\" height=\"" + std::to_string(kPreviewHeight) +
+            "\" viewBox=\"0 0 " + std::to_string(kPreviewWidth) + " " +
+            std::to_string(kPreviewHeight) + "\" font-family=\"sans-serif\" font-size=\"12\">\n";
+    }
+
+    std::string Finish() { return std::move(svg_) + "</svg>\n"; }
+
+    void Begin(std::string_view name, int file, std::string_view title) override {
+        svg_ += "<g class=\"" + std::string(name) + "\"" + FileAttribute(file) + ">\n";
+        if (!title.empty())
+            svg_ += "<title>" + Xml(title) + "</title>\n";
+    }
+    void End() override { svg_ += "</g>\n"; }
+
+    void Line(PixelPoint from, PixelPoint to, const Ink& ink) override {
+        svg_ += "<line x1=\"" + Num(from.x) + "\" y1=\"" + Num(from.y) + "\" x2=\"" + Num(to.x) +
+                "\" y2=\"" + Num(to.y) + "\"" + Paint(ink, true) + "/>\n";
+    }
+    void Rectangle(PixelPoint corner, double width, double height, const Ink& ink) override {
+        svg_ += "<rect x=\"" + Num(corner.x) + "\" y=\"" + Num(corner.y) + "\" width=\"" +
+                Num(width) + "\" height=\"" + Num(height) + "\"" + Paint(ink) + "/>\n";
+    }
+    void Polygon(const std::vector<PixelPoint>& corners, const Ink& ink, std::string_view name,
+                 int file) override {
+        svg_ += "<polygon" + ClassAttribute(name) + FileAttribute(file) + Paint(ink) +
+                " stroke-linejoin=\"round\" points=\"";
+        for (std::size_t i = 0; i < corners.size(); ++i) {
+            if (i > 0)
+                svg_ += ' ';
+            svg_ += Num(corners[i].x) + "," + Num(corners[i].y);
+        }
+        svg_ += "\"/>\n";
+    }
+    void Circle(PixelPoint centre, double radius, const Ink& ink, std::string_view name) override {
+        svg_ += "<circle" + ClassAttribute(name) + " cx=\"" + Num(centre.x) + "\" cy=\"" +
+                Num(centre.y) + "\" r=\"" + Num(radius) + "\"" + Paint(ink) + "/>\n";
+    }
+    void Text(PixelPoint at, std::string_view text, Anchor anchor, bool bold,
+              std::string_view name) override {
+        const char* const anchors[] = {"start", "middle", "end"};
+        svg_ += "<text" + ClassAttribute(name) + " x=\"" + Num(at.x) + "\" y=\"" + Num(at.y) +
+                "\" text-anchor=\"" + anchors[static_cast<int>(anchor)] + "\"" +
+                (bold ? " font-weight=\"bold\"" : "") + ">" + Xml(text) + "</text>\n";
+    }
+
+  private:
+    static std::string ClassAttribute(std::string_view name) {
+        return name.empty() ? std::string() : " class=\"" + std::string(name) + "\"";
+    }
+    static std::string FileAttribute(int file) {
+        return file < 0 ? std::string() : " data-file=\"" + std::to_string(file) + "\"";
+    }
+    // The attributes of `ink`; a line has no inside.
+    static std::string Paint(const Ink& ink, bool line = false) {
+        std::string s;
+        if (!line)
+            s += " fill=\"" + (ink.fill ? Hex(*ink.fill) : std::string("none")) + "\"";
+        if (!line && ink.fill && ink.fillOpacity < 1)
+            s += " fill-opacity=\"" + Num(ink.fillOpacity) + "\"";
+        if (ink.stroke) {
+            s += " stroke=\"" + Hex(*ink.stroke) + "\"";
+            if (ink.strokeWidth != 1)
+                s += " stroke-width=\"" + Num(ink.strokeWidth) + "\"";
+        }
+        return s;
+    }
+
+    std::string svg_;
+};
+
+// Map units to pixels: one scale for both axes, Y upwards.
+struct Frame {
+    double centreX = 0, centreY = 0;  // drawn at (originX, originY)
+    double scale = 1;                 // pixels per map unit
+    double originX = 0, originY = 0;
+
+    double X(double x) const { return originX + (x - centreX) * scale; }
+    double Y(double y) const { return originY - (y - centreY) * scale; }
+    PixelPoint operator()(const PlotPoint& p) const { return {X(p.x), Y(p.y)}; }
+};
+
+struct Marks {
+    bool station = false, sight = false;
+    PlotPoint stationBefore, stationAfter, sightBefore, sightAfter;
+};
+
+Marks StationAndSight(const TransformParameters& p) {
+    Marks m;
+    const MapPoint& station = p.conditional.station;
+    const MapPoint& sighting = p.conditional.sighting;
+    m.station =
+        station.x != 0 || station.y != 0 || p.reduced.station.x != 0 || p.reduced.station.y != 0;
+    m.stationBefore = {station.x, station.y};
+    MapPoint carried = Transform(p, MapPoint{station.x, station.y, 0.0});
+    m.stationAfter = {carried.x, carried.y};
+    m.sight = sighting.x != 0 || sighting.y != 0;
+    m.sightBefore = {sighting.x, sighting.y};
+    carried = Transform(p, MapPoint{sighting.x, sighting.y, 0.0});
+    m.sightAfter = {carried.x, carried.y};
+    return m;
+}
+
+// A file's outline and a dot at each of its control points.
+void Outline(PreviewPainter& painter, const std::vector<PlotPoint>& points, const Frame& f,
+             const char* name, Rgb colour, int file) {
+    std::vector<PixelPoint> corners;
+    corners.reserve(points.size());
+    for (const PlotPoint& p : points)
+        corners.push_back(f(p));
+    painter.Polygon(corners, Ink{colour, 0.08, colour, 1.5}, name, file);
+    for (const PixelPoint& corner : corners)
+        painter.Circle(corner, 2.5, Ink{colour, 1, {}, 1}, {});
+}
+
+void StationMark(PreviewPainter& painter, PixelPoint at, Rgb colour) {
+    painter.Circle(at, 6, Ink{kWhite, 1, colour, 2}, "station");
+}
+
+void SightMark(PreviewPainter& painter, PixelPoint at, Rgb colour) {
+    painter.Polygon({{at.x, at.y - 7}, {at.x + 6, at.y + 5}, {at.x - 6, at.y + 5}},
+                    Ink{kWhite, 1, colour, 2}, "sight", -1);
+}
+
+// Characters of UTF-8 text, for the room a word takes.
+double Letters(std::string_view text) {
+    return static_cast<double>(std::count_if(text.begin(), text.end(), [](char c) {
+        return (static_cast<unsigned char>(c) & 0xc0) != 0x80;
+    }));
+}
+
+}  // namespace
+
+double NiceStep(double span, int count) {
+    if (!(span > 0) || !std::isfinite(span) || count <= 0)
+        return 1;
+    const double raw = span / count;
+    const double power = std::pow(10.0, std::floor(std::log10(raw)));
+    for (const double factor : {1.0, 2.0, 5.0, 10.0}) {
+        // A hair of slack, so that 0.2 / 2 is taken as 0.1 and not stepped up to 0.2.
+        if (factor * power >= raw * (1 - 1e-12))
+            return factor * power;
+    }
+    return 10 * power;
+}
+
+PreviewFile ReadPreviewFile(const std::string& path, std::string_view rounding, const Key& key,
+                            char separator) {
+    PreviewFile file;
+    file.path = path;
+    InputFile in;
+    if (const SystemError error = in.Open(path); error != 0)
+        throw RunFailure("Cannot open file \"" + path + "\". " + ErrorText(error), path, 0);
+
+    // With every value 0 the transformation leaves a point as it was read: the carried point is
+    // then the coordinates as the run reads them.
+    const TransformParameters identity;
+    RoundingText roundingText(rounding, separator);
+    MapPoint point;
+    std::string scratch;
+    std::size_t lineNumber = 0;
+    auto take = [&](std::string_view line) {
+        ++lineNumber;
+        scratch.clear();
+        try {
+            if (!AppendRewrittenTabLine(scratch, line, roundingText, identity, &point))
+                return;
+            const PlotPoint before{point.x, point.y};
+            AppendRewrittenTabLine(scratch, line, roundingText, key, &point);
+            const std::int32_t digits = roundingText.Digits();
+            file.before.push_back(before);
+            file.after.push_back({RoundToDigits(point.x, digits), RoundToDigits(point.y, digits)});
+        } catch (const ConversionError& e) {
+            throw RunFailure(e.what(), path, lineNumber);
+        }
+    };
+    LineSplitter splitter;
+    std::vector<char> buffer(1 << 16);
+    for (;;) {
+        std::size_t got = 0;
+        if (const SystemError error = in.Read(buffer.data(), buffer.size(), got); error != 0)
+            throw RunFailure("Cannot open file \"" + path + "\". " + ErrorText(error), path, 0);
+        if (got == 0)
+            break;
+        splitter.Feed(std::string_view(buffer.data(), got), take);
+    }
+    splitter.Finish(take);
+    return file;
+}
+
+std::string WellFormedUtf8(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size();) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c < 0x80) {
+            out += static_cast<char>(c);
+            ++i;
+            continue;
+        }
+        std::size_t length = 0;
+        unsigned int low = 0x80, high = 0xbf;  // the range of the second byte
+        if (c >= 0xc2 && c <= 0xdf) {
+            length = 2;
+        } else if (c >= 0xe0 && c <= 0xef) {
+            length = 3;
+            if (c == 0xe0)
+                low = 0xa0;
+            if (c == 0xed)
+                high = 0x9f;
+        } else if (c >= 0xf0 && c <= 0xf4) {
+            length = 4;
+            if (c == 0xf0)
+                low = 0x90;
+            if (c == 0xf4)
+                high = 0x8f;
+        }
+        bool good = length > 0 && i + length <= text.size();
+        for (std::size_t k = 1; good && k < length; ++k) {
+            const auto b = static_cast<unsigned char>(text[i + k]);
+            good = k == 1 ? (b >= low && b <= high) : (b >= 0x80 && b <= 0xbf);
+        }
+        if (good) {
+            out.append(text.substr(i, length));
+            i += length;
+        } else {
+            out += "\xef\xbf\xbd";
+            ++i;
+        }
+    }
+    return out;
+}
+
+void DrawPreview(const std::vector<PreviewFile>& files, const TransformParameters& params,
+                 const PreviewTexts& texts, PreviewPainter& painter) {
+    const Marks marks = StationAndSight(params);
+
+    // The bounds of everything drawn.
+    double minX = std::numeric_limits<double>::infinity(), minY = minX;
+    double maxX = -minX, maxY = -minX;
+    auto cover = [&](const PlotPoint& p) {
+        if (!std::isfinite(p.x) || !std::isfinite(p.y))
+            return;
+        minX = std::min(minX, p.x);
+        maxX = std::max(maxX, p.x);
+        minY = std::min(minY, p.y);
+        maxY = std::max(maxY, p.y);
+    };
+    for (const PreviewFile& file : files) {
+        std::for_each(file.before.begin(), file.before.end(), cover);
+        std::for_each(file.after.begin(), file.after.end(), cover);
+    }
+    if (marks.station) {
+        cover(marks.stationBefore);
+        cover(marks.stationAfter);
+    }
+    if (marks.sight) {
+        cover(marks.sightBefore);
+        cover(marks.sightAfter);
+    }
+    if (!(minX <= maxX)) {
+        minX = minY = 0;
+        maxX = maxY = 1;
+    }
+    // A single point or a line still gets an area around it.
+    const double largest =
+        std::max({maxX - minX, maxY - minY, std::fabs(minX) * 1e-9, std::fabs(minY) * 1e-9, 1e-9});
+    const double spanX = std::max(maxX - minX, largest * 0.01) * 1.1;
+    const double spanY = std::max(maxY - minY, largest * 0.01) * 1.1;
+    const double plotWidth = kPreviewWidth - kLeft - kRight;
+    const double plotHeight = kPreviewHeight - kTop - kBottom;
+    Frame f;
+    f.scale = std::min(plotWidth / spanX, plotHeight / spanY);
+    // The middle of everything drawn in the middle of the plot area.
+    f.centreX = (minX + maxX) / 2;
+    f.centreY = (minY + maxY) / 2;
+    f.originX = kLeft + plotWidth / 2;
+    f.originY = kTop + plotHeight / 2;
+    const double shownMinX = f.centreX - plotWidth / 2 / f.scale;
+    const double shownMaxX = f.centreX + plotWidth / 2 / f.scale;
+    const double shownMinY = f.centreY - plotHeight / 2 / f.scale;
+    const double shownMaxY = f.centreY + plotHeight / 2 / f.scale;
+
+    painter.Rectangle({0, 0}, kPreviewWidth, kPreviewHeight, Ink{kWhite, 1, {}, 1});
+
+    // Axes: a frame round the plot area, ticks and their values, the axis names.
+    const double left = kLeft, right = kPreviewWidth - kRight, top = kTop,
+                 bottom = kPreviewHeight - kBottom;
+    painter.Begin("axes", -1, {});
+    painter.Rectangle({left, top}, plotWidth, plotHeight, Ink{{}, 1, kFrame, 1});
+    painter.End();
+    painter.Begin("ticks", -1, {});
+    const Ink tick{{}, 1, kFrame, 1}, grid{{}, 1, kGrid, 1};
+    const double stepX = NiceStep(shownMaxX - shownMinX, 6);
+    for (double k = std::ceil(shownMinX / stepX); k * stepX <= shownMaxX; k += 1) {
+        const double v = k * stepX;
+        const double x = f.X(v);
+        painter.Line({x, bottom}, {x, bottom + 5}, tick);
+        painter.Line({x, top}, {x, bottom}, grid);
+        painter.Text({x, bottom + 18}, Label(v), Anchor::Middle, false, {});
+    }
+    const double stepY = NiceStep(shownMaxY - shownMinY, 6);
+    for (double k = std::ceil(shownMinY / stepY); k * stepY <= shownMaxY; k += 1) {
+        const double v = k * stepY;
+        const double y = f.Y(v);
+        painter.Line({left - 5, y}, {left, y}, tick);
+        painter.Line({left, y}, {right, y}, grid);
+        painter.Text({left - 8, y + 4}, Label(v), Anchor::End, false, {});
+    }
+    painter.End();
+    painter.Text({right, bottom + 36}, "X \xe2\x86\x92 (" + texts.units + ")", Anchor::End, true,
+                 "axis-name");
+    painter.Text({left - 8, top - 12}, "Y \xe2\x86\x91", Anchor::End, true, "axis-name");
+
+    // The files: every outline before under every outline after.
+    painter.Begin("files", -1, {});
+    for (const bool after : {false, true}) {
+        for (std::size_t i = 0; i < files.size(); ++i) {
+            const int file = static_cast<int>(i);
+            painter.Begin("file", file, files[i].path);
+            if (after)
+                Outline(painter, files[i].after, f, "outline after", kBlue, file);
+            else
+                Outline(painter, files[i].before, f, "outline before", kGrey, file);
+            painter.End();
+        }
+    }
+    painter.End();
+
+    // Station and sighting points in both frames.
+    painter.Begin("marks", -1, {});
+    if (marks.sight) {
+        SightMark(painter, f(marks.sightBefore), kGrey);
+        SightMark(painter, f(marks.sightAfter), kBlue);
+    }
+    if (marks.station) {
+        StationMark(painter, f(marks.stationBefore), kGrey);
+        StationMark(painter, f(marks.stationAfter), kBlue);
+    }
+    painter.End();
+
+    // The scale bar: a round length near a fifth of the plot's width.
+    const double length = NiceStep((shownMaxX - shownMinX) / 5, 1);
+    const double barLeft = left, barY = bottom + 62;
+    const double barRight = barLeft + length * f.scale;
+    const Ink bar{{}, 1, kInk, 2};
+    painter.Begin("scale-bar", -1, {});
+    painter.Line({barLeft, barY}, {barRight, barY}, bar);
+    painter.Line({barLeft, barY - 5}, {barLeft, barY + 5}, bar);
+    painter.Line({barRight, barY - 5}, {barRight, barY + 5}, bar);
+    painter.End();
+    painter.Text({barRight + 8, barY + 4}, Label(length) + " " + texts.units, Anchor::Start, false,
+                 "scale-label");
+
+    // The legend along the top.
+    double x = left;
+    const double y = 28;
+    auto swatch = [&](Rgb colour, const std::string& word) {
+        painter.Rectangle({x, y - 9}, 22, 10, Ink{colour, 0.08, colour, 1.5});
+        painter.Text({x + 28, y}, word, Anchor::Start, false, {});
+        x += 40 + 7.0 * Letters(word);
+    };
+    painter.Begin("legend", -1, {});
+    swatch(kGrey, texts.before);
+    swatch(kBlue, texts.after);
+    StationMark(painter, {x + 6, y - 4}, kFrame);
+    painter.Text({x + 18, y}, texts.station, Anchor::Start, false, {});
+    x += 40 + 7.0 * Letters(texts.station);
+    SightMark(painter, {x + 6, y - 4}, kFrame);
+    painter.Text({x + 18, y}, texts.sight, Anchor::Start, false, {});
+    painter.End();
+}
+
+std::string PreviewSvg(const std::vector<PreviewFile>& files, const TransformParameters& params,
+                       const PreviewTexts& texts) {
+    SvgPainter painter;
+    DrawPreview(files, params, texts, painter);
+    return painter.Finish();
+}
+
+}  // namespace tabtransform

@@ -1,0 +1,106 @@
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "files/content_hash.h"
+#include "files/file_ops.h"
+#include "run/run_report.h"
+#include "files/safe_replace.h"
+#include "formats/text_rewrite.h"
+
+namespace tabtransform {
+
+// Follows a run; every call comes on the thread that runs it.
+class RunObserver {
+  public:
+    virtual ~RunObserver() = default;
+    // Before the first path: how many there are.
+    virtual void Started(std::size_t /*count*/) {}
+    // Work on path number `index` (from 0) begins: every path in order, skipped ones included,
+    // while the new texts are written. When a failure stops the run, the failing path's is the
+    // last of these calls.
+    virtual void FileStarting(std::size_t /*index*/, const std::string& /*path*/) {}
+    // One call for each entry of the report, in order, once the run's end is known: after every
+    // replacement is on disk, or after a failure that stopped the run.
+    virtual void FileFinished(const FileResult& /*result*/) {}
+};
+
+// One file a run is about to replace, for a journal that makes the run undoable.
+struct Replacement {
+    std::string path;     // as chosen
+    std::string target;   // the file that is replaced: symbolic links resolved
+    ContentHash newText;  // SHA-256 of the text that replaces it
+    // The old text as the run read it, where the run kept it (texts of up to 1 MiB, 8 MiB in
+    // all, the first files first); null otherwise. The target holds these bytes until the run
+    // replaces it: a target that changes meanwhile is not replaced.
+    const std::string* oldText = nullptr;
+};
+
+// Called once every new text is written and on disk, before the first file is replaced; each
+// file that will be replaced is named once, in the order chosen, and still holds its old text.
+// Throwing stops the run: no file is replaced, and the report's failure carries the exception's
+// message.
+//   options.beforeReplacing = [&](const std::vector<Replacement>& files) {
+//       Journal entry = journal.Begin(key);
+//       for (const Replacement& f : files)  // the old text, kept or still in place
+//           entry.Add(f.path, f.oldText ? *f.oldText : ReadWhole(f.target), f.newText);
+//       entry.Flush();  // throws when the journal cannot be written
+//   };
+using BeforeReplacing = std::function<void(const std::vector<Replacement>&)>;
+
+struct RunOptions {
+    RunObserver* observer = nullptr;
+    BeforeReplacing beforeReplacing;
+    // A dry run when set: the new text of every file that would be replaced goes here, in the
+    // order chosen, and no file is created, changed or flushed. Each path is read as it is on
+    // disk, so a file chosen twice shows the same text twice.
+    TextSink dryRun;
+    const FileOps* ops = nullptr;  // the real calls when null
+    // The user's decimal separator: a failing coordinate or rounding text is quoted with it.
+    char separator = '.';
+};
+
+// Converts the chosen paths, all or nothing:
+// 1. Every path is looked at without reading it. Missing, not a regular file, of no kind a run
+//    rewrites (KindOfPath: raster tables, world files, auxiliary files), a leftover temporary
+//    file: skipped. No write permission (on Windows the read-only attribute): not writable. Both
+//    are reported and do not stop the others.
+// 2. Every other file is rewritten, in order and with one work record, into a temporary file
+//    beside it (TemporaryFile), its new text hashed on the way. A second thread opens the files
+//    and makes their temporary files a few files ahead of the rewrite; an error it meets stops
+//    the run when the rewrite comes to that file, as if met there. A file chosen again (by another
+//    name or link too) is rewritten from the new text it got before.
+// 3. The file systems of all temporary files are brought to disk at once (syncfs; where that
+//    fails, file by file to find the one that fails; on Windows file by file, FlushFileBuffers).
+//    While a long run writes its new texts, a second thread already brings the file system of
+//    the last one to disk every 1024 files, so that this flush finds little left to write.
+// 4. `beforeReplacing` is called.
+// 5. Each file is checked to be still the one that was read (device, inode, size, modification
+//    time; on Windows volume, file index, size, last write; on POSIX systems through the file
+//    held open, whose storage two other threads free once it is replaced) and replaced by one
+//    rename (on Windows through the temporary file's handle, FILE_RENAME_INFO with
+//    ReplaceIfExists, then flushed); a file changed meanwhile, or whose rename fails, is left as it is and reported;
+//    the others go on. Then each folder concerned is flushed once, and only then is any file
+//    reported rewritten.
+// A failure in steps 2 to 4 (a coordinate or rounding text that cannot be read, a file that
+// cannot be read, a line too long for memory, a temporary file that cannot be created or
+// written, a failed flush, a throwing hook) stops the run with every file as it was; the
+// report's `failure` names the file and line.
+// Descriptors: an unnamed temporary file needs one until its rename, so the soft limit of open
+// files is raised to the hard one; files beyond it get named temporary files.
+// The same steps run on every system; `ops` holds each system's own calls (file_ops.h).
+RunReport RunConversion(const std::vector<std::string>& paths, std::string_view rounding,
+                        const Key& key, const RunOptions& options);
+RunReport RunConversion(const std::vector<std::string>& paths, std::string_view rounding,
+                        const Key& key, RunObserver* observer = nullptr,
+                        const FileOps& ops = SystemFileOps());
+
+// A run of one path, for a single file: its result, or its failure thrown as RunFailure.
+FileResult ConvertFile(const std::string& path, std::string_view rounding, const Key& key,
+                          const FileOps& ops = SystemFileOps());
+
+}  // namespace tabtransform

@@ -1,0 +1,74 @@
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "formats/moved_items.h"
+#include "core/errors.h"
+
+namespace tabtransform {
+
+// A failure that ends a conversion run, with where it happened: the message first, then the path
+// as chosen and, for a rewrite failure, the line (counted from 1; 0 when no line is concerned).
+//   what(): "'abc' is not a valid floating point value (/data/A.TAB, line 7)"
+//   what(): "Cannot write file \"/data/A.TAB\". No space left on device (/data/A.TAB)"
+//   what(): "the journal is full" (no path)
+class RunFailure : public ConversionError {
+  public:
+    RunFailure(std::string message, std::string path, std::size_t line);
+    const std::string& Message() const { return message_; }
+    const std::string& Path() const { return path_; }
+    std::size_t Line() const { return line_; }
+
+  private:
+    std::string message_;
+    std::string path_;
+    std::size_t line_;
+};
+
+enum class FileOutcome {
+    Rewritten,    // replaced by its rewritten text
+    Skipped,      // not an existing regular file, or not of a kind a run rewrites
+    NotWritable,  // no write permission (bits or access): left as it was
+    WriteFailed,  // the new text could not be put in place: left as it was
+};
+
+// Why a path was skipped, for readers that word it themselves.
+enum class SkipReason {
+    None,
+    Missing,         // no such file
+    NotRegular,      // a folder, a pipe, a device
+    NoTabExtension,  // of no kind a run rewrites: no ".TAB" in its upper-case path, no ending of a
+                     // world file or auxiliary file
+    Leftover,        // the temporary file of an interrupted rewrite
+};
+
+struct FileResult {
+    std::string path;  // as chosen
+    FileOutcome outcome = FileOutcome::Skipped;
+    std::string reason;  // in words: the system's reason, or why it was skipped
+    SkipReason skip = SkipReason::None;
+    std::size_t lines = 0;
+    std::size_t controlPoints = 0;  // control-point lines rewritten
+    MovedItems moved;               // what was moved; for a table, moved.controlPoints too
+};
+
+// What a run did. A run either replaced files, one result per chosen path, or stopped before
+// replacing any: then `failure` says why and where, no file was changed, and `files` holds only
+// the paths set aside without reading (skipped, not writable).
+struct RunReport {
+    std::vector<FileResult> files;  // in the order chosen
+    std::optional<RunFailure> failure;
+
+    // The run stopped before its first replacement.
+    bool NothingChanged() const { return failure.has_value(); }
+
+    std::size_t Count(FileOutcome outcome) const;
+    std::size_t Rewritten() const { return Count(FileOutcome::Rewritten); }
+    // Every path rewritten, each with something moved in it.
+    bool Complete() const;
+};
+
+}  // namespace tabtransform
