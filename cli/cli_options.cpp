@@ -199,6 +199,8 @@ CliOptions ParseArguments(const std::vector<std::string>& args) {
 
 std::string UsageText() {
     return R"(Usage: tabtransform-cli [OPTIONS] FILE...
+       tabtransform-cli --angles [OPTIONS]
+       tabtransform-cli --undo | --runs
        tabtransform-cli fit [--model rigid|similarity|affine] [--json] POINTS
 Shifts and rotates the control points of MapInfo raster table files (.TAB) in place, from a
 local survey frame (conditional coordinates) into a target frame (reduced coordinates), and the
@@ -217,22 +219,31 @@ georeferencing of world files (.tfw .tifw .tiffw .jgw .jpgw .jpegw .pgw .pngw .g
   --model MODEL            the model of that key: rigid (default), similarity or affine
   --dry-run                write each rewritten file to standard output; change no file
   --angles                 print the three angle rows, then convert the files (if any)
-  --plot OUT.svg           draw each file's control points before (grey) and after (blue)
+  --plot OUT.svg           draw each table's control points before (grey) and after (blue)
                            into OUT.svg; change no file
   --undo                   put back the files of the last run not yet undone
-  --runs                   list the runs that can be undone
-  --help, --version
+  --runs                   list the journal of runs, undone ones included: number, time,
+                           number of files, state ('undone' or '-') and key
+  -h, --help               print this text
+  --version                print the program's name and version
+  --                       end of the options: every argument after it is a FILE
 
 Numbers use '.' as the decimal separator. A reduced station coordinate of 0 means "not given":
 that axis is not shifted. The rotation is computed from the two pairs when the reduced sighting
-point has X or Y above 0; else from --direction; else --rotation is used. A fractional number of
-decimal places is rounded to the nearest whole one ("2.6" keeps 3).
+point has X or Y above 0 and differs from the reduced station; else from --direction when it is
+not 0; else --rotation is used. A fractional number of decimal places is rounded to the nearest
+whole one ("2.6" keeps 3). Every option is checked before any file is read.
 
-Every option is checked before any file is read. Exit status: 0 when every file was rewritten
-with something moved in it (or --angles alone); 1 when any file was skipped, not writable, not
-written, had nothing to move, or the run ended on a failure; 2 for a usage error or a rejected
-parameter (then no file is read), or a points file that cannot be read or gives no key. --undo:
-0 when every file holds its old text again, 1 otherwise (or when there is nothing to undo).
+Exit status:
+  0  every FILE was rewritten with something moved in it; or --angles without a FILE;
+     --plot: every FILE drawn with at least one control point; --undo: every file of the run
+     holds its old text again; --runs, --help, --version
+  1  a FILE was skipped, not writable, not written, or had nothing to move; or the run stopped
+     on a failure before its first replacement (then no file was changed); --plot: a FILE not
+     drawn or without control points, or OUT.svg not written; --undo: a file not restored, or
+     nothing to undo
+  2  a usage error or a rejected parameter, or a points file that cannot be read or gives no
+     key; no FILE was read
 )";
 }
 
