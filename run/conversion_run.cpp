@@ -318,6 +318,8 @@ class Run {
                     options_.observer->FileStarting(i, paths_[i]);
                 if (entries_[i].setAside)
                     continue;
+                if (options_.stop.stop_requested())
+                    return Cancelled();
                 Stage(i, opener.Take(i));
                 if (!options_.dryRun && staged_.size() % kFlushEarlyEvery == 0)
                     early.Ask(staged_.back().file->Folder());
@@ -325,6 +327,10 @@ class Run {
             early.Stop();
             if (!options_.dryRun) {
                 BringToDisk();
+                // The last moment a run may be called off: past the hook, the journal holds the
+                // run and its files are replaced.
+                if (options_.stop.stop_requested())
+                    return Cancelled();
                 CallHook();
             }
         } catch (const RunFailure& failure) {
@@ -597,14 +603,27 @@ class Run {
     }
 
     RunReport Stopped(const RunFailure& failure) {
+        RunReport report = SetAside();
+        report.failure = failure;
+        Notify(report);
+        return report;
+    }
+
+    RunReport Cancelled() {
+        RunReport report = SetAside();
+        report.cancelled = true;
+        Notify(report);
+        return report;
+    }
+
+    // The report of a run that replaced nothing: the paths set aside without reading.
+    RunReport SetAside() {
         staged_.clear();  // the temporary files go
         RunReport report;
         for (Entry& e : entries_) {
             if (e.setAside)
                 report.files.push_back(std::move(e.result));
         }
-        report.failure = failure;
-        Notify(report);
         return report;
     }
 

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -62,6 +63,11 @@ struct RunOptions {
     const FileOps* ops = nullptr;  // the real calls when null
     // The user's decimal separator: a failing coordinate or rounding text is quoted with it.
     char separator = '.';
+    // Calls the run off when stop is requested before its first replacement: the run then ends
+    // with `cancelled` set and every file as it was. Once replacing has begun, the run finishes.
+    //   std::jthread worker([&](std::stop_token stop) { options.stop = stop; RunConversion(...); });
+    //   worker.request_stop();   // from the window's "Отмена"
+    std::stop_token stop;
 };
 
 // Converts the chosen paths, all or nothing:
@@ -86,6 +92,7 @@ struct RunOptions {
 //    ReplaceIfExists, then flushed); a file changed meanwhile, or whose rename fails, is left as it is and reported;
 //    the others go on. Then each folder concerned is flushed once, and only then is any file
 //    reported rewritten.
+// A stop requested (options.stop) before step 4 ends the run there, every file as it was.
 // A failure in steps 2 to 4 (a coordinate or rounding text that cannot be read, a file that
 // cannot be read, a line too long for memory, a temporary file that cannot be created or
 // written, a failed flush, a throwing hook) stops the run with every file as it was; the

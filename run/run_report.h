@@ -56,14 +56,16 @@ struct FileResult {
 };
 
 // What a run did. A run either replaced files, one result per chosen path, or stopped before
-// replacing any: then `failure` says why and where, no file was changed, and `files` holds only
-// the paths set aside without reading (skipped, not writable).
+// replacing any: then `failure` says why and where (or `cancelled` is set), no file was changed,
+// and `files` holds only the paths set aside without reading (skipped, not writable).
 struct RunReport {
     std::vector<FileResult> files;  // in the order chosen
     std::optional<RunFailure> failure;
+    // Called off before its first replacement (RunOptions::stop): no failure, no file changed.
+    bool cancelled = false;
 
     // The run stopped before its first replacement.
-    bool NothingChanged() const { return failure.has_value(); }
+    bool NothingChanged() const { return failure.has_value() || cancelled; }
 
     std::size_t Count(FileOutcome outcome) const;
     std::size_t Rewritten() const { return Count(FileOutcome::Rewritten); }

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -145,6 +146,62 @@ TEST(BatchedRun, AFailedFlushChangesNoFileAndNamesTheFile) {
     EXPECT_TRUE(RunConversion(paths, "0", Shift(), nullptr, ops).Complete());
     EXPECT_EQ(s_syncs, 1);
     EXPECT_NE(TempDir::Read(paths[0]), Table(0));
+}
+
+TEST(BatchedRun, AStopBeforeTheFirstReplacementChangesNothingAfterItTheRunFinishes) {
+    // Where the stop is requested: before the run, while file 150 of 300 is begun, while the new
+    // texts are brought to disk, in the hook (the journal's moment: replacing has begun, so the
+    // run finishes).
+    enum class When { Before, Midway, WhileFlushing, InTheHook };
+    static std::stop_source* s_flushStop;
+    for (const When when : {When::Before, When::Midway, When::WhileFlushing, When::InTheHook}) {
+        TempDir dir;
+        std::vector<std::string> paths;
+        for (int n = 0; n < 300; ++n)
+            paths.push_back(dir.Write(std::to_string(n) + ".TAB", Table(n)));
+        paths.push_back(dir.Path().string() + "/missing.TAB");
+        std::stop_source stop;
+        struct Stopper : RunObserver {
+            std::stop_source* stop = nullptr;
+            void FileStarting(std::size_t index, const std::string&) override {
+                if (index == 150)
+                    stop->request_stop();
+            }
+        } stopper;
+        stopper.stop = &stop;
+        RunOptions options;
+        options.stop = stop.get_token();
+        if (when == When::Before)
+            stop.request_stop();
+        if (when == When::Midway)
+            options.observer = &stopper;
+        FileOps ops = SystemFileOps();
+        s_flushStop = &stop;
+        ops.syncfs = [](int fd) {
+            s_flushStop->request_stop();
+            return ::syncfs(fd);
+        };
+        if (when == When::WhileFlushing)
+            options.ops = &ops;
+        bool hooked = false;
+        options.beforeReplacing = [&](const std::vector<Replacement>&) {
+            hooked = true;
+            if (when == When::InTheHook)
+                stop.request_stop();
+        };
+        const RunReport report = RunConversion(paths, "0", Shift(), options);
+        const bool finishes = when == When::InTheHook;
+        EXPECT_EQ(report.cancelled, !finishes) << static_cast<int>(when);
+        EXPECT_FALSE(report.failure.has_value());
+        EXPECT_EQ(report.NothingChanged(), !finishes);
+        EXPECT_EQ(hooked, finishes) << "the journal must not hold a run that was called off";
+        // A cancelled run reports the paths it set aside, as a stopped run does.
+        ASSERT_EQ(report.files.size(), finishes ? paths.size() : 1u);
+        EXPECT_EQ(report.files.back().skip, SkipReason::Missing);
+        for (int n = 0; n < 300; n += 37)
+            EXPECT_EQ(TempDir::Read(paths[n]) == Table(n), !finishes) << n;
+        EXPECT_EQ(TemporaryFiles(dir), 0u);
+    }
 }
 
 TEST(BatchedRun, FewDescriptorsGiveNamedTemporaryFiles) {
