@@ -14,6 +14,7 @@
 #include "formats/tab_line.h"
 #include "formats/text_rewrite.h"
 #include "core/numeric_text.h"
+#include "core/utf8.h"
 
 namespace tabtransform {
 
@@ -269,49 +270,6 @@ PreviewFile ReadPreviewFile(const std::string& path, std::string_view rounding, 
     }
     splitter.Finish(take);
     return file;
-}
-
-std::string WellFormedUtf8(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    for (std::size_t i = 0; i < text.size();) {
-        const auto c = static_cast<unsigned char>(text[i]);
-        if (c < 0x80) {
-            out += static_cast<char>(c);
-            ++i;
-            continue;
-        }
-        std::size_t length = 0;
-        unsigned int low = 0x80, high = 0xbf;  // the range of the second byte
-        if (c >= 0xc2 && c <= 0xdf) {
-            length = 2;
-        } else if (c >= 0xe0 && c <= 0xef) {
-            length = 3;
-            if (c == 0xe0)
-                low = 0xa0;
-            if (c == 0xed)
-                high = 0x9f;
-        } else if (c >= 0xf0 && c <= 0xf4) {
-            length = 4;
-            if (c == 0xf0)
-                low = 0x90;
-            if (c == 0xf4)
-                high = 0x8f;
-        }
-        bool good = length > 0 && i + length <= text.size();
-        for (std::size_t k = 1; good && k < length; ++k) {
-            const auto b = static_cast<unsigned char>(text[i + k]);
-            good = k == 1 ? (b >= low && b <= high) : (b >= 0x80 && b <= 0xbf);
-        }
-        if (good) {
-            out.append(text.substr(i, length));
-            i += length;
-        } else {
-            out += "\xef\xbf\xbd";
-            ++i;
-        }
-    }
-    return out;
 }
 
 void DrawPreview(const std::vector<PreviewFile>& files, const TransformParameters& params,

@@ -66,9 +66,6 @@ void DrawPreview(const std::vector<PreviewFile>& files, const TransformParameter
 std::string PreviewSvg(const std::vector<PreviewFile>& files, const TransformParameters& params,
                        const PreviewTexts& texts = {});
 
-// `text` with every byte that does not belong to well-formed UTF-8 replaced by U+FFFD.
-//   "a\xd0\x96b" -> "a\xd0\x96b"   "\xc0 x" -> "\xef\xbf\xbd x"   "\xed\xa0\x80" -> three U+FFFD
-std::string WellFormedUtf8(std::string_view text);
 
 // A step of 1, 2 or 5 times a power of ten, the smallest not below `span` / `count`: the
 // spacing of `count` ticks over `span`.

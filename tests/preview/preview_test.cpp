@@ -240,20 +240,3 @@ TEST(PreviewDrawingTest, PartsNestAndEverythingLiesOnTheCanvas) {
     }
 }
 
-TEST(PreviewDrawingTest, WellFormedUtf8) {
-    const struct {
-        const char* text;
-        const char* shown;
-    } cases[] = {
-        {"a\xd0\x96"
-         "b",
-         "a\xd0\x96"
-         "b"},
-        {"\xc0 x", "\xef\xbf\xbd x"},
-        {"\xed\xa0\x80", "\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd"},  // a surrogate
-        {"\xf0\x9f\x98\x80", "\xf0\x9f\x98\x80"},                  // four bytes
-        {"\xe2\x86", "\xef\xbf\xbd\xef\xbf\xbd"},                  // cut short
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(WellFormedUtf8(c.text), c.shown) << c.text;
-}
