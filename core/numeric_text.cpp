@@ -2,6 +2,7 @@
 
 #include <cfloat>
 #include <cmath>
+#include <cstdlib>
 #include <cstdio>
 #include <limits>
 
@@ -380,6 +381,15 @@ AngleDms AngleToDms(double angle) {
         dms.Seconds *= sign;
     }
     return dms;
+}
+
+std::string DmsText(const AngleDms& dms, std::string_view seconds) {
+    const bool negative = dms.Degrees < 0 || dms.Minutes < 0 || dms.Seconds < 0;
+    std::string text = negative ? "-" : "";
+    text += std::to_string(std::abs(dms.Degrees)) + "° " + std::to_string(std::abs(dms.Minutes)) +
+            "′ ";
+    text += seconds;
+    return text + "″";
 }
 
 }  // namespace tabtransform

@@ -73,4 +73,9 @@ double RoundToDigits(double value, std::int32_t digits);
 //   "Invalid floating point operation".
 AngleDms AngleToDms(double angle);
 
+// An angle as a person reads it, "D° M′ S″" with the angle's sign in front; the seconds are
+// written by the caller (their number of places and separator are the caller's), without sign.
+//   (AngleToDms(-0.573), "22.8") -> "-0° 34′ 22.8″"     (AngleToDms(90), "0") -> "90° 0′ 0″"
+std::string DmsText(const AngleDms& dms, std::string_view seconds);
+
 }  // namespace tabtransform

@@ -238,10 +238,7 @@ void FitForm::Update() {
             const double degrees = static_cast<double>(*fit.rotation);
             state.rotation = number(degrees);
             const AngleDms dms = AngleToDms(degrees);
-            const bool negative = dms.Degrees < 0 || dms.Minutes < 0 || dms.Seconds < 0;
-            state.rotationDms =
-                std::string(negative ? "-" : "") + std::to_string(std::abs(dms.Degrees)) + "° " +
-                std::to_string(std::abs(dms.Minutes)) + "′ " + fixed(std::abs(dms.Seconds)) + "″";
+            state.rotationDms = DmsText(dms, fixed(std::abs(dms.Seconds)));
         }
         if (fit.scale)
             state.scale = number(*fit.scale);

@@ -334,3 +334,19 @@ TEST(AngleToDms, DegreesBeyond32BitsFail) {
     EXPECT_EQ(FailureOf([] { AngleToDms(3e9); }), kInvalidOperation);
     EXPECT_EQ(FailureOf([] { AngleToDms(1e19); }), kInvalidOperation);
 }
+
+TEST(DmsText, TheSignStandsInFrontWhicheverFieldCarriesIt) {
+    const struct {
+        double angle;
+        const char* seconds;
+        const char* text;
+    } cases[] = {
+        {-0.573, "22.8", "-0° 34′ 22.8″"},  // the sign on the minutes
+        {90, "0", "90° 0′ 0″"},
+        {-12.5, "0", "-12° 30′ 0″"},        // on the degrees
+        {-0.0001, "0.36", "-0° 0′ 0.36″"},  // on the seconds
+        {0, "0", "0° 0′ 0″"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(DmsText(AngleToDms(c.angle), c.seconds), c.text) << c.angle;
+}
