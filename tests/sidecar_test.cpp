@@ -303,6 +303,17 @@ TEST(AuxXml, RewritesGeoTransformAndGcps) {
          "geotransform and 1 GCP"},
         {"an empty GCP list", "<PAMDataset><GCPList Projection=\"\"/></PAMDataset>",
          "<PAMDataset><GCPList Projection=\"\"/></PAMDataset>", "0 GCPs"},
+        {"a '>' inside attribute values, of a GCP and of the tags around",
+         "<PAMDataset><GeoTransform Note=\"a>b\">0,1,0,0,0,-1</GeoTransform>"
+         "<Metadata><MDI key='x/>y'>v</MDI></Metadata><GCPList Projection=\"p>q\">"
+         "<GCP Id=\"a>b\" Pixel=\"0\" Line=\"0\" X=\"1\" Y=\"2\"/></GCPList></PAMDataset>",
+         "<PAMDataset><GeoTransform Note=\"a>b\">1000,1,0,2000,0,-1</GeoTransform>"
+         "<Metadata><MDI key='x/>y'>v</MDI></Metadata><GCPList Projection=\"p>q\">"
+         "<GCP Id=\"a>b\" Pixel=\"0\" Line=\"0\" X=\"1001\" Y=\"2002\"/></GCPList></PAMDataset>",
+         "geotransform and 1 GCP"},
+        {"a '/>' inside the value of a <GeoTransform>'s attribute does not empty it",
+         "<GeoTransform a='/>'>5,1,0,5,0,-1</GeoTransform>",
+         "<GeoTransform a='/>'>1005,1,0,2005,0,-1</GeoTransform>", "geotransform"},
     };
     for (const auto& c : cases) {
         KeyMap map(shift, "1");
@@ -374,6 +385,7 @@ TEST(AuxXml, UnreadableTextsGiveTheReason) {
          "The Y of GCP 1 is not a number: 'north'"},
         {"<GCPList><GCP X=1 Y=\"1\"/></GCPList>", "The attributes of GCP 1 cannot be read"},
         {"<GCPList><GCP X=\"1\" Y=\"1\"", "The tag of GCP 1 is not closed"},
+        {"<GCPList Projection=\"a>", "A tag is not closed"},
         {"<PAMDataset><!-- <GeoTransform>", "A comment is not closed"},
     };
     const TransformParameters shift = Shift();
