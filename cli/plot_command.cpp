@@ -1,6 +1,7 @@
 #include "cli/plot_command.h"
 
 #include "files/system_files.h"
+#include "formats/moved_items.h"
 #include "formats/text_rewrite.h"
 #include "preview/preview_svg.h"
 #include "run/path_rule.h"
@@ -25,9 +26,11 @@ int PlotCommand(const std::string& picture, const std::vector<std::string>& path
             err << "tabtransform-cli: " << WithFullStop(failure.what()) << '\n';
             return 1;
         }
-        const std::size_t n = files.back().before.size();
-        err << "drawn: " << path << " (" << n << " control point" << (n == 1 ? "" : "s") << ")\n";
-        allDrawn = allDrawn && n > 0;
+        // What was drawn, in the run's words: "4 control points", "world file", "geotransform
+        // and 12 GCPs".
+        const MovedItems& moved = files.back().moved;
+        err << "drawn: " << path << " (" << MovedPhrase(moved) << ")\n";
+        allDrawn = allDrawn && moved.Any();
     }
     // The station and sighting points belong to the two-point key alone.
     const auto* params = std::get_if<TransformParameters>(&key);
