@@ -10,8 +10,8 @@ SkipReason SkipReasonOf(std::string_view path, SystemError looked, const FileSta
         return SkipReason::Missing;
     if (!stamp.regular)
         return SkipReason::NotRegular;
-    // Before the kind: a leftover of a world file has no world file's ending, one of a table
-    // still holds ".TAB"; either is a leftover and nothing else.
+    // Before the kind: a leftover's name holds ".tabtransform-", which KindOfPath would take for
+    // a table's ".TAB"; it is a leftover and nothing else, whatever file it was to replace.
     if (IsLeftoverTemporary(path))
         return SkipReason::Leftover;
     if (KindOfPath(path) == FileKind::Other)

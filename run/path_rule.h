@@ -15,8 +15,8 @@ namespace tabtransform {
 // first of these that holds giving the reason:
 //   Missing     it names nothing that can be looked at;
 //   NotRegular  it names a folder, a pipe, a device;
-//   Leftover    it is the temporary file of an interrupted rewrite (IsLeftoverTemporary), whatever
-//               its name holds;
+//   Leftover    it is the temporary file of an interrupted rewrite (IsLeftoverTemporary), of a
+//               table or of any other file;
 //   OtherKind   its name is of no kind a run rewrites (KindOfPath gives FileKind::Other).
 // Every other path is taken: a raster table, a world file or a GDAL auxiliary file.
 

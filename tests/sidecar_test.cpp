@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cmath>
 #include <random>
 #include <string>
@@ -11,6 +12,7 @@
 #include "formats/tab_line.h"
 #include "formats/world_file.h"
 #include "core/errors.h"
+#include "run/path_rule.h"
 #include "shift_fixture.h"
 
 using namespace tabtransform;
@@ -438,6 +440,42 @@ TEST(FileKinds, ByName) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(KindOfPath(c.path), c.kind) << c.path;
+}
+
+// The rule the run, the preview and --plot share: what the look at a path found, then the name.
+TEST(FileKinds, WhichPathsARunTakesAndWhyItSkipsTheRest) {
+    FileStamp file, folder;
+    file.regular = true;
+    const struct {
+        const char* path;
+        SystemError looked;
+        const FileStamp& stamp;
+        SkipReason why;
+    } cases[] = {
+        {"/d/a.tab", 0, file, SkipReason::None},
+        {"/d/a.TFW", 0, file, SkipReason::None},
+        {"/d/sheet.tab.aux.xml", 0, file, SkipReason::None},
+        {"/d/plan.txt", 0, file, SkipReason::OtherKind},
+        {"/d/a.tif", 0, file, SkipReason::OtherKind},
+        {"/d/gone.tab", ENOENT, file, SkipReason::Missing},
+        {"/d/dir.tab", 0, folder, SkipReason::NotRegular},
+        {"/d/dir.txt", 0, folder, SkipReason::NotRegular},
+        {"/d/.a.tab.tabtransform-Ab12Cd", 0, file, SkipReason::Leftover},
+        // Named as a table ("...tabtransform-"), whatever it was to replace: a leftover.
+        {"/d/.a.tfw.tabtransform-Ab12Cd", 0, file, SkipReason::Leftover},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(SkipReasonOf(c.path, c.looked, c.stamp), c.why) << c.path;
+
+    const std::pair<SkipReason, const char*> words[] = {
+        {SkipReason::Missing, "not an existing file"},
+        {SkipReason::NotRegular, "not a regular file"},
+        {SkipReason::Leftover, "temporary file of an interrupted rewrite"},
+        {SkipReason::OtherKind, "not named as a raster table, world file or .aux.xml"},
+        {SkipReason::None, ""},
+    };
+    for (const auto& [why, text] : words)
+        EXPECT_STREQ(SkipReasonText(why), text);
 }
 
 TEST(FileKinds, WhatWasMovedInWords) {
