@@ -219,8 +219,9 @@ georeferencing of world files (.tfw .tifw .tiffw .jgw .jpgw .jpegw .pgw .pngw .g
   --model MODEL            the model of that key: rigid (default), similarity or affine
   --dry-run                write each rewritten file to standard output; change no file
   --angles                 print the three angle rows, then convert the files (if any)
-  --plot OUT.svg           draw each table's control points before (grey) and after (blue)
-                           into OUT.svg; change no file
+  --plot OUT.svg           draw what the run would move in each FILE (control points, world
+                           file origins, GeoTransform origins and GCPs) before (grey) and
+                           after (blue) into OUT.svg; change no file
   --undo                   put back the files of the last run not yet undone
   --runs                   list the journal of runs, undone ones included: number, time,
                            number of files, state ('undone' or '-') and key
@@ -236,11 +237,11 @@ whole one ("2.6" keeps 3). Every option is checked before any file is read.
 
 Exit status:
   0  every FILE was rewritten with something moved in it; or --angles without a FILE;
-     --plot: every FILE drawn with at least one control point; --undo: every file of the run
+     --plot: every FILE drawn with something to move in it; --undo: every file of the run
      holds its old text again; --runs, --help, --version
   1  a FILE was skipped, not writable, not written, or had nothing to move; or the run stopped
      on a failure before its first replacement (then no file was changed); --plot: a FILE not
-     drawn or without control points, or OUT.svg not written; --undo: a file not restored, or
+     drawn or with nothing to move, or OUT.svg not written; --undo: a file not restored, or
      nothing to undo
   2  a usage error or a rejected parameter, or a points file that cannot be read or gives no
      key; no FILE was read

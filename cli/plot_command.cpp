@@ -1,39 +1,22 @@
 #include "cli/plot_command.h"
 
-#include "run/conversion_run.h"
-#include "preview/preview_svg.h"
-#include "run/run_report.h"
-#include "files/safe_replace.h"
 #include "files/system_files.h"
+#include "formats/moved_items.h"
 #include "formats/text_rewrite.h"
+#include "preview/preview_svg.h"
+#include "run/path_rule.h"
+#include "run/run_report.h"
 
 namespace tabtransform {
-
-namespace {
-
-// Why the run would skip a path without reading it; empty when it would read it.
-std::string SkipReasonOf(const std::string& path) {
-    FileStamp stamp;
-    if (const SystemError error = StampOf(path, stamp); error != 0)
-        return ErrorText(error);
-    if (!stamp.regular)
-        return "not a regular file";
-    if (!HasTabExtension(path))
-        return "no .TAB in its name";
-    if (IsLeftoverTemporary(path))
-        return "a temporary file left by an interrupted rewrite";
-    return {};
-}
-
-}  // namespace
 
 int PlotCommand(const std::string& picture, const std::vector<std::string>& paths,
                 std::string_view rounding, const Key& key, std::ostream& err) {
     bool allDrawn = true;
     std::vector<PreviewFile> files;
     for (const std::string& path : paths) {
-        if (const std::string why = SkipReasonOf(path); !why.empty()) {
-            err << "skipped: " << path << " (" << why << ")\n";
+        // The run's own rule: what it would skip is named, with its reason, and not drawn.
+        if (const SkipReason why = SkipReasonOf(path); why != SkipReason::None) {
+            err << "skipped: " << path << " (" << SkipReasonText(why) << ")\n";
             allDrawn = false;
             continue;
         }
@@ -43,9 +26,11 @@ int PlotCommand(const std::string& picture, const std::vector<std::string>& path
             err << "tabtransform-cli: " << WithFullStop(failure.what()) << '\n';
             return 1;
         }
-        const std::size_t n = files.back().before.size();
-        err << "drawn: " << path << " (" << n << " control point" << (n == 1 ? "" : "s") << ")\n";
-        allDrawn = allDrawn && n > 0;
+        // What was drawn, in the run's words: "4 control points", "world file", "geotransform
+        // and 12 GCPs".
+        const MovedItems& moved = files.back().moved;
+        err << "drawn: " << path << " (" << MovedPhrase(moved) << ")\n";
+        allDrawn = allDrawn && moved.Any();
     }
     // The station and sighting points belong to the two-point key alone.
     const auto* params = std::get_if<TransformParameters>(&key);

@@ -10,11 +10,16 @@
 namespace tabtransform {
 
 // --plot OUT.svg: reads the chosen files as a run with this key would and draws them before and
-// after into `picture` (PreviewSvg), changing none of them. Paths the run would skip are named
-// on `err` ("skipped: PATH (why)") and left out of the drawing; each drawn file gets a line
-// "drawn: PATH (N control points)". Returns 0 when the picture was written and every path drawn
-// with at least one control point, else 1. A file that cannot be read, or a line that cannot be
-// rewritten, is named on `err` as the run names it, and no picture is written (1).
+// after into `picture` (PreviewSvg), changing none of them. Which paths are drawn is the run's
+// own rule (run/path_rule.h): raster tables, world files and auxiliary files; the paths the run
+// would skip are named on `err` with the run's reason ("skipped: PATH (WHY)") and left out of
+// the drawing. Each drawn file gets a line that says what was drawn in the run's words:
+//   "drawn: a.tab (4 control points)"   "drawn: a.tfw (world file)"
+//   "drawn: b.png.aux.xml (geotransform and 12 GCPs)"
+//   "skipped: scan.tif (not named as a raster table, world file or .aux.xml)"
+// Returns 0 when the picture was written and every path drawn with something the run moves in
+// it, else 1. A file that cannot be read, or a line or file that cannot be rewritten, is named on
+// `err` as the run names it, and no picture is written (1).
 int PlotCommand(const std::string& picture, const std::vector<std::string>& paths,
                 std::string_view rounding, const Key& key, std::ostream& err);
 

@@ -34,22 +34,27 @@ class LinkNotOpened : public std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
+// Why a run skips a path (run/path_rule.h), in the window's words.
+std::string SkipWords(SkipReason why) {
+    switch (why) {
+        case SkipReason::OtherKind:
+            return "по имени не таблица .TAB, не файл привязки и не .aux.xml";
+        case SkipReason::NotRegular:
+            return "не обычный файл";
+        case SkipReason::Leftover:
+            return "временный файл прерванного преобразования";
+        case SkipReason::Missing:
+        case SkipReason::None:
+            break;
+    }
+    return "файл не существует";
+}
+
 std::string WhyNotRewritten(const FileResult& file) {
     std::string why;
     switch (file.outcome) {
         case FileOutcome::Skipped:
-            switch (file.skip) {
-                case SkipReason::NoTabExtension:
-                    return "пропущен: в имени нет .TAB";
-                case SkipReason::NotRegular:
-                    return "пропущен: не обычный файл";
-                case SkipReason::Leftover:
-                    return "пропущен: временный файл прерванного преобразования";
-                case SkipReason::Missing:
-                case SkipReason::None:
-                    break;
-            }
-            return "пропущен: файл не существует";
+            return "пропущен: " + SkipWords(file.skip);
         case FileOutcome::NotWritable:
             why = "нет права на запись";
             break;
@@ -202,8 +207,12 @@ void MainForm::PreviewClicked() {
             return;
         const PreviewPlan plan = PlanPreview(paths, rounding_, ActiveKey(), separator_);
         std::string note;
-        if (!plan.skipped.empty())
-            note = "Не показаны (их преобразование пропустит):\n" + Joined(plan.skipped);
+        if (!plan.skipped.empty()) {
+            std::vector<std::string> lines;
+            for (const SkippedPath& skipped : plan.skipped)
+                lines.push_back(skipped.path + " — " + SkipWords(skipped.why));
+            note = "Не показаны (их преобразование пропустит):\n" + Joined(lines);
+        }
         if (view_.ShowPreview(plan, note))
             ConvertFiles(paths);
     });

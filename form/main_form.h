@@ -115,7 +115,11 @@ class MainForm {
     // The conversion run over paths already chosen (files dropped on the window, or chosen in the
     // preview). An empty list does nothing.
     void ConvertFiles(const std::vector<std::string>& paths);
-    // "Просмотр…": asks for files, shows what a run would do to them, converts them on request.
+    // "Просмотр…": asks for files, shows what a run with the active key (ActiveKey: the fitted
+    // one while it holds) would do to them (PlanPreview), converts them on request. The note
+    // under the picture names each path a run would skip, with the run's reason:
+    //   Не показаны (их преобразование пропустит):
+    //   /data/plan.txt — по имени не таблица .TAB, не файл привязки и не .aux.xml
     void PreviewClicked();
     // "Отменить последнее преобразование": names the newest run not yet undone and its number of
     // files, undoes it when confirmed, and tells what was restored.
@@ -199,7 +203,7 @@ std::string MailLink();
 //   /data/B.png.aux.xml — geotransform and 12 GCPs
 //
 //   Не преобразованы:
-//   /data/plan.txt — пропущен: в имени нет .TAB
+//   /data/plan.txt — пропущен: по имени не таблица .TAB, не файл привязки и не .aux.xml
 //
 //   Не найдено ни одной строки с контрольной точкой:
 //   /data/C.TAB

@@ -1,8 +1,6 @@
 #include "form/preview_action.h"
 
-#include "run/conversion_run.h"
-#include "files/safe_replace.h"
-#include "files/system_files.h"
+#include "run/path_rule.h"
 
 namespace tabtransform {
 
@@ -20,10 +18,8 @@ PreviewPlan PlanPreview(const std::vector<std::string>& paths, std::string_view 
                         const Key& key, char separator) {
     PreviewPlan plan;
     for (const std::string& path : paths) {
-        FileStamp stamp;
-        if (StampOf(path, stamp) != 0 || !stamp.regular || !HasTabExtension(path) ||
-            IsLeftoverTemporary(path)) {
-            plan.skipped.push_back(path);
+        if (const SkipReason why = SkipReasonOf(path); why != SkipReason::None) {
+            plan.skipped.push_back({path, why});
             continue;
         }
         plan.files.push_back(ReadPreviewFile(path, rounding, key, separator));

@@ -4,17 +4,26 @@
 #include <string_view>
 #include <vector>
 
-#include "preview/preview_svg.h"
 #include "core/key.h"
+#include "preview/preview_svg.h"
+#include "run/run_report.h"
 
 namespace tabtransform {
+
+// A path the preview leaves out, as a run would skip it (run/path_rule.h).
+struct SkippedPath {
+    std::string path;
+    SkipReason why = SkipReason::None;
+
+    bool operator==(const SkippedPath&) const = default;
+};
 
 // What the window's "Просмотр…" draws for the chosen paths: the picture as an SVG document for a
 // view that shows SVG, or drawn to the painter of a view that paints it.
 struct PreviewPlan {
     std::vector<PreviewFile> files;    // the files drawn
     TransformParameters params;        // the station and sighting points drawn
-    std::vector<std::string> skipped;  // paths a run would skip unread: not drawn
+    std::vector<SkippedPath> skipped;  // paths a run would skip unread, and why: not drawn
 
     // The picture in the window's words, UTF-8.
     std::string Svg() const;
@@ -22,10 +31,14 @@ struct PreviewPlan {
     void Draw(PreviewPainter& painter) const;
 };
 
-// Reads every path a run would read (an existing regular file, ".TAB" in its upper-case form,
-// not a leftover temporary file) and draws them with the window's words. Throws RunFailure as
-// the run does (a file that cannot be read, a line that cannot be rewritten); nothing is changed.
-// The station and sighting points are drawn for a two-point key; a fitted key has none.
+// Reads every path a run takes, by the run's own rule (SkipReasonOf in run/path_rule.h: an
+// existing regular file named as a raster table, a world file or an auxiliary file, not a
+// leftover temporary file), each by its kind (ReadPreviewFile), and draws them with the window's
+// words; the others are listed with the reason the run gives. Throws RunFailure as the run does
+// (a file that cannot be read, a line or a file that cannot be rewritten); nothing is changed.
+// The points are carried with `key`, whichever kind it is; the station and sighting points are
+// drawn for a two-point key alone, as a fitted key has none.
+//   {"a.tab", "a.tfw", "plan.txt"} -> files a.tab and a.tfw, skipped {plan.txt, OtherKind}
 PreviewPlan PlanPreview(const std::vector<std::string>& paths, std::string_view rounding,
                         const Key& key, char separator);
 

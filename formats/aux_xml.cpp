@@ -78,6 +78,26 @@ class AuxXmlRewriter {
         return end + closer.size();
     }
 
+    // The position after the '>' that ends a tag, searched from `from`, a place inside the tag
+    // outside any attribute value: a '>' inside a quoted value (`Id="a>b"`) does not end it.
+    // `selfClosing` tells whether the tag ended with "/>".
+    std::size_t TagEnd(std::size_t from, bool& selfClosing) {
+        char quote = 0;
+        for (std::size_t i = from; i < text_.size(); ++i) {
+            const char c = text_[i];
+            if (quote != 0) {
+                if (c == quote)
+                    quote = 0;
+            } else if (c == '"' || c == '\'') {
+                quote = c;
+            } else if (c == '>') {
+                selfClosing = i > from && text_[i - 1] == '/';
+                return i + 1;
+            }
+        }
+        throw UnreadableFile("A tag is not closed");
+    }
+
     // The tag at `at` (its '<'); returns the position after it.
     std::size_t Tag(std::size_t at) {
         std::size_t nameStart = at + 1;
@@ -90,11 +110,12 @@ class AuxXmlRewriter {
         const std::string_view name = text_.substr(nameStart, nameEnd - nameStart);
         if (!closing && name == "GCP")
             return Gcp(nameEnd);
-        const std::size_t end = Skip(nameEnd, ">", "A tag");
+        bool selfClosing = false;
+        const std::size_t end = TagEnd(nameEnd, selfClosing);
         if (closing)
             return end;
         if (name == "GeoTransform") {
-            if (text_[end - 2] == '/')
+            if (selfClosing)
                 throw UnreadableFile("The <GeoTransform> is empty");
             return GeoTransform(end);
         }
@@ -214,7 +235,8 @@ class AuxXmlRewriter {
             edits_.push_back({x->offset, x->length, CoordinateText(carried.x)});
         }
         ++moved_.gcps;
-        return Skip(i, ">", "A tag");
+        bool selfClosing = false;
+        return TagEnd(i, selfClosing);
     }
 
     std::string_view text_;

@@ -17,7 +17,7 @@ namespace tabtransform {
 //   around each number stay.
 // - Each <GCP> has its X and Y attributes carried as a control point, rounded and written as
 //   CoordinateText; Id, Info, Pixel, Line, Z and any other attribute stay as they are. Attributes
-//   may come in any order, quoted with " or '.
+//   may come in any order, quoted with " or '; in any tag, a quoted value may hold '>'.
 // Comments, CDATA sections, processing instructions and declarations are passed over.
 // Shift +1000 in X and +2000 in Y, rounding "0":
 //   "<GeoTransform> 1.0e+02, 5.0e-01, 0, 2.0e+02, 0, -5.0e-01</GeoTransform>"

@@ -5,16 +5,19 @@
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <new>
 
-#include "run/conversion_run.h"
-#include "formats/line_model.h"
-#include "run/run_report.h"
-#include "files/safe_replace.h"
-#include "files/system_files.h"
-#include "formats/tab_line.h"
-#include "formats/text_rewrite.h"
 #include "core/numeric_text.h"
 #include "core/utf8.h"
+#include "files/system_files.h"
+#include "formats/aux_xml.h"
+#include "formats/file_kind.h"
+#include "formats/line_model.h"
+#include "formats/plane_map.h"
+#include "formats/tab_line.h"
+#include "formats/text_rewrite.h"
+#include "formats/world_file.h"
+#include "run/run_report.h"
 
 namespace tabtransform {
 
@@ -41,10 +44,9 @@ std::string Hex(Rgb c) {
     return text;
 }
 
-// A number for a label, as the files write numbers.
+// A number for a label, as the files write numbers. A tick is a whole multiple of its step, so
+// the tick at 0 is exactly 0 (or -0, written "0"); nothing near 0 is taken for it.
 std::string Label(double value) {
-    if (std::fabs(value) < 1e-9)
-        value = 0;
     return FormatGeneral(value, '.');
 }
 
@@ -159,10 +161,23 @@ struct Frame {
     double scale = 1;                 // pixels per map unit
     double originX = 0, originY = 0;
 
-    double X(double x) const { return originX + (x - centreX) * scale; }
-    double Y(double y) const { return originY - (y - centreY) * scale; }
+    // (value - centre) · scale. The difference of two finite doubles may overflow when they lie
+    // more than the largest double apart; their halves never do, and the picture then spans so
+    // much that the halving costs nothing that shows.
+    double Offset(double value, double centre) const {
+        const double difference = value - centre;
+        if (std::isfinite(difference))
+            return difference * scale;
+        return (value / 2 - centre / 2) * (2 * scale);
+    }
+    double X(double x) const { return originX + Offset(x, centreX); }
+    double Y(double y) const { return originY - Offset(y, centreY); }
     PixelPoint operator()(const PlotPoint& p) const { return {X(p.x), Y(p.y)}; }
 };
+
+bool Finite(const PlotPoint& p) {
+    return std::isfinite(p.x) && std::isfinite(p.y);
+}
 
 struct Marks {
     bool station = false, sight = false;
@@ -182,6 +197,9 @@ Marks StationAndSight(const TransformParameters& p) {
     m.sightBefore = {sighting.x, sighting.y};
     carried = Transform(p, MapPoint{sighting.x, sighting.y, 0.0});
     m.sightAfter = {carried.x, carried.y};
+    // A point that cannot be placed is not drawn.
+    m.station = m.station && Finite(m.stationBefore) && Finite(m.stationAfter);
+    m.sight = m.sight && Finite(m.sightBefore) && Finite(m.sightAfter);
     return m;
 }
 
@@ -190,8 +208,10 @@ void Outline(PreviewPainter& painter, const std::vector<PlotPoint>& points, cons
              const char* name, Rgb colour, int file) {
     std::vector<PixelPoint> corners;
     corners.reserve(points.size());
-    for (const PlotPoint& p : points)
-        corners.push_back(f(p));
+    for (const PlotPoint& p : points) {
+        if (Finite(p))
+            corners.push_back(f(p));
+    }
     painter.Polygon(corners, Ink{colour, 0.08, colour, 1.5}, name, file);
     for (const PixelPoint& corner : corners)
         painter.Circle(corner, 2.5, Ink{colour, 1, {}, 1}, {});
@@ -213,29 +233,62 @@ double Letters(std::string_view text) {
     }));
 }
 
+// At most this many ticks on an axis.
+constexpr int kMostTicks = 12;
+
+// The values of the ticks across [low, high] (finite, low < high, `half` half their distance):
+// whole multiples of a nice step, about six of them, in increasing order. The step is never finer
+// than the 13th significant digit of the values, so that the labels' 15 digits tell the ticks
+// apart and a step too small to change a value cannot make two ticks of one.
+std::vector<double> TickValues(double low, double high, double half) {
+    double step = NiceStep(half, 3);
+    const double finest = std::max(std::fabs(low), std::fabs(high)) * 1e-13;
+    if (finest > 0 && std::isfinite(finest))
+        step = std::max(step, NiceStep(finest, 1));
+    std::vector<double> ticks;
+    const double first = std::ceil(low / step);
+    if (!std::isfinite(first))
+        return ticks;
+    for (int i = 0; i < kMostTicks; ++i) {
+        const double value = (first + i) * step;
+        if (!(value <= high))  // beyond the frame, or beyond the doubles
+            break;
+        if (ticks.empty() || value > ticks.back())
+            ticks.push_back(value);
+    }
+    return ticks;
+}
+
 }  // namespace
 
 double NiceStep(double span, int count) {
     if (!(span > 0) || !std::isfinite(span) || count <= 0)
         return 1;
     const double raw = span / count;
+    if (!(raw > 0))
+        return span;  // below the smallest double: the span is as fine as a step can be
     const double power = std::pow(10.0, std::floor(std::log10(raw)));
     for (const double factor : {1.0, 2.0, 5.0, 10.0}) {
+        const double step = factor * power;
         // A hair of slack, so that 0.2 / 2 is taken as 0.1 and not stepped up to 0.2.
-        if (factor * power >= raw * (1 - 1e-12))
-            return factor * power;
+        if (step > 0 && std::isfinite(step) && step >= raw * (1 - 1e-12))
+            return step;
     }
-    return 10 * power;
+    // Next to the largest doubles the next nice step is beyond them; among the smallest, a power
+    // of ten may be below them.
+    return raw;
 }
 
-PreviewFile ReadPreviewFile(const std::string& path, std::string_view rounding, const Key& key,
-                            char separator) {
-    PreviewFile file;
-    file.path = path;
-    InputFile in;
-    if (const SystemError error = in.Open(path); error != 0)
-        throw RunFailure("Cannot open file \"" + path + "\". " + ErrorText(error), path, 0);
+namespace {
 
+std::string CannotOpen(const std::string& path, SystemError error) {
+    return "Cannot open file \"" + path + "\". " + ErrorText(error);
+}
+
+// The points of a table: each control-point line read as the run reads it, once with a key that
+// leaves it as it is and once with the run's key.
+void ReadTable(InputFile& in, PreviewFile& file, std::string_view rounding, const Key& key,
+               char separator) {
     // With every value 0 the transformation leaves a point as it was read: the carried point is
     // then the coordinates as the run reads them.
     const TransformParameters identity;
@@ -255,7 +308,7 @@ PreviewFile ReadPreviewFile(const std::string& path, std::string_view rounding, 
             file.before.push_back(before);
             file.after.push_back({RoundToDigits(point.x, digits), RoundToDigits(point.y, digits)});
         } catch (const ConversionError& e) {
-            throw RunFailure(e.what(), path, lineNumber);
+            throw RunFailure(e.what(), file.path, lineNumber);
         }
     };
     LineSplitter splitter;
@@ -263,12 +316,77 @@ PreviewFile ReadPreviewFile(const std::string& path, std::string_view rounding, 
     for (;;) {
         std::size_t got = 0;
         if (const SystemError error = in.Read(buffer.data(), buffer.size(), got); error != 0)
-            throw RunFailure("Cannot open file \"" + path + "\". " + ErrorText(error), path, 0);
+            throw RunFailure(CannotOpen(file.path, error), file.path, 0);
         if (got == 0)
             break;
         splitter.Feed(std::string_view(buffer.data(), got), take);
     }
     splitter.Finish(take);
+    file.moved.controlPoints = file.before.size();
+}
+
+// The run's plane map, keeping every point it carries: as read, and as carried.
+class RecordingMap : public PlaneMap {
+  public:
+    RecordingMap(PlaneMap& map, PreviewFile& file) : map_(map), file_(file) {}
+    PlanePoint Carry(PlanePoint point) override {
+        const PlanePoint carried = map_.Carry(point);
+        file_.before.push_back({point.x, point.y});
+        file_.after.push_back({carried.x, carried.y});
+        return carried;
+    }
+    LinearPart Linear() const override { return map_.Linear(); }
+
+  private:
+    PlaneMap& map_;
+    PreviewFile& file_;
+};
+
+// The points of a world file or auxiliary file: the file read whole, as the run reads it, through
+// the run's own reader of its kind, whose carried points are kept; its new text is dropped.
+void ReadGeoreferencing(InputFile& in, PreviewFile& file, FileKind kind, std::string_view rounding,
+                        const Key& key, char separator) {
+    std::string text;
+    std::vector<char> buffer(1 << 16);
+    for (;;) {
+        std::size_t got = 0;
+        if (const SystemError error = in.Read(buffer.data(), buffer.size(), got); error != 0)
+            throw RunFailure(CannotOpen(file.path, error), file.path, 0);
+        if (got == 0)
+            break;
+        text.append(buffer.data(), got);
+    }
+    KeyMap map(key, rounding, separator);
+    RecordingMap recording(map, file);
+    try {
+        const RewrittenText rewritten = kind == FileKind::WorldFile
+                                            ? RewriteWorldFile(text, recording)
+                                            : RewriteAuxXml(text, recording);
+        file.moved = rewritten.moved;
+    } catch (const ConversionError& e) {
+        throw RunFailure(e.what(), file.path, 0);
+    }
+}
+
+}  // namespace
+
+PreviewFile ReadPreviewFile(const std::string& path, std::string_view rounding, const Key& key,
+                            char separator) {
+    PreviewFile file;
+    file.path = path;
+    InputFile in;
+    if (const SystemError error = in.Open(path); error != 0)
+        throw RunFailure(CannotOpen(path, error), path, 0);
+    try {
+        const FileKind kind = KindOfPath(path);
+        if (kind == FileKind::WorldFile || kind == FileKind::AuxXml)
+            ReadGeoreferencing(in, file, kind, rounding, key, separator);
+        else
+            ReadTable(in, file, rounding, key, separator);
+    } catch (const std::bad_alloc&) {
+        // As in the run: a text that memory cannot hold.
+        throw RunFailure("Text exceeds memo capacity", path, 0);
+    }
     return file;
 }
 
@@ -303,24 +421,41 @@ void DrawPreview(const std::vector<PreviewFile>& files, const TransformParameter
         minX = minY = 0;
         maxX = maxY = 1;
     }
-    // A single point or a line still gets an area around it.
-    const double largest =
-        std::max({maxX - minX, maxY - minY, std::fabs(minX) * 1e-9, std::fabs(minY) * 1e-9, 1e-9});
-    const double spanX = std::max(maxX - minX, largest * 0.01) * 1.1;
-    const double spanY = std::max(maxY - minY, largest * 0.01) * 1.1;
+    // Worked out in halves, which no finite coordinates overflow: half the range on each axis,
+    // the middle of everything drawn.
+    const double halfX = maxX / 2 - minX / 2, halfY = maxY / 2 - minY / 2;
+    const auto middle = [](double low, double high) {
+        const double sum = low + high;
+        return std::isfinite(sum) ? sum / 2 : low / 2 + high / 2;
+    };
+    // A single point or a line still gets an area around it, at least a billionth of its
+    // distance from 0: the labels then tell the ticks apart.
+    const double largest = std::max(
+        {halfX, halfY, std::fabs(minX) * 0.5e-9, std::fabs(minY) * 0.5e-9, 0.5e-9});
     const double plotWidth = kPreviewWidth - kLeft - kRight;
     const double plotHeight = kPreviewHeight - kTop - kBottom;
+    // Pixels per map unit for `room` pixels to hold `half` map units and a tenth more.
+    const auto fit = [](double room, double half) {
+        const double padded = half * 1.1;
+        return std::isfinite(padded) ? room / padded : room / 1.1 / half;
+    };
     Frame f;
-    f.scale = std::min(plotWidth / spanX, plotHeight / spanY);
+    f.scale = std::min(fit(plotWidth / 2, std::max(halfX, largest * 0.01)),
+                       fit(plotHeight / 2, std::max(halfY, largest * 0.01)));
     // The middle of everything drawn in the middle of the plot area.
-    f.centreX = (minX + maxX) / 2;
-    f.centreY = (minY + maxY) / 2;
+    f.centreX = middle(minX, maxX);
+    f.centreY = middle(minY, maxY);
     f.originX = kLeft + plotWidth / 2;
     f.originY = kTop + plotHeight / 2;
-    const double shownMinX = f.centreX - plotWidth / 2 / f.scale;
-    const double shownMaxX = f.centreX + plotWidth / 2 / f.scale;
-    const double shownMinY = f.centreY - plotHeight / 2 / f.scale;
-    const double shownMaxY = f.centreY + plotHeight / 2 / f.scale;
+    // What the plot area shows, within the doubles: half its width and height in map units, and
+    // its edges.
+    constexpr double kHighest = std::numeric_limits<double>::max();
+    const double shownHalfX = std::min(plotWidth / 2 / f.scale, kHighest);
+    const double shownHalfY = std::min(plotHeight / 2 / f.scale, kHighest);
+    const double shownMinX = std::max(f.centreX - shownHalfX, -kHighest);
+    const double shownMaxX = std::min(f.centreX + shownHalfX, kHighest);
+    const double shownMinY = std::max(f.centreY - shownHalfY, -kHighest);
+    const double shownMaxY = std::min(f.centreY + shownHalfY, kHighest);
 
     painter.Rectangle({0, 0}, kPreviewWidth, kPreviewHeight, Ink{kWhite, 1, {}, 1});
 
@@ -332,17 +467,13 @@ void DrawPreview(const std::vector<PreviewFile>& files, const TransformParameter
     painter.End();
     painter.Begin("ticks", -1, {});
     const Ink tick{{}, 1, kFrame, 1}, grid{{}, 1, kGrid, 1};
-    const double stepX = NiceStep(shownMaxX - shownMinX, 6);
-    for (double k = std::ceil(shownMinX / stepX); k * stepX <= shownMaxX; k += 1) {
-        const double v = k * stepX;
+    for (const double v : TickValues(shownMinX, shownMaxX, shownHalfX)) {
         const double x = f.X(v);
         painter.Line({x, bottom}, {x, bottom + 5}, tick);
         painter.Line({x, top}, {x, bottom}, grid);
         painter.Text({x, bottom + 18}, Label(v), Anchor::Middle, false, {});
     }
-    const double stepY = NiceStep(shownMaxY - shownMinY, 6);
-    for (double k = std::ceil(shownMinY / stepY); k * stepY <= shownMaxY; k += 1) {
-        const double v = k * stepY;
+    for (const double v : TickValues(shownMinY, shownMaxY, shownHalfY)) {
         const double y = f.Y(v);
         painter.Line({left - 5, y}, {left, y}, tick);
         painter.Line({left, y}, {right, y}, grid);
@@ -381,9 +512,9 @@ void DrawPreview(const std::vector<PreviewFile>& files, const TransformParameter
     painter.End();
 
     // The scale bar: a round length near a fifth of the plot's width.
-    const double length = NiceStep((shownMaxX - shownMinX) / 5, 1);
+    const double length = NiceStep(shownHalfX / 2.5, 1);
     const double barLeft = left, barY = bottom + 62;
-    const double barRight = barLeft + length * f.scale;
+    const double barRight = barLeft + std::min(length * f.scale, plotWidth);
     const Ink bar{{}, 1, kInk, 2};
     painter.Begin("scale-bar", -1, {});
     painter.Line({barLeft, barY}, {barRight, barY}, bar);

@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "files/system_files.h"
+#include "run/path_rule.h"
 
 namespace tabtransform {
 
@@ -350,14 +351,9 @@ class Run {
             result.path = path;
             FileStamp stamp;
             std::string target;
-            if (LookAtPath(path, currentFolder, stamp, target, ops_) != 0) {
-                Skip(i, SkipReason::Missing, "not an existing file");
-            } else if (!stamp.regular) {
-                Skip(i, SkipReason::NotRegular, "not a regular file");
-            } else if (RewriterFor(KindOfPath(path)) == nullptr) {
-                Skip(i, SkipReason::NoTabExtension, "no .TAB in its name");
-            } else if (IsLeftoverTemporary(path)) {
-                Skip(i, SkipReason::Leftover, "temporary file of an interrupted rewrite");
+            const SystemError looked = LookAtPath(path, currentFolder, stamp, target, ops_);
+            if (const SkipReason why = SkipReasonOf(path, looked, stamp); why != SkipReason::None) {
+                Skip(i, why, SkipReasonText(why));
             } else if (const SystemError denied = WriteDenied(path, stamp); denied != 0) {
                 NotWritable(i, denied);
             } else if (const SystemError folder = (entries_[i].folder = &Folder(FolderOf(

@@ -35,13 +35,14 @@ enum class FileOutcome {
     WriteFailed,  // the new text could not be put in place: left as it was
 };
 
-// Why a path was skipped, for readers that word it themselves.
+// Why a path was skipped, for readers that word it themselves; the rule that decides is in
+// run/path_rule.h.
 enum class SkipReason {
     None,
     Missing,         // no such file
     NotRegular,      // a folder, a pipe, a device
-    NoTabExtension,  // of no kind a run rewrites: no ".TAB" in its upper-case path, no ending of a
-                     // world file or auxiliary file
+    OtherKind,       // its name is of no kind a run rewrites (FileKind::Other): not a raster
+                     // table, world file or auxiliary file
     Leftover,        // the temporary file of an interrupted rewrite
 };
 

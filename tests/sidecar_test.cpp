@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cmath>
 #include <random>
 #include <string>
@@ -11,6 +12,7 @@
 #include "formats/tab_line.h"
 #include "formats/world_file.h"
 #include "core/errors.h"
+#include "run/path_rule.h"
 #include "shift_fixture.h"
 
 using namespace tabtransform;
@@ -303,6 +305,17 @@ TEST(AuxXml, RewritesGeoTransformAndGcps) {
          "geotransform and 1 GCP"},
         {"an empty GCP list", "<PAMDataset><GCPList Projection=\"\"/></PAMDataset>",
          "<PAMDataset><GCPList Projection=\"\"/></PAMDataset>", "0 GCPs"},
+        {"a '>' inside attribute values, of a GCP and of the tags around",
+         "<PAMDataset><GeoTransform Note=\"a>b\">0,1,0,0,0,-1</GeoTransform>"
+         "<Metadata><MDI key='x/>y'>v</MDI></Metadata><GCPList Projection=\"p>q\">"
+         "<GCP Id=\"a>b\" Pixel=\"0\" Line=\"0\" X=\"1\" Y=\"2\"/></GCPList></PAMDataset>",
+         "<PAMDataset><GeoTransform Note=\"a>b\">1000,1,0,2000,0,-1</GeoTransform>"
+         "<Metadata><MDI key='x/>y'>v</MDI></Metadata><GCPList Projection=\"p>q\">"
+         "<GCP Id=\"a>b\" Pixel=\"0\" Line=\"0\" X=\"1001\" Y=\"2002\"/></GCPList></PAMDataset>",
+         "geotransform and 1 GCP"},
+        {"a '/>' inside the value of a <GeoTransform>'s attribute does not empty it",
+         "<GeoTransform a='/>'>5,1,0,5,0,-1</GeoTransform>",
+         "<GeoTransform a='/>'>1005,1,0,2005,0,-1</GeoTransform>", "geotransform"},
     };
     for (const auto& c : cases) {
         KeyMap map(shift, "1");
@@ -374,6 +387,7 @@ TEST(AuxXml, UnreadableTextsGiveTheReason) {
          "The Y of GCP 1 is not a number: 'north'"},
         {"<GCPList><GCP X=1 Y=\"1\"/></GCPList>", "The attributes of GCP 1 cannot be read"},
         {"<GCPList><GCP X=\"1\" Y=\"1\"", "The tag of GCP 1 is not closed"},
+        {"<GCPList Projection=\"a>", "A tag is not closed"},
         {"<PAMDataset><!-- <GeoTransform>", "A comment is not closed"},
     };
     const TransformParameters shift = Shift();
@@ -426,6 +440,42 @@ TEST(FileKinds, ByName) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(KindOfPath(c.path), c.kind) << c.path;
+}
+
+// The rule the run, the preview and --plot share: what the look at a path found, then the name.
+TEST(FileKinds, WhichPathsARunTakesAndWhyItSkipsTheRest) {
+    FileStamp file, folder;
+    file.regular = true;
+    const struct {
+        const char* path;
+        SystemError looked;
+        const FileStamp& stamp;
+        SkipReason why;
+    } cases[] = {
+        {"/d/a.tab", 0, file, SkipReason::None},
+        {"/d/a.TFW", 0, file, SkipReason::None},
+        {"/d/sheet.tab.aux.xml", 0, file, SkipReason::None},
+        {"/d/plan.txt", 0, file, SkipReason::OtherKind},
+        {"/d/a.tif", 0, file, SkipReason::OtherKind},
+        {"/d/gone.tab", ENOENT, file, SkipReason::Missing},
+        {"/d/dir.tab", 0, folder, SkipReason::NotRegular},
+        {"/d/dir.txt", 0, folder, SkipReason::NotRegular},
+        {"/d/.a.tab.tabtransform-Ab12Cd", 0, file, SkipReason::Leftover},
+        // Named as a table ("...tabtransform-"), whatever it was to replace: a leftover.
+        {"/d/.a.tfw.tabtransform-Ab12Cd", 0, file, SkipReason::Leftover},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(SkipReasonOf(c.path, c.looked, c.stamp), c.why) << c.path;
+
+    const std::pair<SkipReason, const char*> words[] = {
+        {SkipReason::Missing, "not an existing file"},
+        {SkipReason::NotRegular, "not a regular file"},
+        {SkipReason::Leftover, "temporary file of an interrupted rewrite"},
+        {SkipReason::OtherKind, "not named as a raster table, world file or .aux.xml"},
+        {SkipReason::None, ""},
+    };
+    for (const auto& [why, text] : words)
+        EXPECT_STREQ(SkipReasonText(why), text);
 }
 
 TEST(FileKinds, WhatWasMovedInWords) {

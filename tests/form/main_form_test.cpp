@@ -20,6 +20,7 @@ struct RecordingView : MainFormView {
     bool convertFromPreview = false;
     bool linksWork = true;
     std::string previewSvg, previewNote;
+    PreviewPlan previewPlan;
     MainForm* form = nullptr;  // edits of shown fields come back, as a real view's would
 
     void ShowDisplay(Display d, const std::string& text) override {
@@ -61,6 +62,7 @@ struct RecordingView : MainFormView {
         calls.push_back("preview");
         previewSvg = plan.Svg();
         previewNote = note;
+        previewPlan = plan;
         return convertFromPreview;
     }
     void CloseWindow() override { calls.push_back("close"); }
@@ -253,7 +255,9 @@ TEST_F(FormTest, ThePreviewConvertsOnlyWhenAskedTo) {
     view_.choices = {{a, txt}};
     form_.PreviewClicked();
     EXPECT_NE(view_.previewSvg.find("<svg"), std::string::npos);
-    EXPECT_EQ(view_.previewNote, "Не показаны (их преобразование пропустит):\n" + txt);
+    EXPECT_EQ(view_.previewNote,
+              "Не показаны (их преобразование пропустит):\n" + txt +
+                  " — по имени не таблица .TAB, не файл привязки и не .aux.xml");
     EXPECT_EQ(TempDir::Read(a), "  (1,2) (0,0)\n  (5,2) (1,0)\n");
 
     view_.convertFromPreview = true;
@@ -275,6 +279,43 @@ TEST_F(FormTest, AFittedKeyHoldsUntilTheUserTypesAField) {
     EXPECT_FALSE(form_.FittedKeyActive());
     EXPECT_EQ(view_.Only("key").back(), "key Ключ по двум точкам");
     EXPECT_EQ(form_.KeyText(), "Ключ по двум точкам");
+}
+
+TEST_F(FormTest, ThePreviewDrawsWithTheActiveKeyAsTheRunConvertsWithIt) {
+    const std::string a = dir_.Write("A.TAB", "  (150,250) (0,0)\n");
+    const std::string w = dir_.Write("A.tfw", "1\n0\n0\n-1\n150\n250\n");
+    const struct {
+        bool fitted;
+        double x, y;   // where the run puts (150, 250)
+        int stations;  // in the picture, the legend's own included
+    } cases[] = {
+        {false, 1150, 250, 3},  // the two-point key typed: +1000 in X
+        {true, 750, 2150, 1},   // the fitted key applied since: no station to draw
+    };
+    Type(Field::ReducedStationX, "1000");
+    for (const auto& c : cases) {
+        if (c.fitted)
+            form_.ApplyFittedKey(AffineKey{0, -1, 1000, 1, 0, 2000}, "по общим точкам: жёсткая");
+        view_.choices = {{a, w}};
+        form_.PreviewClicked();
+        const PreviewPlan& plan = view_.previewPlan;
+        ASSERT_EQ(plan.files.size(), 2u);
+        for (const PreviewFile& file : plan.files) {
+            ASSERT_EQ(file.after.size(), 1u) << file.path;
+            EXPECT_EQ(file.after[0].x, c.x) << file.path << (c.fitted ? " fitted" : "");
+            EXPECT_EQ(file.after[0].y, c.y) << file.path << (c.fitted ? " fitted" : "");
+        }
+        std::size_t stations = 0;
+        for (std::size_t at = 0; (at = view_.previewSvg.find("class=\"station\"", at)) !=
+                                 std::string::npos;
+             ++at)
+            ++stations;
+        EXPECT_EQ(stations, static_cast<std::size_t>(c.stations));
+    }
+    // What was drawn is what the run then writes.
+    form_.ConvertFiles({a, w});
+    EXPECT_EQ(TempDir::Read(a), "  (750,2150) (0,0)\r\n");
+    EXPECT_EQ(TempDir::Read(w), "0\n1\n1\n0\n750\n2150\n");
 }
 
 TEST_F(FormTest, TheStatusBarOpensThePageOrTheMailByXAlone) {
@@ -329,13 +370,13 @@ TEST(FormTexts, TheClosingMessageNamesWhatWasLeftAndWhatWasMoved) {
     report.files.push_back(result("/d/A.TAB", FileOutcome::Rewritten));
     report.files.back().controlPoints = 4;
     report.files.push_back(result("/d/C.TAB", FileOutcome::Rewritten));
-    report.files.push_back(result("/d/plan.txt", FileOutcome::Skipped, SkipReason::NoTabExtension));
+    report.files.push_back(result("/d/plan.txt", FileOutcome::Skipped, SkipReason::OtherKind));
     report.files.push_back(result("/d/R.TAB", FileOutcome::NotWritable));
     report.files.back().reason = "Permission denied";
     EXPECT_EQ(ClosingMessage(report),
               "Операция преобразования успешно выполнена для 2 фйлов\n\n"
               "Не преобразованы:\n"
-              "/d/plan.txt — пропущен: в имени нет .TAB\n"
+              "/d/plan.txt — пропущен: по имени не таблица .TAB, не файл привязки и не .aux.xml\n"
               "/d/R.TAB — нет права на запись: Permission denied\n\n"
               "Не найдено ни одной строки с контрольной точкой:\n"
               "/d/C.TAB");

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "run/conversion_run.h"
 #include "run/run_report.h"
 #include "form/preview_action.h"
 #include "form/undo_action.h"
@@ -62,7 +63,9 @@ TEST(PreviewAction, DrawsWhatARunWouldReadInTheWindowsWords) {
     params.conditional.station.y = 2;
     params.reduced.station.y = 12;
     const PreviewPlan plan = PlanPreview({a, txt, leftover, missing}, "0", params, '.');
-    EXPECT_EQ(plan.skipped, (std::vector<std::string>{txt, leftover, missing}));
+    EXPECT_EQ(plan.skipped, (std::vector<SkippedPath>{{txt, SkipReason::OtherKind},
+                                                       {leftover, SkipReason::Leftover},
+                                                       {missing, SkipReason::Missing}}));
     const std::string svg = plan.Svg();
     for (const char* word : {"до", "после", "точка стояния", "единиц карты"})
         EXPECT_NE(svg.find(word), std::string::npos) << word;
@@ -71,4 +74,67 @@ TEST(PreviewAction, DrawsWhatARunWouldReadInTheWindowsWords) {
 
     const std::string bad = dir.Write("bad.TAB", "  (1.2.3,4) (0,0)\r\n");
     EXPECT_THROW(PlanPreview({a, bad}, "0", params, '.'), RunFailure);
+}
+
+// The preview takes exactly the paths a run takes, for the reasons the run gives, and draws
+// every kind it takes by what the run moves in it.
+TEST(PreviewAction, TakesWhatTheRunTakesAndDrawsEveryKind) {
+    TempDir dir;
+    const struct {
+        const char* name;
+        const char* text;
+        std::vector<PlotPoint> before;  // empty: not drawn
+    } cases[] = {
+        {"a.tab", "  (1,2) (0,0)\r\n  (5,2) (1,0)\r\n", {{1, 2}, {5, 2}}},
+        {"w.TFW", "0.5\n0\n0\n-0.5\n100\n200\n", {{100, 200}}},
+        {"plan.jgw", "1\n0\n0\n-1\n7\n8", {{7, 8}}},
+        {"sheet.tab.aux.xml",
+         "<PAMDataset><GeoTransform>10,1,0,20,0,-1</GeoTransform><GCPList>"
+         "<GCP Id=\"1\" Pixel=\"0\" Line=\"0\" X=\"3\" Y=\"4\"/></GCPList></PAMDataset>",
+         {{10, 20}, {3, 4}}},
+        {"scan.tif", "  (1,2) (0,0)\r\n", {}},
+        {"plan.txt", "0.5\n0\n0\n-0.5\n100\n200\n", {}},
+        {".w.tfw.tabtransform-Ab12Cd", "0.5\n0\n0\n-0.5\n100\n200\n", {}},
+    };
+    std::vector<std::string> paths;
+    for (const auto& c : cases)
+        paths.push_back(dir.Write(c.name, c.text));
+    paths.push_back((dir.Path() / "gone.tfw").string());
+    TransformParameters shift;
+    shift.reduced.station.x = 1000;
+    const PreviewPlan plan = PlanPreview(paths, "0", shift, '.');
+
+    // The run's own verdicts, from a dry run over the same paths.
+    RunOptions dry;
+    dry.dryRun = [](std::string_view) {};
+    const RunReport report = RunConversion(paths, "0", shift, dry);
+    ASSERT_FALSE(report.failure) << report.failure->what();
+    std::vector<SkippedPath> skippedByRun;
+    for (const FileResult& result : report.files) {
+        if (result.outcome == FileOutcome::Skipped)
+            skippedByRun.push_back({result.path, result.skip});
+    }
+    EXPECT_EQ(plan.skipped, skippedByRun);
+    ASSERT_EQ(plan.skipped.size(), 4u);
+    EXPECT_EQ(plan.skipped[2].why, SkipReason::Leftover) << "a world file's leftover";
+
+    std::size_t drawn = 0;
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        if (cases[i].before.empty())
+            continue;
+        ASSERT_LT(drawn, plan.files.size());
+        const PreviewFile& file = plan.files[drawn++];
+        EXPECT_EQ(file.path, paths[i]);
+        ASSERT_EQ(file.before.size(), cases[i].before.size()) << file.path;
+        ASSERT_EQ(file.after.size(), cases[i].before.size()) << file.path;
+        for (std::size_t k = 0; k < file.before.size(); ++k) {
+            EXPECT_EQ(file.before[k].x, cases[i].before[k].x) << file.path << " " << k;
+            EXPECT_EQ(file.before[k].y, cases[i].before[k].y) << file.path << " " << k;
+            EXPECT_EQ(file.after[k].x, cases[i].before[k].x + 1000) << file.path << " " << k;
+            EXPECT_EQ(file.after[k].y, cases[i].before[k].y) << file.path << " " << k;
+        }
+    }
+    EXPECT_EQ(drawn, plan.files.size());
+    EXPECT_EQ(plan.files[3].moved.geoTransforms, 1u);
+    EXPECT_EQ(plan.files[3].moved.gcps, 1u);
 }

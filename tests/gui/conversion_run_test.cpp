@@ -89,7 +89,7 @@ TEST_F(ConversionRun, ThreeFilesWithASkippedOne) {
     EXPECT_EQ(sink_->boxes[0].text,
               QStringLiteral("Операция преобразования успешно выполнена для 2 фйлов\n\n"
                              "Не преобразованы:\n") +
-                  QString::fromStdString(plan) + QStringLiteral(" — пропущен: в имени нет .TAB"));
+                  QString::fromStdString(plan) + QStringLiteral(" — пропущен: по имени не таблица .TAB, не файл привязки и не .aux.xml"));
     EXPECT_FALSE(greed_->isVisible());
 }
 

@@ -98,7 +98,8 @@ TEST_F(MenuBar, ThePreviewConvertsExactlyTheFilesShownWhenAsked) {
 
     PreviewAndPress("PreviewClose");
     EXPECT_EQ(TempDir::Read(a), table);
-    EXPECT_EQ(note_, "Не показаны (их преобразование пропустит):\n" + QString::fromStdString(text));
+    EXPECT_EQ(note_, "Не показаны (их преобразование пропустит):\n" + QString::fromStdString(text) +
+                         QStringLiteral(" — по имени не таблица .TAB, не файл привязки и не .aux.xml"));
 
     PreviewAndPress("PreviewConvert");
     EXPECT_EQ(TempDir::Read(a), "  (1150,250) (0,0) A\r\n  (1160,250) (1,0) B\r\n");

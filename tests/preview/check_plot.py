@@ -1,12 +1,15 @@
 #!/usr/bin/env python3
 """Draws three tables with the command line's --plot and checks the picture: well-formed XML,
 one outline per file in each frame with one corner per control point, the marks, axes and scale
-bar present, no table changed, and the picture rendered to PNG by rsvg-convert.
+bar present, no table changed, and the picture rendered to PNG by rsvg-convert. Then draws a
+world file, an auxiliary file and a table whose points lie at the far ends of the doubles, each
+within a few seconds and a bounded memory.
 
     check_plot.py TABTRANSFORM_CLI OUTPUT_FOLDER
 """
 import hashlib
 import os
+import resource
 import subprocess
 import sys
 import tempfile
@@ -79,6 +82,57 @@ def main():
     with open(png, "rb") as f:
         assert f.read(8) == b"\x89PNG\r\n\x1a\n"
     print("ok:", png)
+    extremes(cli, out_dir)
+
+
+# Each file with the corners its outline has in each frame.
+EXTREMES = {
+    "big.tab": (b"  (1e308,1) (0,0) a\r\n  (-1e308,2) (1,0) b\r\n", 2),
+    "ends.tab": (b"  (1.7976931348623157e308,1) (0,0) a\r\n"
+                 b"  (-1.7976931348623157e308,-1.7976931348623157e308) (1,0) b\r\n", 2),
+    "plan.tfw": (b"0.5\n0\n0\n-0.5\n1e300\n-1e300\n", 1),
+    "plan.png.aux.xml": (b'<PAMDataset><GeoTransform>1e-300,1,0,5,0,-1</GeoTransform>'
+                         b'<GCPList><GCP Id="a>b" Pixel="0" Line="0" X="1" Y="2"/></GCPList>'
+                         b'</PAMDataset>', 2),
+}
+
+
+def limit_memory():
+    limit = 1 << 30
+    resource.setrlimit(resource.RLIMIT_AS, (limit, limit))
+
+
+def extremes(cli, out_dir):
+    with tempfile.TemporaryDirectory() as work:
+        paths = []
+        for name, (text, _) in EXTREMES.items():
+            path = os.path.join(work, name)
+            with open(path, "wb") as f:
+                f.write(text)
+            paths.append(path)
+        # Each file alone, then all together.
+        for index, path in enumerate(paths):
+            chosen = [path]
+            svg = os.path.join(out_dir, "extreme-%d.svg" % index)
+            run = subprocess.run([cli, "--plot", svg, "--to-station", "1,1"] + chosen,
+                                 capture_output=True, timeout=20, preexec_fn=limit_memory)
+            assert run.returncode == 0, (chosen, run.returncode, run.stderr)
+            root = ET.parse(svg).getroot()
+            outlines = [p for p in root.iter(SVG + "polygon")
+                        if p.get("class", "").startswith("outline ")]
+            corners = EXTREMES[os.path.basename(chosen[0])][1]
+            assert [len(p.get("points").split()) for p in outlines] == [corners, corners], \
+                (chosen, [p.get("points") for p in outlines])
+            for e in root.iter():
+                for value in e.attrib.values():
+                    assert "nan" not in value and "inf" not in value, (chosen, value)
+            subprocess.run(["rsvg-convert", svg, "-o", svg[:-4] + ".png"], check=True)
+        all_svg = os.path.join(out_dir, "extremes.svg")
+        run = subprocess.run([cli, "--plot", all_svg, "--to-station", "1,1"] + paths,
+                             capture_output=True, timeout=20, preexec_fn=limit_memory)
+        assert run.returncode == 0, run.stderr
+        assert run.stderr.decode().count("drawn: ") == len(paths), run.stderr
+    print("ok:", all_svg)
 
 
 if __name__ == "__main__":

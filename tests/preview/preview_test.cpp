@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cfloat>
+#include <cmath>
 #include <cstdlib>
 #include <map>
 #include <regex>
@@ -150,10 +152,28 @@ TEST(PreviewSvgTest, NiceSteps) {
         double span;
         int count;
         double step;
-    } cases[] = {{1000, 5, 200}, {0.37, 4, 0.1}, {9000, 4, 5000},
-                 {1, 1, 1},      {0.2, 2, 0.1},  {530000, 6, 100000}};
-    for (const auto& c : cases)
-        EXPECT_DOUBLE_EQ(NiceStep(c.span, c.count), c.step) << c.span << " / " << c.count;
+    } cases[] = {{1000, 5, 200},
+                 {0.37, 4, 0.1},
+                 {9000, 4, 5000},
+                 {1, 1, 1},
+                 {0.2, 2, 0.1},
+                 {530000, 6, 100000},
+                 // Next to the largest doubles: the next nice step (2e308) is beyond them.
+                 {1.5e308, 1, 1.5e308},
+                 {DBL_MAX, 2, 1e308},
+                 // Among the smallest: 1e-324 is below them.
+                 {4.9406564584124654e-324, 1, 4.9406564584124654e-324},
+                 // Not a span: a step of 1.
+                 {0, 6, 1},
+                 {-5, 6, 1},
+                 {INFINITY, 6, 1},
+                 {NAN, 6, 1},
+                 {5, 0, 1}};
+    for (const auto& c : cases) {
+        const double step = NiceStep(c.span, c.count);
+        EXPECT_DOUBLE_EQ(step, c.step) << c.span << " / " << c.count;
+        EXPECT_TRUE(std::isfinite(step) && step > 0) << c.span << " / " << c.count;
+    }
 }
 
 namespace {
@@ -161,7 +181,12 @@ namespace {
 // Keeps what a painter is given: the depth of the parts, and every point, by the part it is in.
 class RecordingPainter : public PreviewPainter {
   public:
+    // A drawing that goes on and on fails here, at once, instead of running out of time or memory.
+    static constexpr std::size_t kMostPoints = 10000;
+    struct TooManyShapes {};
+
     int depth = 0, deepest = 0;
+    std::vector<std::pair<Anchor, std::string>> texts;  // every text, in order
     bool unbalanced = false;
     std::vector<std::string> parts;     // the names of the open parts, innermost last
     std::map<std::string, int> shapes;  // shapes by name ("" for unnamed ones)
@@ -180,6 +205,8 @@ class RecordingPainter : public PreviewPainter {
     void Line(PixelPoint from, PixelPoint to, const Ink&) override {
         points.push_back(from);
         points.push_back(to);
+        if (points.size() > kMostPoints)
+            throw TooManyShapes{};
     }
     void Rectangle(PixelPoint corner, double width, double height, const Ink&) override {
         points.push_back(corner);
@@ -194,8 +221,12 @@ class RecordingPainter : public PreviewPainter {
         ++shapes[std::string(name)];
         points.push_back(centre);
     }
-    void Text(PixelPoint at, std::string_view, Anchor, bool, std::string_view) override {
+    void Text(PixelPoint at, std::string_view text, Anchor anchor, bool,
+              std::string_view) override {
         points.push_back(at);
+        texts.emplace_back(anchor, text);
+        if (points.size() > kMostPoints)
+            throw TooManyShapes{};
     }
 };
 
@@ -240,3 +271,137 @@ TEST(PreviewDrawingTest, PartsNestAndEverythingLiesOnTheCanvas) {
     }
 }
 
+// Far out, far apart, close together, all in one place, or not finite: every finite range draws,
+// with every shape on the canvas, a handful of ticks whose labels differ, and a scale bar.
+TEST(PreviewDrawingTest, AnyFiniteRangeDrawsInBoundedTimeAndMemory) {
+    const double big = DBL_MAX, tiny = 4.9406564584124654e-324;
+    const struct {
+        const char* what;
+        std::vector<PlotPoint> before, after;  // the finite ones are the corners
+        bool spread = false;  // the points lie across the plot area, not in one spot
+    } cases[] = {
+        {"the two ends of the doubles", {{big, 1}, {-big, 2}}, {{big, 2}, {-big, 3}}, true},
+        {"beyond the doubles on both axes", {{big, big}, {-big, -big}}, {{-big, big}}, true},
+        {"1e308 either side", {{1e308, 1}, {-1e308, 2}}, {{1e308, 2}, {-1e308, 3}}, true},
+        {"far out, 16 apart", {{1e17, 0}, {1e17 + 16, 0}}, {{1e17 + 32, 0}}},
+        {"far out, one point", {{1e300, -1e300}}, {{1e300, -1e300}}},
+        {"the smallest doubles", {{tiny, 0}, {0, tiny}}, {{2 * tiny, tiny}}},
+        {"next to 0, a billionth apart", {{1e-12, 0}, {2e-12, 1e-12}}, {{3e-12, 0}}},
+        {"equal", {{5, 5}, {5, 5}}, {{5, 5}, {5, 5}}},
+        {"not finite, among finite ones",
+         {{NAN, 1}, {INFINITY, 2}, {3, 4}, {5, -INFINITY}},
+         {{1, 1}, {2, 2}}},
+        {"nothing finite", {{NAN, NAN}}, {{INFINITY, 0}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const PreviewFile file{"a", c.before, c.after};
+        RecordingPainter painter;
+        try {
+            DrawPreview({file}, TransformParameters{}, PreviewTexts{}, painter);
+        } catch (const RecordingPainter::TooManyShapes&) {
+            ADD_FAILURE() << "the drawing does not end";
+            continue;
+        }
+        for (const PixelPoint& p : painter.points) {
+            ASSERT_TRUE(p.x >= 0 && p.x <= kPreviewWidth && p.y >= 0 && p.y <= kPreviewHeight)
+                << p.x << ", " << p.y;
+        }
+        // The tick labels come first: those of X centred, then those of Y ending at the axis.
+        // On each axis a few, each different from the one before.
+        for (const Anchor axis : {Anchor::Middle, Anchor::End}) {
+            std::vector<std::string> labels;
+            for (const auto& [anchor, text] : painter.texts) {
+                if (text.rfind("X \xe2\x86\x92", 0) == 0)
+                    break;
+                if (anchor == axis)
+                    labels.push_back(text);
+            }
+            EXPECT_GE(labels.size(), axis == Anchor::Middle ? 2u : 1u);
+            EXPECT_LE(labels.size(), 12u);
+            for (std::size_t i = 1; i < labels.size(); ++i)
+                EXPECT_NE(labels[i], labels[i - 1]) << i;
+            for (const std::string& label : labels)
+                EXPECT_EQ(label.find_first_of("NI"), std::string::npos) << label;  // NAN, INF
+        }
+        const std::string svg = PreviewSvg({file}, TransformParameters{});
+        EXPECT_EQ(svg.find("nan"), std::string::npos);
+        EXPECT_EQ(svg.find("inf"), std::string::npos);
+        EXPECT_EQ(svg.find("INF"), std::string::npos);
+        const auto finite = [](const std::vector<PlotPoint>& points) {
+            return static_cast<std::size_t>(
+                std::count_if(points.begin(), points.end(), [](const PlotPoint& p) {
+                    return std::isfinite(p.x) && std::isfinite(p.y);
+                }));
+        };
+        double lowest = kPreviewWidth, highest = 0;
+        for (const auto& [frame, points] :
+             {std::pair{"before", c.before}, std::pair{"after", c.after}}) {
+            const auto outlines = Outlines(svg, frame);
+            ASSERT_EQ(outlines.size(), 1u) << frame;
+            EXPECT_EQ(outlines[0].size(), finite(points)) << frame;
+            for (const auto& corner : outlines[0]) {
+                lowest = std::min(lowest, corner.first);
+                highest = std::max(highest, corner.first);
+            }
+        }
+        if (c.spread) {
+            EXPECT_GT(highest - lowest, 400) << "the points drawn where they lie, not in one spot";
+        }
+        EXPECT_NE(svg.find("class=\"scale-bar\""), std::string::npos);
+    }
+}
+
+// Each kind of file a run takes is read by what the run moves in it, through the run's own
+// readers, as read and as the run writes it.
+TEST(PreviewFileTest, WorldFilesAndAuxiliaryFilesGiveThePointsTheRunMoves) {
+    TempDir dir;
+    const struct {
+        const char* name;
+        std::string text;
+        std::vector<PlotPoint> before, after;
+        const char* moved;  // MovedPhrase
+    } cases[] = {
+        {"plan.tfw", "0.5\r\n0\r\n0\r\n-0.5\r\n100.25\r\n200.75\r\n", {{100.25, 200.75}},
+         {{1100.2, 2200.8}}, "world file"},
+        {"plan.png.aux.xml",
+         "<PAMDataset><GCPList Projection=\"\">\n"
+         "  <GCP Id=\"1\" Pixel=\"0\" Line=\"0\" X=\"150.04\" Y=\"250.06\"/>\n"
+         "  <GCP Y='10' X='20' Id='2' Pixel='9' Line='9'/>\n"
+         "</GCPList><GeoTransform>5, 1, 0, 6, 0, -1</GeoTransform></PAMDataset>",
+         {{150.04, 250.06}, {20, 10}, {5, 6}},
+         {{1150, 2250.1}, {1020, 2010}, {1005, 2006}},
+         "geotransform and 2 GCPs"},
+        // The ending decides: an auxiliary file, not a table, though ".tab" is in its name.
+        {"sheet.tab.aux.xml", "<GeoTransform>1,2,0,3,0,-2</GeoTransform>", {{1, 3}},
+         {{1001, 2003}}, "geotransform"},
+    };
+    for (const auto& c : cases) {
+        const std::string path = dir.Write(c.name, c.text);
+        const PreviewFile file = ReadPreviewFile(path, "1", Shift());
+        EXPECT_EQ(file.path, path);
+        EXPECT_EQ(MovedPhrase(file.moved), c.moved) << c.name;
+        ASSERT_EQ(file.before.size(), c.before.size()) << c.name;
+        ASSERT_EQ(file.after.size(), c.after.size()) << c.name;
+        for (std::size_t i = 0; i < c.before.size(); ++i) {
+            EXPECT_EQ(file.before[i].x, c.before[i].x) << c.name << " " << i;
+            EXPECT_EQ(file.before[i].y, c.before[i].y) << c.name << " " << i;
+            EXPECT_EQ(file.after[i].x, c.after[i].x) << c.name << " " << i;
+            EXPECT_EQ(file.after[i].y, c.after[i].y) << c.name << " " << i;
+        }
+        EXPECT_EQ(TempDir::Read(path), c.text) << "nothing is changed";
+    }
+    EXPECT_EQ(dir.CountEntries(), std::size(cases));
+
+    // A file that cannot be read as its kind fails as the run fails, with the path.
+    const std::string five = dir.Write("five.tfw", "1\n0\n0\n-1\n5\n");
+    try {
+        ReadPreviewFile(five, "1", Shift());
+        ADD_FAILURE() << "no failure";
+    } catch (const RunFailure& failure) {
+        EXPECT_EQ(failure.Path(), five);
+        EXPECT_EQ(failure.Line(), 0u);
+        EXPECT_EQ(failure.Message(),
+                  "A world file needs six lines, one number on each; this one has 5 lines");
+    }
+}

@@ -173,7 +173,7 @@ TEST(WindowsFileLayer, SkipsWhatIsNoTableAndLeftoverTemporaries) {
     const RunReport report = RunConversion(
         {plan, leftover, folder.Write("a.Tab", kTab), plan + ".missing.TAB"}, "1", Shift());
     ASSERT_EQ(report.files.size(), 4u);
-    EXPECT_EQ(report.files[0].skip, SkipReason::NoTabExtension);
+    EXPECT_EQ(report.files[0].skip, SkipReason::OtherKind);
     EXPECT_EQ(report.files[1].skip, SkipReason::Leftover);
     EXPECT_EQ(report.files[2].outcome, FileOutcome::Rewritten);
     EXPECT_EQ(report.files[3].skip, SkipReason::Missing);
