@@ -267,8 +267,8 @@ std::vector<StoredRun> ReadRuns(const std::string& folder) {
 }
 
 // The SHA-256 of a file's bytes, or the error that stopped its reading.
-SystemError HashOfFile(const std::string& path, std::string& hex) {
-    InputFile in;
+SystemError HashOfFile(const std::string& path, std::string& hex, const FileOps& ops) {
+    InputFile in(ops);
     if (const SystemError error = in.Open(path); error != 0)
         return error;
     ContentHasher hash;
@@ -291,8 +291,9 @@ SystemError HashOfFile(const std::string& path, std::string& hex) {
 // must hash to `hash`. Returns nothing, or why the target was left as it is.
 std::optional<std::string> ReplaceFromJournal(const std::string& target, const FileStamp& current,
                                               InputFile& source, std::uint64_t offset,
-                                              std::uint64_t size, const std::string& hash) {
-    TemporaryFile out(SystemFileOps());
+                                              std::uint64_t size, const std::string& hash,
+                                              const FileOps& ops) {
+    TemporaryFile out(ops);
     if (const SystemError error = out.Create(target, true); error != 0)
         return ErrorText(error);
     ContentHasher check;
@@ -319,22 +320,24 @@ std::optional<std::string> ReplaceFromJournal(const std::string& target, const F
         return ErrorText(error);
     if (const SystemError error = out.Sync(); error != 0)
         return ErrorText(error);
+    // The file was looked at before its copy was made, which takes a while: one written,
+    // replaced or removed since is left to whoever changed it, as a run leaves it.
     FileStamp now;
-    if (const SystemError error = StampOf(target, now); error != 0)
+    if (const SystemError error = StampOf(target, now, ops); error != 0)
         return ErrorText(error);
     if (!now.Unchanged(current))
         return "changed by another program meanwhile";
     if (const SystemError error = out.ReplaceTarget(); error != 0)
         return ErrorText(error);
-    SyncFolder(out.Folder());
+    SyncFolder(out.Folder(), ops);
     return std::nullopt;
 }
 
-RestoreResult Restore(const EntryFile& f, InputFile& old) {
+RestoreResult Restore(const EntryFile& f, InputFile& old, const FileOps& ops) {
     RestoreResult result;
     result.path = f.file.chosen;
     FileStamp current;
-    if (const SystemError error = StampOf(f.file.target, current); error != 0) {
+    if (const SystemError error = StampOf(f.file.target, current, ops); error != 0) {
         result.outcome = IsNotFound(error) ? RestoreOutcome::Missing : RestoreOutcome::Failed;
         result.reason = ErrorText(error);
         return result;
@@ -344,7 +347,7 @@ RestoreResult Restore(const EntryFile& f, InputFile& old) {
         return result;
     }
     std::string hash;
-    if (const SystemError error = HashOfFile(f.file.target, hash); error != 0) {
+    if (const SystemError error = HashOfFile(f.file.target, hash, ops); error != 0) {
         result.outcome = RestoreOutcome::Failed;
         result.reason = ErrorText(error);
         return result;
@@ -355,7 +358,7 @@ RestoreResult Restore(const EntryFile& f, InputFile& old) {
         return result;
     }
     if (const auto why =
-            ReplaceFromJournal(f.file.target, current, old, f.offset, f.size, f.oldHash)) {
+            ReplaceFromJournal(f.file.target, current, old, f.offset, f.size, f.oldHash, ops)) {
         result.outcome = RestoreOutcome::Failed;
         result.reason = *why;
         return result;
@@ -382,8 +385,8 @@ bool UndoReport::Complete() const {
            });
 }
 
-Journal::Journal(std::string folder, JournalLimits limits)
-    : folder_(std::move(folder)), limits_(limits) {}
+Journal::Journal(std::string folder, JournalLimits limits, const FileOps& ops)
+    : folder_(std::move(folder)), limits_(limits), ops_(&ops) {}
 
 std::uint64_t Journal::Record(std::string_view key, std::vector<JournalFile> files,
                               std::int64_t time) {
@@ -562,7 +565,7 @@ UndoReport Journal::UndoLatest() {
         throw JournalError("Cannot read the undo journal: " + oldPath + ": " + ErrorText(error));
     bool failed = false;
     for (const EntryFile& f : latest->entry.files) {
-        report.files.push_back(Restore(f, old));
+        report.files.push_back(Restore(f, old, *ops_));
         failed = failed || report.files.back().outcome == RestoreOutcome::Failed;
     }
     if (!failed) {

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "files/file_ops.h"
 #include "run/conversion_run.h"
 #include "core/errors.h"
 #include "core/key.h"
@@ -104,7 +105,10 @@ struct UndoReport {
 
 class Journal {
   public:
-    explicit Journal(std::string folder = JournalFolder(), JournalLimits limits = {});
+    // `ops` are the calls UndoLatest makes on the files it puts back (files/file_ops.h), so that
+    // tests can make them fail or change a file while it is being put back.
+    explicit Journal(std::string folder = JournalFolder(), JournalLimits limits = {},
+                     const FileOps& ops = SystemFileOps());
 
     const std::string& Folder() const { return folder_; }
 
@@ -122,14 +126,17 @@ class Journal {
     // Takes back the newest run not yet undone: each file that still holds that run's new text
     // gets its old text back, byte for byte, by the same atomic replacement a run uses (a new
     // file beside it, flushed, given the permissions and owner of the file it replaces, renamed
-    // over it). Files changed since are left and reported. The run is marked undone unless a
-    // restore failed, so that a second call retries those files and counts the restored ones as
+    // over it). Files changed since are left and reported. A file changed while its old text is
+    // copied and flushed is looked at again just before the rename and left as well: Failed,
+    // "changed by another program meanwhile". The run is marked undone unless a restore failed,
+    // so that a second call retries those files and counts the restored ones as
     // AlreadyAsBefore. Throws JournalError when the journal cannot be read or locked.
     UndoReport UndoLatest();
 
   private:
     std::string folder_;
     JournalLimits limits_;
+    const FileOps* ops_;
 };
 
 // The hook that makes a run undoable: it records the run's files in `journal` under `key`, with

@@ -263,12 +263,15 @@ const std::string kGeoTransformAux =
 
 TEST(AuxXml, RewritesGeoTransformAndGcps) {
     const TransformParameters shift = Shift();
+    // X' = 2X - Y + 5, Y' = X + 3Y + 7: every term of the linear part differs.
+    const AffineKey fitted{2, -1, 5, 1, 3, 7};
     const struct {
         const char* what;
+        Key key;
         std::string in, out;
         const char* phrase;
     } cases[] = {
-        {"geotransform", kGeoTransformAux,
+        {"geotransform", shift, kGeoTransformAux,
          "<PAMDataset>\n"
          "  <SRS dataAxisToSRSAxisMapping=\"1,2\">LOCAL_CS[\"survey\"]</SRS>\n"
          "  <GeoTransform>  1100,  5.0000000000000000e-01,  0.0000000000000000e+00,"
@@ -278,7 +281,16 @@ TEST(AuxXml, RewritesGeoTransformAndGcps) {
          "  </Metadata>\n"
          "</PAMDataset>\n",
          "geotransform"},
-        {"GCP list, attributes in any order and quoting",
+        // A sheared raster, no term of it 0: the key's linear part times the raster's,
+        // a' = 2a - d, b' = 2b - e, d' = a + 3d, e' = b + 3e, each term exact.
+        {"sheared geotransform under a fitted key", fitted,
+         "<PAMDataset>\n  <GeoTransform>  1.0000000000000000e+02,  5.0000000000000000e-01,"
+         "  1.2500000000000000e-01,  2.0000000000000000e+02, -6.2500000000000000e-02,"
+         " -5.0000000000000000e-01</GeoTransform>\n</PAMDataset>\n",
+         "<PAMDataset>\n  <GeoTransform>  5,  1.0625,  0.75,  707, 0.3125, -1.375</GeoTransform>\n"
+         "</PAMDataset>\n",
+         "geotransform"},
+        {"GCP list, attributes in any order and quoting", shift,
          "<PAMDataset>\r\n<GCPList Projection=\"\">\r\n"
          "  <GCP Id=\"1\" Info=\"X=5\" Pixel=\"0.5\" Line=\"0.5\" X=\"1.504000000000E+02\" "
          "Y=\"2.506E+02\" Z=\"7\"/>\r\n"
@@ -292,7 +304,7 @@ TEST(AuxXml, RewritesGeoTransformAndGcps) {
          "  <GCP\n Id = \"3\" X = \" 1001 \" Y=\"2002\"></GCP>\r\n"
          "</GCPList>\r\n</PAMDataset>",
          "3 GCPs"},
-        {"both, and what only looks like them",
+        {"both, and what only looks like them", shift,
          "<PAMDataset><!-- <GeoTransform>x</GeoTransform> <GCP X=\"a\"/> -->"
          "<GeoTransform>0,1,0,0,0,-1</GeoTransform>"
          "<Metadata><MDI key=\"note\"><![CDATA[<GCP X=\"q\" Y=\"r\"/>]]></MDI></Metadata>"
@@ -303,7 +315,7 @@ TEST(AuxXml, RewritesGeoTransformAndGcps) {
          "<GCPList><GCP Id=\"\" Pixel=\"1\" Line=\"1\" X=\"1001\" "
          "Y=\"2001\"/></GCPList></PAMDataset>",
          "geotransform and 1 GCP"},
-        {"an empty GCP list", "<PAMDataset><GCPList Projection=\"\"/></PAMDataset>",
+        {"an empty GCP list", shift, "<PAMDataset><GCPList Projection=\"\"/></PAMDataset>",
          "<PAMDataset><GCPList Projection=\"\"/></PAMDataset>", "0 GCPs"},
         {"a '>' inside attribute values, of a GCP and of the tags around",
          "<PAMDataset><GeoTransform Note=\"a>b\">0,1,0,0,0,-1</GeoTransform>"
@@ -318,7 +330,7 @@ TEST(AuxXml, RewritesGeoTransformAndGcps) {
          "<GeoTransform a='/>'>1005,1,0,2005,0,-1</GeoTransform>", "geotransform"},
     };
     for (const auto& c : cases) {
-        KeyMap map(shift, "1");
+        KeyMap map(c.key, "1");
         const RewrittenText result = RewriteAuxXml(c.in, map);
         EXPECT_EQ(result.text, c.out) << c.what;
         EXPECT_EQ(MovedPhrase(result.moved), c.phrase) << c.what;

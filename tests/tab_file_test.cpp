@@ -14,6 +14,7 @@
 
 #include "run/conversion_run.h"
 #include "run_recorder.h"
+#include "same_bytes.h"
 #include "shift_fixture.h"
 #include "temp_dir.h"
 
@@ -114,7 +115,7 @@ TEST(ConvertFile, ALongLineComesBackWhole) {
     const std::string label(10 * 1024 * 1024, 'L');
     const auto path = dir.Write("big.tab", "  (1,2) (3,4) " + label + "\n");
     EXPECT_EQ(Convert(path).outcome, FileOutcome::Rewritten);
-    EXPECT_EQ(TempDir::Read(path), "  (1001,2002) (3,4) " + label + "\r\n");
+    EXPECT_TRUE(SameBytes(TempDir::Read(path), "  (1001,2002) (3,4) " + label + "\r\n"));
 }
 
 TEST(ConvertFile, ARewriteFailureLeavesTheFileAsItWas) {
@@ -410,7 +411,8 @@ TEST(RunConversion, OldTextsBeyondWhatARunKeepsAreLeftToTheHookToRead) {
             const bool kept = i >= 1 && i != 9;
             ASSERT_EQ(files[i].oldText != nullptr, kept) << files[i].path;
             if (kept) {
-                EXPECT_EQ(*files[i].oldText, TempDir::Read(files[i].target)) << files[i].path;
+                EXPECT_TRUE(SameBytes(*files[i].oldText, TempDir::Read(files[i].target)))
+                    << files[i].path;
             }
         }
     };

@@ -1,14 +1,18 @@
-// The command line killed once its journal entry is on disk: whatever it had replaced by then,
-// --undo brings every file back byte for byte.
+// The command line killed at moments spread over a run of hundreds of files and a little past its
+// end, moments that wait for nothing the run writes: every killed run either changed no file or
+// is taken back whole by --undo, byte for byte. A run that replaced a file before its journal
+// entry was on disk would leave a kill that finds files changed and nothing to undo.
 
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <sys/stat.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
+#include <random>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -16,6 +20,7 @@
 
 #include "cli/cli_app.h"
 #include "fault/process.h"
+#include "fault/scratch.h"
 #include "temp_dir.h"
 
 namespace {
@@ -29,71 +34,111 @@ std::string Table(std::size_t i) {
     return text;
 }
 
-// Whether the journal holds a complete entry: a folder run-N appears only then.
-bool EntryWritten(const std::filesystem::path& journal) {
-    std::error_code error;
-    for (const auto& e : std::filesystem::directory_iterator(journal, error)) {
-        if (e.path().filename().string().rfind("run-", 0) == 0)
-            return true;
-    }
-    return false;
+double Seconds(std::chrono::steady_clock::duration d) {
+    return std::chrono::duration<double>(d).count();
 }
 
 }  // namespace
 
-TEST(UndoAfterKill, EveryFileComesBack) {
+TEST(UndoAfterKill, EveryKilledRunChangedNothingOrIsUndoneWhole) {
     constexpr std::size_t kFiles = 300;
-    std::size_t mixed = 0;  // trials killed with some files replaced and some not
-    // Killed as soon as the entry is there, as soon as the first file is replaced, and a moment
-    // later.
-    for (const int delayUs : {-1, 0, 0, 500, 2000}) {
-        TempDir data;
-        TempDir state;
-        std::vector<std::string> paths;
-        std::vector<std::string> old;
-        for (std::size_t i = 0; i < kFiles; ++i) {
-            old.push_back(Table(i));
-            paths.push_back(data.Write("t" + std::to_string(i) + ".TAB", old.back()));
+    constexpr int kKills = 200;
+    // In memory where there is a memory file system: a kill does not care about the disk, and
+    // flushing hundreds of files to one takes seconds for each undo.
+    TempDir data(ScratchBase());
+    std::vector<std::string> paths, old, rewritten;
+    for (std::size_t i = 0; i < kFiles; ++i) {
+        old.push_back(Table(i));
+        paths.push_back(data.Write("t" + std::to_string(i) + ".TAB", old.back()));
+    }
+    const auto putBack = [&] {
+        for (std::size_t i = 0; i < kFiles; ++i)
+            std::ofstream(paths[i], std::ios::binary | std::ios::trunc) << old[i];
+    };
+    std::vector<std::string> argv = {CLI_BINARY, "--to-station", "7400000,5200000"};
+    argv.insert(argv.end(), paths.begin(), paths.end());
+    // Each run records itself in a journal of its own.
+    const auto start = [&](const TempDir& state) {
+        const std::string home = state.Path().string();
+        return StartProgram(argv, "", [home] { ::setenv("XDG_STATE_HOME", home.c_str(), 1); });
+    };
+
+    // Whole runs: the new texts, and how long a run takes, measured again now and then since the
+    // machine may be busy with other work; the kills go by the median of the last three runs.
+    std::vector<double> spans;
+    double span = 0;
+    const auto measure = [&](int runs) {
+        for (int run = 0; run < runs; ++run) {
+            TempDir state(ScratchBase());
+            const auto begun = std::chrono::steady_clock::now();
+            ASSERT_TRUE(WaitFor(start(state), 120).Exited(0));
+            spans.push_back(Seconds(std::chrono::steady_clock::now() - begun));
+            rewritten.clear();
+            for (std::size_t i = 0; i < kFiles; ++i) {
+                rewritten.push_back(TempDir::Read(paths[i]));
+                ASSERT_NE(rewritten[i], old[i]) << paths[i];
+            }
+            putBack();
         }
-        std::vector<std::string> argv = {CLI_BINARY, "--to-station", "7400000,5200000"};
-        argv.insert(argv.end(), paths.begin(), paths.end());
-        const std::string stateHome = state.Path().string();
-        struct stat firstBefore;
-        ASSERT_EQ(::stat(paths[0].c_str(), &firstBefore), 0);
-        const pid_t pid =
-            StartProgram(argv, "", [&] { ::setenv("XDG_STATE_HOME", stateHome.c_str(), 1); });
-        const auto journal = state.Path() / "tabtransform";
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (!EntryWritten(journal) && std::chrono::steady_clock::now() < deadline)
-            std::this_thread::sleep_for(std::chrono::microseconds(50));
-        if (delayUs >= 0) {
-            // A replaced file is a new file: its inode changes.
-            struct stat now = firstBefore;
-            while (now.st_ino == firstBefore.st_ino && std::chrono::steady_clock::now() < deadline)
-                ::stat(paths[0].c_str(), &now);
-            std::this_thread::sleep_for(std::chrono::microseconds(delayUs));
-        }
+        std::vector<double> last(spans.end() - std::min<std::ptrdiff_t>(3, spans.size()),
+                                 spans.end());
+        std::sort(last.begin(), last.end());
+        span = last[last.size() / 2];
+    };
+    measure(3);
+    ASSERT_FALSE(HasFailure());
+
+    std::mt19937 random(20251216);
+    int trials = 0, untouched = 0, partway = 0, finished = 0;
+    const auto killAfter = [&](double delay) {
+        const std::string when = "trial " + std::to_string(trials++) + ", killed after " +
+                                 std::to_string(delay) + " s of " + std::to_string(span) + " s";
+        TempDir state(ScratchBase());
+        const auto begun = std::chrono::steady_clock::now();
+        const pid_t pid = start(state);
+        std::this_thread::sleep_until(begun + std::chrono::duration<double>(delay));
         ::kill(pid, SIGKILL);
-        const Ended ended = WaitFor(pid, 60);
-        ASSERT_TRUE(EntryWritten(journal)) << "no entry before the deadline";
+        ASSERT_FALSE(WaitFor(pid, 120).timedOut) << when;
 
         std::size_t replaced = 0;
-        for (std::size_t i = 0; i < kFiles; ++i)
-            replaced += TempDir::Read(paths[i]) != old[i];
-        mixed += replaced > 0 && replaced < kFiles;
+        for (std::size_t i = 0; i < kFiles; ++i) {
+            const std::string now = TempDir::Read(paths[i]);
+            replaced += now == rewritten[i];
+            EXPECT_TRUE(now == old[i] || now == rewritten[i])
+                << when << ": " << paths[i] << " is neither its old nor its new text";
+        }
+        (replaced == 0 ? untouched : replaced == kFiles ? finished : partway) += 1;
 
-        ::setenv("XDG_STATE_HOME", stateHome.c_str(), 1);
+        ::setenv("XDG_STATE_HOME", state.Path().string().c_str(), 1);
         std::ostringstream out, err;
         const int status = tabtransform::RunCli({"--undo"}, out, err, false);
         ::unsetenv("XDG_STATE_HOME");
-        EXPECT_EQ(status, 0) << err.str();
+        // A run killed before its entry was complete has nothing to undo, and changed nothing.
+        if (replaced > 0) {
+            EXPECT_EQ(status, 0) << when << ": " << replaced << " files replaced; " << err.str();
+        }
+        std::size_t back = 0;
         for (std::size_t i = 0; i < kFiles; ++i)
-            ASSERT_EQ(TempDir::Read(paths[i]), old[i]) << paths[i];
-        std::cout << "killed "
-                  << (delayUs < 0 ? std::string("once the entry was written")
-                                  : std::to_string(delayUs) + " us after the first replacement")
-                  << " (" << (ended.signal == SIGKILL ? "by the kill" : "after the end")
-                  << "): " << replaced << " of " << kFiles << " files replaced\n";
+            back += TempDir::Read(paths[i]) == old[i];
+        EXPECT_EQ(back, kFiles) << when << ": " << replaced << " files replaced; " << err.str();
+        putBack();
+    };
+
+    // One kill at random in each of kKills equal slices of the run and a little past its end.
+    for (int kill = 0; kill < kKills && !HasFailure(); ++kill) {
+        if (kill > 0 && kill % 20 == 0)
+            measure(1);
+        killAfter(1.2 * span * (kill + std::uniform_real_distribution<double>(0, 1)(random)) /
+                  kKills);
     }
-    std::cout << mixed << " of 5 trials were killed between two replacements\n";
+    // Runs slower than the measured ones may have outlived every kill: later kills, each twice as
+    // late, until one comes after the end.
+    for (double late = 1.5 * span; finished == 0 && late < 64 * span && !HasFailure(); late *= 2)
+        killAfter(late);
+    std::cout << trials << " kills over runs of " << span << " s: " << untouched
+              << " before the first replacement, " << partway << " between two, " << finished
+              << " after the last\n";
+    // Kills that all missed the run's replacements would prove nothing.
+    EXPECT_GT(untouched, 0);
+    EXPECT_GT(finished, 0);
 }

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "run/conversion_run.h"
+#include "other_user.h"
 #include "process.h"
 #include "sample.h"
 #include "temp_dir.h"
@@ -97,9 +98,9 @@ TEST(Guarantee, AnOwnerTheUserMayNotGiveAwayBecomesTheUser) {
     ASSERT_EQ(::chown(path.c_str(), 0, nobody->pw_gid), 0);
     ASSERT_EQ(::chmod(path.c_str(), 0664), 0);
     // The undo journal goes where nobody may write too.
-    const Ended ended = RunProgram(
-        {"/usr/bin/setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups", "/usr/bin/env",
-         "XDG_STATE_HOME=" + dir.Path().string(), CLI_BINARY, "--to-station", "1,1", path});
+    const NobodysCopy cli(CLI_BINARY);
+    const Ended ended =
+        RunProgram(cli.Command({"--to-station", "1,1", path}, dir.Path().string()));
     EXPECT_TRUE(ended.Exited(0));
     const struct stat after = StatOf(path);
     EXPECT_EQ(after.st_uid, nobody->pw_uid);

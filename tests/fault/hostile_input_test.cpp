@@ -12,6 +12,7 @@
 
 #include "run/conversion_run.h"
 #include "process.h"
+#include "same_bytes.h"
 #include "sample.h"
 #include "scratch.h"
 #include "temp_dir.h"
@@ -69,7 +70,7 @@ TEST(HostileInput, ALineTooLongForMemoryEndsTheRunWithAMessage) {
     EXPECT_TRUE(ended.Exited(1)) << "signal " << ended.signal;
     EXPECT_EQ(TempDir::Read(output), "tabtransform-cli: Text exceeds memo capacity (" + huge +
                                          "). No file was changed.\n");
-    EXPECT_TRUE(TempDir::Read(huge) == line) << "the file was changed";
+    EXPECT_TRUE(SameBytes(TempDir::Read(huge), line)) << "the file was changed";
     EXPECT_EQ(TempDir::Read(next), sample::kTab);
     EXPECT_EQ(dir.CountEntries(), 3u);
 }
@@ -168,8 +169,8 @@ TEST(HostileInput, ContentComesBackRewrittenOrTheFileStaysAsItWas) {
         if (c.failure.empty()) {
             const FileResult result = ConvertQuietly(path, sample::Parameters(), c.digits);
             EXPECT_EQ(result.outcome, FileOutcome::Rewritten) << c.name;
-            EXPECT_TRUE(TempDir::Read(path) ==
-                        sample::Rewritten(c.text, sample::Parameters(), c.digits))
+            EXPECT_TRUE(SameBytes(TempDir::Read(path),
+                                  sample::Rewritten(c.text, sample::Parameters(), c.digits)))
                 << c.name;
         } else {
             try {
@@ -179,7 +180,8 @@ TEST(HostileInput, ContentComesBackRewrittenOrTheFileStaysAsItWas) {
                 EXPECT_EQ(failure.Message(), c.failure) << c.name;
                 EXPECT_EQ(failure.Path(), path);
             }
-            EXPECT_TRUE(TempDir::Read(path) == c.text) << c.name << ": the file was changed";
+            EXPECT_TRUE(SameBytes(TempDir::Read(path), c.text))
+                << c.name << ": the file was changed";
         }
         EXPECT_EQ(dir.CountEntries(), 1u) << c.name;
     }

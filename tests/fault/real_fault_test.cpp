@@ -18,6 +18,7 @@
 #include <system_error>
 #include <vector>
 
+#include "other_user.h"
 #include "process.h"
 #include "sample.h"
 #include "temp_dir.h"
@@ -76,12 +77,13 @@ struct CliRun {
     std::string output;  // standard output and error
 };
 
+// Runs the program, or the command that starts it (`program`), with the sample key on `files`.
 CliRun RunCli(const TempDir& dir, const std::vector<std::string>& files,
-              const std::vector<std::string>& before = {},
+              const std::vector<std::string>& program = {CLI_BINARY},
               const std::function<void()>& setup = {}) {
-    std::vector<std::string> args = before;
+    std::vector<std::string> args = program;
     for (const char* arg :
-         {CLI_BINARY, "--from-station", sample::kFromStation, "--to-station", sample::kToStation,
+         {"--from-station", sample::kFromStation, "--to-station", sample::kToStation,
           "--rotation", sample::kRotation, "--digits", sample::kDigits})
         args.emplace_back(arg);
     args.insert(args.end(), files.begin(), files.end());
@@ -130,7 +132,7 @@ TEST(RealFault, AFileSizeLimit) {
     const std::string fits = dir.Write("fits.tab", sample::kTab);
     // Beyond the limit a write fails with EFBIG once the signal that would end the program is
     // ignored, as a shell may leave it.
-    const CliRun run = RunCli(dir, {large, fits}, {}, [] {
+    const CliRun run = RunCli(dir, {large, fits}, {CLI_BINARY}, [] {
         ::signal(SIGXFSZ, SIG_IGN);
         const struct rlimit limit = {16 * 1024, 16 * 1024};
         ::setrlimit(RLIMIT_FSIZE, &limit);
@@ -171,10 +173,9 @@ TEST(RealFault, AFolderOrAFileTheUserMayNotWrite) {
     // The undo journal goes where nobody may write.
     TempDir state;
     fs::permissions(state.Path(), fs::perms::all);
+    const NobodysCopy cli(CLI_BINARY);
     const CliRun run =
-        RunCli(dir, {inLocked, notOwn, own, ownReadOnly},
-               {"/usr/bin/setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups",
-                "/usr/bin/env", "XDG_STATE_HOME=" + state.Path().string()});
+        RunCli(dir, {inLocked, notOwn, own, ownReadOnly}, cli.Command({}, state.Path().string()));
     EXPECT_TRUE(run.ended.Exited(1)) << run.output;
     EXPECT_EQ(run.output, "not writable: " + inLocked + " (Permission denied)\n" +
                               "not writable: " + notOwn + " (Permission denied)\n" +

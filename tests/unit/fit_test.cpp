@@ -6,7 +6,8 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
-#include <cstring>
+#include <iomanip>
+#include <ostream>
 #include <random>
 #include <string>
 #include <vector>
@@ -14,6 +15,16 @@
 #include "core/errors.h"
 
 using namespace tabtransform;
+
+namespace tabtransform {
+
+// A key in a failure message: its six coefficients to the last digit of the extended format.
+void PrintTo(const AffineKey& k, std::ostream* out) {
+    *out << std::setprecision(21) << "{a " << k.a << ", b " << k.b << ", c " << k.c << "; d "
+         << k.d << ", e " << k.e << ", f " << k.f << "}";
+}
+
+}  // namespace tabtransform
 
 namespace {
 
@@ -149,6 +160,20 @@ std::vector<CommonPoint> SurveyPoints(const AffineKey& truth, std::size_t n, dou
     return points;
 }
 
+// The unknowns of each key, counted by hand: a rotation and a shift in X and Y; one scale more;
+// six free coefficients.
+int Unknowns(FitModel model) {
+    switch (model) {
+        case FitModel::Rigid:
+            return 3;
+        case FitModel::Similarity:
+            return 4;
+        case FitModel::Affine:
+            return 6;
+    }
+    return 0;
+}
+
 AffineKey Turn(Extended degrees, Extended scale, Extended c, Extended f) {
     const Extended t = degrees * kPi / 180;
     return {scale * std::cos(t), -scale * std::sin(t), c,
@@ -260,6 +285,37 @@ TEST(FitKey, RecoversAnExactRotationAndShift) {
         EXPECT_LT(r.rms, 1e-11L);
         ASSERT_TRUE(r.sigma0);
         EXPECT_FALSE(r.flagged);
+    }
+}
+
+// Both frames at survey size, near 6.5e6, over a kilometre: points against a copy of themselves
+// shifted by (1234.5, -987.25). Every coordinate is a whole number of eighths, so each shifted one
+// is exact as a double and the best key of every model is that shift, exactly. Sums of products
+// of coordinates this large lose their last digits unless each frame is first taken about its own
+// centroid: sums of the coordinates as given, centred afterwards, turn the key by about 1e-9 degrees
+// and leave c and f 0.2 mm off.
+TEST(FitKey, AShiftAtSurveySizeIsExact) {
+    const double shiftX = 1234.5, shiftY = -987.25;
+    for (std::uint64_t seed : {1u, 2u, 3u}) {
+        std::mt19937_64 random(seed);
+        std::vector<CommonPoint> points;
+        for (std::size_t i = 0; i < 20; ++i) {
+            const double x = 6500500 + std::round(500 * 8 * Unit(random)) / 8;
+            const double y = 6500500 + std::round(500 * 8 * Unit(random)) / 8;
+            points.push_back(Pt(PointName(i + 1), x, y, x + shiftX, y + shiftY));
+        }
+        for (FitModel model : {FitModel::Rigid, FitModel::Similarity, FitModel::Affine}) {
+            SCOPED_TRACE(std::string(FitModelName(model)) + " seed " + std::to_string(seed));
+            const FitResult r = FitKey(model, points);
+            EXPECT_EQ(r.key, (AffineKey{1, 0, shiftX, 0, 1, shiftY}));
+            if (model != FitModel::Affine) {
+                EXPECT_EQ(r.rotation, 0);
+            }
+            if (model == FitModel::Similarity) {
+                EXPECT_EQ(r.scale, 1);
+            }
+            EXPECT_EQ(r.rms, 0);
+        }
     }
 }
 
@@ -398,7 +454,7 @@ TEST(FitKey, ResidualsAndStatistics) {
         const Extended n = points.size();
         EXPECT_NEAR(r.rms, std::sqrt(sum / n), 1e-15L);
         ASSERT_TRUE(r.sigma0);
-        EXPECT_NEAR(*r.sigma0, std::sqrt(sum / (2 * n - FitUnknowns(model))), 1e-15L);
+        EXPECT_NEAR(*r.sigma0, std::sqrt(sum / (2 * n - Unknowns(model))), 1e-15L);
         // Every optimum has residuals summing to zero; a free rotation leaves no torque about the
         // fitted points, a free scale no pull along them, free columns no correlation with either
         // conditional coordinate.
@@ -419,37 +475,44 @@ TEST(FitKey, ResidualsAndStatistics) {
     }
 }
 
-// One mistyped coordinate among good points is flagged; the same slip among too few points cannot
-// be, since the largest residual never exceeds sqrt(2N - u) × sigma0.
+// One mistyped coordinate among good points is flagged wherever it stands, the first point and the
+// last included; the same slip among too few points cannot be, since the largest residual never
+// exceeds sqrt(2N - u) × sigma0.
 TEST(FitKey, FlagsTheOutlier) {
     const AffineKey truth = Turn(-41, 1, 6500000, 7400000);
     const struct {
         FitModel model;
         std::size_t points;
+        std::size_t outlier;
         bool flagged;
     } cases[] = {
-        {FitModel::Rigid, 12, true}, {FitModel::Similarity, 12, true}, {FitModel::Affine, 12, true},
-        {FitModel::Rigid, 6, false}, {FitModel::Similarity, 6, false}, {FitModel::Affine, 7, false},
+        {FitModel::Rigid, 12, 3, true},       {FitModel::Similarity, 12, 3, true},
+        {FitModel::Affine, 12, 3, true},      {FitModel::Rigid, 6, 3, false},
+        {FitModel::Similarity, 6, 3, false},  {FitModel::Affine, 7, 3, false},
+        {FitModel::Rigid, 12, 11, true},      {FitModel::Similarity, 9, 8, true},
+        {FitModel::Affine, 12, 11, true},     {FitModel::Rigid, 12, 0, true},
+        {FitModel::Similarity, 12, 0, true},  {FitModel::Affine, 12, 0, true},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(std::string(FitModelName(c.model)) + " " + std::to_string(c.points));
+        SCOPED_TRACE(std::string(FitModelName(c.model)) + " " + std::to_string(c.points) +
+                     " points, outlier " + std::to_string(c.outlier));
         auto points = SurveyPoints(truth, c.points, 0.01, 5);
-        points[3].reducedY += 1.0;  // a metre off
+        points[c.outlier].reducedY += 1.0;  // a metre off
         const FitResult r = FitKey(c.model, points);
         std::size_t largest = 0;
         for (std::size_t i = 0; i < r.residuals.size(); ++i) {
             if (r.residuals[i].length > r.residuals[largest].length)
                 largest = i;
             EXPECT_LE(r.residuals[i].length,
-                      std::sqrt(2.0L * c.points - FitUnknowns(c.model)) * *r.sigma0 * (1 + 1e-15L));
+                      std::sqrt(2.0L * c.points - Unknowns(c.model)) * *r.sigma0 * (1 + 1e-15L));
         }
-        EXPECT_EQ(largest, 3u);
+        EXPECT_EQ(largest, c.outlier);
         EXPECT_EQ(r.flagged.has_value(), c.flagged);
         for (std::size_t i = 0; i < r.residuals.size(); ++i)
-            EXPECT_EQ(r.residuals[i].flagged, c.flagged && i == 3) << i;
+            EXPECT_EQ(r.residuals[i].flagged, c.flagged && i == c.outlier) << i;
         if (c.flagged) {
-            EXPECT_EQ(*r.flagged, 3u);
-            EXPECT_GT(r.residuals[3].length, 3 * *r.sigma0);
+            EXPECT_EQ(*r.flagged, c.outlier);
+            EXPECT_GT(r.residuals[c.outlier].length, 3 * *r.sigma0);
         }
     }
 }
@@ -552,19 +615,37 @@ TEST(ApplyAffineKey, ExtendedSumsRoundedOnce) {
     }
 }
 
-// The two-point parameters go through Transform; a fitted key carries X and Y alone.
+// The two-point parameters shift the station onto the reduced one (Z too) and turn about it; a
+// fitted key carries X and Y alone. The station (100, 200, 7) goes to (1100.25, 2200.5, 10), so a
+// point 50 m off in X and Y lands 50 m off the reduced station, turned.
 TEST(TransformWithKey, EitherKind) {
     TransformParameters params;
     params.conditional.station = {100, 200, 7};
     params.reduced.station = {1100.25, 2200.5, 10};
-    for (double rotation : {0.0, 90.0, -12.345678901234, 360.0}) {
-        params.rotation = rotation;
-        for (const auto& [x, y] : {std::pair{150.0, 250.0}, {100.0, 200.0}, {-3.5e6, 7.25e5}}) {
-            const MapPoint viaKey = TransformWithKey(params, {x, y, -1});
-            const MapPoint direct = Transform(params, {x, y, -1});
-            EXPECT_EQ(std::memcmp(&viaKey, &direct, sizeof viaKey), 0) << rotation;
-        }
+    const struct {
+        double rotation;
+        MapPoint point, carried;
+    } cases[] = {
+        {0, {150, 250, -1}, {1150.25, 2250.5, 2}},
+        {0, {-3.5e6, 7.25e5, -1}, {-3498999.75, 727000.5, 2}},
+        {90, {150, 250, -1}, {1050.25, 2250.5, 2}},
+        {180, {150, 250, -1}, {1050.25, 2150.5, 2}},
+        {-90, {150, 250, -1}, {1150.25, 2150.5, 2}},
+        {-12.345678901234, {100, 200, 7}, {1100.25, 2200.5, 10}},
+    };
+    for (const auto& c : cases) {
+        params.rotation = c.rotation;
+        EXPECT_EQ(TransformWithKey(params, c.point), c.carried)
+            << "rotation " << c.rotation << ", point " << c.point.x << "," << c.point.y;
     }
+    // A turn of no whole quarter: 70.71 m at 45° - 12.345678901234°, within a few units of the
+    // last place of the double.
+    params.rotation = -12.345678901234;
+    const MapPoint turned = TransformWithKey(params, {150, 250, -1});
+    EXPECT_NEAR(turned.x, 1159.784234571326, 1e-9);
+    EXPECT_NEAR(turned.y, 2238.653308034905, 1e-9);
+    EXPECT_EQ(turned.z, 2);
+
     EXPECT_EQ(TransformWithKey(AffineKey{0, -1, 1000, 1, 0, 2000}, {150, 250, -1}),
               (MapPoint{750, 2150, -1}));
 }

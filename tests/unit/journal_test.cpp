@@ -1,10 +1,14 @@
 #include "journal/journal.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <string>
 #include <vector>
@@ -184,6 +188,115 @@ TEST_F(JournalTest, FilesChangedSinceTheRunAreLeftAndReported) {
     EXPECT_TRUE(journal.Runs().back().undone);
 }
 
+namespace {
+
+// What another program does to a file while undo copies its old text back beside it and flushes
+// the copy: after undo has found the run's new text in it, before the copy is renamed over it.
+enum class Edit { RewrittenInPlace, Appended, Replaced, Removed };
+
+const std::string kAppended = "  (1,2) (3,4) added\r\n";
+const std::string kReplaced = "another program's text\r\n";
+
+struct Meddling {
+    std::string path;
+    Edit edit = Edit::RewrittenInPlace;
+    bool done = false;
+} g_meddling;
+
+// The file operations of undo, with the edit made at the first flush: that of the copy, the last
+// step before the rename.
+FileOps MeddlingOps() {
+    FileOps ops = SystemFileOps();
+    ops.fsync = [](int fd) {
+        if (!g_meddling.done) {
+            g_meddling.done = true;
+            const std::string& path = g_meddling.path;
+            switch (g_meddling.edit) {
+                case Edit::RewrittenInPlace: {
+                    // Same file, same size: only the time of the last write tells.
+                    const int out = ::open(path.c_str(), O_WRONLY);
+                    (void)!::pwrite(out, "#", 1, 0);
+                    ::close(out);
+                    break;
+                }
+                case Edit::Appended:
+                    std::ofstream(path, std::ios::binary | std::ios::app) << kAppended;
+                    break;
+                case Edit::Replaced:
+                    std::ofstream(path + ".new", std::ios::binary) << kReplaced;
+                    std::filesystem::rename(path + ".new", path);
+                    break;
+                case Edit::Removed:
+                    std::filesystem::remove(path);
+                    break;
+            }
+        }
+        return ::fsync(fd);
+    };
+    return ops;
+}
+
+// Undo looks at a file, copies its old text beside it and flushes the copy before the rename: a
+// file written, replaced or removed meanwhile is left as the other program left it and reported,
+// and the run stays to undo; the other files of the run are put back.
+void UndoWhileAnotherProgramEdits(Edit edit) {
+    TempDir data, state;
+    const RunFiles run = MakeRun(data, "A", 2);
+    const std::string old1 = TempDir::Read(run.paths[1]);
+    Journal(state.Path().string()).Record("k", run.Staged(), 5);
+    run.Replace(0);
+    run.Replace(1);
+    // Older than any write made now, however coarse the clock of the file system.
+    std::filesystem::last_write_time(
+        run.paths[0], std::filesystem::last_write_time(run.paths[0]) - std::chrono::hours(1));
+    const std::string& text = run.newTexts[0];
+    const std::string edited = edit == Edit::RewrittenInPlace ? "#" + text.substr(1)
+                               : edit == Edit::Appended       ? text + kAppended
+                               : edit == Edit::Replaced       ? kReplaced
+                                                              : "";
+
+    g_meddling = {run.paths[0], edit, false};
+    const FileOps ops = MeddlingOps();
+    Journal journal(state.Path().string(), {}, ops);
+    const UndoReport report = journal.UndoLatest();
+    ASSERT_TRUE(g_meddling.done);
+    if (edit == Edit::Removed) {
+        EXPECT_FALSE(std::filesystem::exists(run.paths[0])) << "made again";
+    } else {
+        EXPECT_EQ(TempDir::Read(run.paths[0]), edited);
+    }
+    ASSERT_EQ(report.files.size(), 2u);
+    EXPECT_EQ(report.files[0].path, run.paths[0]);
+    EXPECT_EQ(report.files[0].outcome, RestoreOutcome::Failed);
+    EXPECT_EQ(report.files[0].reason, edit == Edit::Removed ? "No such file or directory"
+                                                            : "changed by another program meanwhile");
+    EXPECT_EQ(report.files[1].outcome, RestoreOutcome::Restored);
+    EXPECT_EQ(TempDir::Read(run.paths[1]), old1);
+    EXPECT_FALSE(report.Complete());
+    EXPECT_FALSE(journal.Runs().back().undone);
+    EXPECT_EQ(data.CountEntries(), edit == Edit::Removed ? 1u : 2u)
+        << "no temporary file is left beside the tables";
+
+    // Asked again, undo finds the other program's text and leaves it.
+    const UndoReport again = Journal(state.Path().string()).UndoLatest();
+    ASSERT_EQ(again.files.size(), 2u);
+    EXPECT_EQ(again.files[0].outcome,
+              edit == Edit::Removed ? RestoreOutcome::Missing : RestoreOutcome::ChangedSince);
+    EXPECT_EQ(again.files[1].outcome, RestoreOutcome::AlreadyAsBefore);
+    if (edit != Edit::Removed) {
+        EXPECT_EQ(TempDir::Read(run.paths[0]), edited);
+    }
+}
+
+}  // namespace
+
+TEST_F(JournalTest, AFileChangedWhileUndoCopiesItIsLeftAndReported) {
+    for (const Edit edit : {Edit::RewrittenInPlace, Edit::Appended, Edit::Replaced, Edit::Removed}) {
+        SCOPED_TRACE("edit " + std::to_string(static_cast<int>(edit)));
+        UndoWhileAnotherProgramEdits(edit);
+    }
+}
+
 TEST_F(JournalTest, ARunKilledHalfWayIsUndoneWhole) {
     const RunFiles run = MakeRun(data_, "A", 3);
     std::vector<std::string> old;
@@ -236,6 +349,8 @@ TEST_F(JournalTest, PruningKeepsTheNewestRunsWithinBothBounds) {
     } cases[] = {
         {{3, 1000000}, {5, 6, 7}},
         {{20, 2 * entry + entry / 2}, {6, 7}},
+        {{20, 3 * entry}, {5, 6, 7}},  // exactly at the limit: kept
+        {{20, 3 * entry - 1}, {6, 7}},
         {{20, 10}, {7}},  // the newest stays whatever its size
     };
     for (const auto& c : cases) {
