@@ -317,7 +317,7 @@ TEST(AuxXml, RewritesGeoTransformAndGcps) {
          "geotransform and 1 GCP"},
         {"an empty GCP list", shift, "<PAMDataset><GCPList Projection=\"\"/></PAMDataset>",
          "<PAMDataset><GCPList Projection=\"\"/></PAMDataset>", "0 GCPs"},
-        {"a '>' inside attribute values, of a GCP and of the tags around",
+        {"a '>' inside attribute values, of a GCP and of the tags around", shift,
          "<PAMDataset><GeoTransform Note=\"a>b\">0,1,0,0,0,-1</GeoTransform>"
          "<Metadata><MDI key='x/>y'>v</MDI></Metadata><GCPList Projection=\"p>q\">"
          "<GCP Id=\"a>b\" Pixel=\"0\" Line=\"0\" X=\"1\" Y=\"2\"/></GCPList></PAMDataset>",
@@ -325,7 +325,7 @@ TEST(AuxXml, RewritesGeoTransformAndGcps) {
          "<Metadata><MDI key='x/>y'>v</MDI></Metadata><GCPList Projection=\"p>q\">"
          "<GCP Id=\"a>b\" Pixel=\"0\" Line=\"0\" X=\"1001\" Y=\"2002\"/></GCPList></PAMDataset>",
          "geotransform and 1 GCP"},
-        {"a '/>' inside the value of a <GeoTransform>'s attribute does not empty it",
+        {"a '/>' inside the value of a <GeoTransform>'s attribute does not empty it", shift,
          "<GeoTransform a='/>'>5,1,0,5,0,-1</GeoTransform>",
          "<GeoTransform a='/>'>1005,1,0,2005,0,-1</GeoTransform>", "geotransform"},
     };
