@@ -24,7 +24,12 @@ SystemError ReadWholeFile(const std::string& path, std::string& text, const File
 SystemError ReplaceWholeFile(const std::string& path, std::string_view text, const FileOps& ops) {
     const std::string target = ResolveTarget(path);
     FileStamp original;
-    const bool exists = StampOf(target, original, ops) == 0;
+    const SystemError looked = StampOf(target, original, ops);
+    // Only a file that is not there is made new; one that cannot be looked at is left alone
+    // rather than given a new file's permissions.
+    if (looked != 0 && !IsNotFound(looked))
+        return looked;
+    const bool exists = looked == 0;
     TemporaryFile file(ops);
     SystemError error = file.Create(target, true);
     if (error == 0)

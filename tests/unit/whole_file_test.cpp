@@ -59,6 +59,9 @@ FileOps FailingOps() {
         return Fails("close") ? (errno = EIO, -1) : result;
     };
     ops.fsync = [](int fd) { return Fails("fsync") ? (errno = EIO, -1) : ::fsync(fd); };
+    ops.stat = [](const char* path, struct stat* info) {
+        return Fails("stat") ? (errno = EIO, -1) : ::stat(path, info);
+    };
     ops.linkat = [](int fromFolder, const char* from, int toFolder, const char* to, int flags) {
         return Fails("linkat") ? (errno = EIO, -1) : ::linkat(fromFolder, from, toFolder, to, flags);
     };
@@ -88,6 +91,8 @@ TEST(ReplaceWholeFile, AFailureAtAnyStepLeavesTheOldFileAndNothingBesideIt) {
         {"open", false},   {"write", false}, {"fchmod", false}, {"fsync", false},
         {"linkat", false}, {"rename", false}, {"mkstemp", true}, {"write", true},
         {"fchmod", true},  {"close", true},   {"fsync", true},   {"rename", true},
+        // A file that cannot be looked at is not taken for a missing one and made anew.
+        {"stat", false},
     };
     const FileOps ops = FailingOps();
     for (const auto& c : cases) {
