@@ -14,6 +14,7 @@
 #include "files/content_hash.h"
 #include "files/safe_replace.h"
 #include "files/system_files.h"
+#include "files/whole_file.h"
 #include "core/numeric_text.h"
 
 namespace tabtransform {
@@ -214,22 +215,6 @@ class EntryReader {
     std::size_t at_ = 0;
 };
 
-std::optional<std::string> ReadWhole(const std::string& path) {
-    InputFile in;
-    if (in.Open(path) != 0)
-        return std::nullopt;
-    std::string text;
-    std::vector<char> buffer(1 << 16);
-    for (;;) {
-        std::size_t got = 0;
-        if (in.Read(buffer.data(), buffer.size(), got) != 0)
-            return std::nullopt;
-        if (got == 0)
-            return text;
-        text.append(buffer.data(), got);
-    }
-}
-
 struct StoredRun {
     JournalRun run;
     Entry entry;
@@ -245,10 +230,10 @@ std::vector<StoredRun> ReadRuns(const std::string& folder) {
     std::vector<StoredRun> runs;
     for (const auto& [number, name] : numbered) {
         const std::string path = JoinPath(folder, name);
-        const auto text = ReadWhole(JoinPath(path, "entry"));
-        if (!text)
+        std::string text;
+        if (ReadWholeFile(JoinPath(path, "entry"), text) != 0)
             continue;
-        auto entry = EntryReader(*text).Read();
+        auto entry = EntryReader(text).Read();
         if (!entry)
             continue;
         StoredRun stored;
