@@ -1,6 +1,9 @@
 #include "core/numeric_text.h"
 
 #include <cfloat>
+#include <optional>
+#include <system_error>
+#include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <cstdio>
@@ -390,6 +393,64 @@ std::string DmsText(const AngleDms& dms, std::string_view seconds) {
             "′ ";
     text += seconds;
     return text + "″";
+}
+
+namespace {
+
+// Whether text is [sign] digits ['.' digits] [('e'|'E') [sign] digits], with at least one digit
+// in the mantissa.
+bool IsPlainNumber(std::string_view text) {
+    std::size_t i = 0;
+    const auto digits = [&] {
+        const std::size_t start = i;
+        while (i < text.size() && IsDigit(text[i]))
+            ++i;
+        return i - start;
+    };
+    if (i < text.size() && (text[i] == '+' || text[i] == '-'))
+        ++i;
+    std::size_t mantissa = digits();
+    if (i < text.size() && text[i] == '.') {
+        ++i;
+        mantissa += digits();
+    }
+    if (mantissa == 0)
+        return false;
+    if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
+        ++i;
+        if (i < text.size() && (text[i] == '+' || text[i] == '-'))
+            ++i;
+        if (digits() == 0)
+            return false;
+    }
+    return i == text.size();
+}
+
+}  // namespace
+
+std::string CoordinateText(double value) {
+    return FormatGeneral(value, '.');
+}
+
+std::string ExactText(double value) {
+    char buffer[40];
+    const auto result =
+        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 17);
+    return std::string(buffer, result.ptr);
+}
+
+std::optional<double> ReadPlainNumber(std::string_view text) {
+    if (!IsPlainNumber(text))
+        return std::nullopt;
+    // from_chars takes no '+'.
+    if (text.front() == '+')
+        text.remove_prefix(1);
+    double value = 0;
+    const auto result = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (result.ec != std::errc() || result.ptr != text.data() + text.size() ||
+        !std::isfinite(value))
+        return std::nullopt;
+    return value;
 }
 
 }  // namespace tabtransform

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -77,5 +78,22 @@ AngleDms AngleToDms(double angle);
 // written by the caller (their number of places and separator are the caller's), without sign.
 //   (AngleToDms(-0.573), "22.8") -> "-0° 34′ 22.8″"     (AngleToDms(90), "0") -> "90° 0′ 0″"
 std::string DmsText(const AngleDms& dms, std::string_view seconds);
+
+// A number as a coordinate is written into a control-point line: FormatGeneral with '.'.
+//   1150.2 -> "1150.2"   7519 -> "7519"
+std::string CoordinateText(double value);
+
+// A number written so that reading it back gives the same double: 17 significant digits, plain
+// for decimal exponents from -4 to 16 and in exponent form otherwise, no trailing zeros, '.'
+// whatever the locale.
+//   0.5 -> "0.5"   -0.1 -> "-0.10000000000000001"   1e-7 -> "9.9999999999999995e-08"
+std::string ExactText(double value);
+
+// Reads one number of a georeferencing file: an optional sign, digits with at most one '.', an
+// optional exponent; nothing else, no blanks. nullopt for anything else and for numbers beyond a
+// double.
+//   "0.5" -> 0.5   "-1.25E+02" -> -125   "+3" -> 3   ".5" -> 0.5
+//   "", "1,5", "abc", "1e999", "inf", "nan", " 1" -> nullopt
+std::optional<double> ReadPlainNumber(std::string_view text);
 
 }  // namespace tabtransform

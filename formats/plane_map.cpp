@@ -12,39 +12,6 @@ namespace {
 
 constexpr Extended kRadiansPerDegree = 0.017453292519943295769236907684886127L;
 
-bool IsDigit(char c) {
-    return c >= '0' && c <= '9';
-}
-
-// Whether text is [sign] digits ['.' digits] [('e'|'E') [sign] digits], with at least one digit
-// in the mantissa.
-bool IsPlainNumber(std::string_view text) {
-    std::size_t i = 0;
-    const auto digits = [&] {
-        const std::size_t start = i;
-        while (i < text.size() && IsDigit(text[i]))
-            ++i;
-        return i - start;
-    };
-    if (i < text.size() && (text[i] == '+' || text[i] == '-'))
-        ++i;
-    std::size_t mantissa = digits();
-    if (i < text.size() && text[i] == '.') {
-        ++i;
-        mantissa += digits();
-    }
-    if (mantissa == 0)
-        return false;
-    if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
-        ++i;
-        if (i < text.size() && (text[i] == '+' || text[i] == '-'))
-            ++i;
-        if (digits() == 0)
-            return false;
-    }
-    return i == text.size();
-}
-
 }  // namespace
 
 KeyMap::KeyMap(const Key& key, std::string_view rounding, char separator)
@@ -72,31 +39,6 @@ LinearPart KeyMap::Linear() const {
     const Extended c = std::cos(r);
     const Extended s = std::sin(r);
     return {c, -s, s, c};
-}
-
-std::string CoordinateText(double value) {
-    return FormatGeneral(value, '.');
-}
-
-std::string ExactText(double value) {
-    char buffer[40];
-    const auto result =
-        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 17);
-    return std::string(buffer, result.ptr);
-}
-
-std::optional<double> ReadPlainNumber(std::string_view text) {
-    if (!IsPlainNumber(text))
-        return std::nullopt;
-    // from_chars takes no '+'.
-    if (text.front() == '+')
-        text.remove_prefix(1);
-    double value = 0;
-    const auto result = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (result.ec != std::errc() || result.ptr != text.data() + text.size() ||
-        !std::isfinite(value))
-        return std::nullopt;
-    return value;
 }
 
 std::string ApplyEdits(std::string_view text, const std::vector<TextEdit>& edits) {

@@ -6,13 +6,14 @@
 #include <string_view>
 #include <vector>
 
-#include "formats/moved_items.h"
-#include "formats/tab_line.h"
 #include "core/errors.h"
 #include "core/extended.h"
 #include "core/fit.h"
 #include "core/key.h"
+#include "core/numeric_text.h"
 #include "core/transform.h"
+#include "formats/moved_items.h"
+#include "formats/tab_line.h"
 
 namespace tabtransform {
 
@@ -56,23 +57,6 @@ class KeyMap : public PlaneMap {
     Key key_;
     RoundingText rounding_;
 };
-
-// A number as a coordinate is written into a control-point line: FormatGeneral with '.'.
-//   1150.2 -> "1150.2"   7519 -> "7519"
-std::string CoordinateText(double value);
-
-// A number written so that reading it back gives the same double: 17 significant digits, plain
-// for decimal exponents from -4 to 16 and in exponent form otherwise, no trailing zeros, '.'
-// whatever the locale.
-//   0.5 -> "0.5"   -0.1 -> "-0.10000000000000001"   1e-7 -> "9.9999999999999995e-08"
-std::string ExactText(double value);
-
-// Reads one number of a georeferencing file: an optional sign, digits with at most one '.', an
-// optional exponent; nothing else, no blanks. nullopt for anything else and for numbers beyond a
-// double.
-//   "0.5" -> 0.5   "-1.25E+02" -> -125   "+3" -> 3   ".5" -> 0.5
-//   "", "1,5", "abc", "1e999", "inf", "nan", " 1" -> nullopt
-std::optional<double> ReadPlainNumber(std::string_view text);
 
 // A georeferencing file that cannot be read as its kind; what() says why, and the file is left as
 // it was.
