@@ -1,6 +1,7 @@
 #include "cli/fit_command.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <numeric>
@@ -35,8 +36,19 @@ std::string Number(Extended value) {
     return Printf("%.17g", static_cast<double>(value));
 }
 
-std::string Number(const std::optional<Extended>& value) {
-    return value ? Number(*value) : "null";
+// A number of the JSON object, as Number writes it. JSON has no infinity and no NaN: FitKey gives
+// neither, and a result that holds one all the same is refused here rather than written as a
+// bare "inf" that no JSON reader takes.
+std::string JsonNumber(const std::string& what, Extended value) {
+    if (!std::isfinite(static_cast<double>(value))) {
+        throw FitError(FitProblem::KeyNotFinite,
+                       what + " is not a finite number, and JSON has no other kind");
+    }
+    return Number(value);
+}
+
+std::string JsonNumber(const std::string& what, const std::optional<Extended>& value) {
+    return value ? JsonNumber(what, *value) : "null";
 }
 
 // Whether the bytes are well-formed UTF-8: no overlong forms, no surrogates, nothing past
@@ -215,18 +227,20 @@ std::string FitJson(const FitResult& fit, std::span<const CommonPoint> points) {
                                                              {"c", fit.key.c}, {"d", fit.key.d},
                                                              {"e", fit.key.e}, {"f", fit.key.f}};
     for (const auto& [name, value] : coefficients)
-        out += std::string(", \"") + name + "\": " + Number(value);
-    out += ", \"rotation\": " + Number(fit.rotation);
-    out += ", \"scale\": " + Number(fit.scale);
-    out += ", \"rms\": " + Number(fit.rms);
-    out += ", \"sigma0\": " + Number(fit.sigma0);
+        out += std::string(", \"") + name + "\": " + JsonNumber(name, value);
+    out += ", \"rotation\": " + JsonNumber("rotation", fit.rotation);
+    out += ", \"scale\": " + JsonNumber("scale", fit.scale);
+    out += ", \"rms\": " + JsonNumber("rms", fit.rms);
+    out += ", \"sigma0\": " + JsonNumber("sigma0", fit.sigma0);
     out += ", \"residuals\": [";
     for (std::size_t i = 0; i < points.size(); ++i) {
         const Residual& r = fit.residuals[i];
+        const std::string of = " of the point \"" + points[i].name + "\"";
         out += (i ? ", " : "");
-        out += "{\"name\": " + JsonString(points[i].name) + ", \"dx\": " + Number(r.dx) +
-               ", \"dy\": " + Number(r.dy) + ", \"flagged\": " + (r.flagged ? "true" : "false") +
-               "}";
+        out += "{\"name\": " + JsonString(points[i].name) +
+               ", \"dx\": " + JsonNumber("dx" + of, r.dx) +
+               ", \"dy\": " + JsonNumber("dy" + of, r.dy) +
+               ", \"flagged\": " + (r.flagged ? "true" : "false") + "}";
     }
     return out + "]}\n";
 }
