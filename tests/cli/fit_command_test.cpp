@@ -156,6 +156,49 @@ TEST(FitCommand, RefusalsExitWithTwoAndSayWhy) {
               0u);
 }
 
+// `fit` reads its arguments by the rules of the run: "--opt=VALUE", a value that begins with '-',
+// "--" before an operand, and the same refusals in the same words.
+TEST(FitCommand, ArgumentsFollowTheRulesOfTheRun) {
+    TempDir dir;
+    const std::string good = dir.Write("good.txt", "A 0 0 1 1\nB 5 0 6 1\nC 0 5 1 6\n");
+    const struct {
+        std::vector<std::string> args;
+        int status;
+        std::string err;  // what standard error begins with
+    } cases[] = {
+        {{"fit", "--model=affine", "--json", good}, 0, ""},
+        {{"fit", "--json=1", good},
+         2,
+         "tabtransform-cli fit: --json takes no value\nTry 'tabtransform-cli fit --help'.\n"},
+        {{"fit", "--bogus=1", good},
+         2,
+         "tabtransform-cli fit: unknown option --bogus\nTry 'tabtransform-cli fit --help'.\n"},
+        {{"fit", "--model", "--json", good},
+         2,
+         "tabtransform-cli fit: unknown model '--json' (rigid, similarity or affine)\n"
+         "Try 'tabtransform-cli fit --help'.\n"},
+        {{"fit", "--model=", good},
+         2,
+         "tabtransform-cli fit: unknown model '' (rigid, similarity or affine)\n"
+         "Try 'tabtransform-cli fit --help'.\n"},
+        {{"fit", "-h", good},
+         2,
+         "tabtransform-cli fit: unknown option -h\nTry 'tabtransform-cli fit --help'.\n"},
+        // Every argument is read before the help is printed.
+        {{"fit", "--help", "--bogus"},
+         2,
+         "tabtransform-cli fit: unknown option --bogus\nTry 'tabtransform-cli fit --help'.\n"},
+        // After "--" a word that looks like an option is the POINTS file.
+        {{"fit", "--", "--json"}, 2, "tabtransform-cli fit: cannot read \"--json\": "},
+    };
+    for (const auto& c : cases) {
+        const Outcome o = RunTool(c.args);
+        EXPECT_EQ(o.status, c.status) << c.args[1] << o.err;
+        EXPECT_EQ(o.err.substr(0, c.err.size()), c.err) << c.args[1];
+        EXPECT_EQ(o.out.empty(), c.status != 0) << c.args[1];
+    }
+}
+
 // Point sets whose fit gives no key: refused with exit 2 and the reason, by `fit --json` and by a
 // run with --points, which then leaves its file as it was. Each set is finite; the last five give
 // a key or a statistic beyond the range of a double, which JSON would show as a bare "inf".
