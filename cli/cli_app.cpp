@@ -119,7 +119,7 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
     try {
         options = ParseArguments(args);
     } catch (const UsageError& e) {
-        err << kProgram << ": " << e.what() << "\nTry '" << kProgram << " --help'.\n";
+        err << UsageFailure(kProgram, e.what());
         return 2;
     }
     if (options.help) {
@@ -132,20 +132,20 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
     }
     if (options.undo || options.runs) {
         if (!options.files.empty()) {
-            err << kProgram << ": " << (options.undo ? "--undo" : "--runs")
-                << " takes no FILE\nTry '" << kProgram << " --help'.\n";
+            err << UsageFailure(kProgram,
+                                std::string(options.undo ? "--undo" : "--runs") + " takes no FILE");
             return 2;
         }
         Journal journal;
         return options.undo ? UndoCommand(journal, err) : RunsCommand(journal, out);
     }
     if (options.files.empty() && !options.angles) {
-        err << kProgram << ": no FILE given\nTry '" << kProgram << " --help'.\n";
+        err << UsageFailure(kProgram, "no FILE given");
         return 2;
     }
 
     if (!options.points.empty() && options.files.empty()) {
-        err << kProgram << ": no FILE given\nTry '" << kProgram << " --help'.\n";
+        err << UsageFailure(kProgram, "no FILE given");
         return 2;
     }
     std::optional<Key> fitted;
@@ -153,8 +153,8 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
         const std::optional<FitModel> model =
             FitModelFromName(options.model.empty() ? "rigid" : options.model);
         if (!model) {
-            err << kProgram << ": unknown model '" << options.model
-                << "' (rigid, similarity or affine)\nTry '" << kProgram << " --help'.\n";
+            err << UsageFailure(
+                kProgram, "unknown model '" + options.model + "' (rigid, similarity or affine)");
             return 2;
         }
         try {

@@ -54,6 +54,7 @@ void CheckNumber(const std::string& text, bool emptyIsZero, const std::string& a
     }
 }
 
+// A point and an angle belong to the two-point key; giving one marks that key as given.
 void SetPoint(CliOptions& options, const PointOption& point, const std::string& value) {
     const std::string allowed = std::string(point.name) +
                                 " takes X,Y or X,Y,Z, each a number with '.' as the decimal "
@@ -78,12 +79,14 @@ void SetPoint(CliOptions& options, const PointOption& point, const std::string& 
     At(options, point.x) = parts[0];
     At(options, point.y) = parts[1];
     At(options, point.z) = parts[2];
+    options.twoPoint = true;
 }
 
 void SetAngle(CliOptions& options, const std::string& name, Field field, const std::string& value) {
     CheckNumber(value, true,
                 name + " takes an angle in decimal degrees with '.' as the decimal separator");
     At(options, field) = value;
+    options.twoPoint = true;
 }
 
 // The rounding text is read by the rule of the window's rounding field (ParseDigits: "2.6" is 3
@@ -102,103 +105,16 @@ void SetDigits(CliOptions& options, const std::string& value) {
     options.digits = value;
 }
 
-}  // namespace
+using Rule = OptionRule<CliOptions>;
 
-CliOptions ParseArguments(const std::vector<std::string>& args) {
-    CliOptions options;
-    bool optionsEnded = false;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string& arg = args[i];
-        if (optionsEnded || arg.size() < 2 || arg[0] != '-' || arg == "-") {
-            options.files.push_back(arg);
-            continue;
-        }
-        if (arg == "--") {
-            optionsEnded = true;
-            continue;
-        }
-        std::string name = arg;
-        std::string value;
-        bool hasValue = false;
-        if (const auto eq = arg.find('='); eq != std::string::npos && arg.rfind("--", 0) == 0) {
-            name = arg.substr(0, eq);
-            value = arg.substr(eq + 1);
-            hasValue = true;
-        }
-        auto takeValue = [&]() -> const std::string& {
-            if (!hasValue) {
-                if (i + 1 >= args.size())
-                    throw UsageError(name + " needs a value");
-                value = args[++i];
-                hasValue = true;
-            }
-            return value;
-        };
-        auto noValue = [&]() {
-            if (hasValue)
-                throw UsageError(name + " takes no value");
-        };
-
-        bool known = false;
-        for (const auto& point : kPoints) {
-            if (name == point.name) {
-                SetPoint(options, point, takeValue());
-                known = true;
-            }
-        }
-        if (known) {
-            options.twoPoint = true;
-            continue;
-        }
-        if (name == "--direction") {
-            SetAngle(options, name, Field::ReducedAngle, takeValue());
-            options.twoPoint = true;
-        } else if (name == "--rotation") {
-            SetAngle(options, name, Field::Rotation, takeValue());
-            options.twoPoint = true;
-        } else if (name == "--points") {
-            options.points = takeValue();
-        } else if (name == "--model") {
-            options.model = takeValue();
-        } else if (name == "--digits") {
-            SetDigits(options, takeValue());
-        } else if (name == "--dry-run") {
-            noValue();
-            options.dryRun = true;
-        } else if (name == "--angles") {
-            noValue();
-            options.angles = true;
-            options.twoPoint = true;
-        } else if (name == "--undo") {
-            noValue();
-            options.undo = true;
-        } else if (name == "--runs") {
-            noValue();
-            options.runs = true;
-        } else if (name == "--plot") {
-            options.plot = takeValue();
-        } else if (name == "--help" || name == "-h") {
-            noValue();
-            options.help = true;
-        } else if (name == "--version") {
-            noValue();
-            options.version = true;
-        } else {
-            throw UsageError("unknown option " + name);
-        }
-    }
-    if (!options.points.empty() && options.twoPoint) {
-        throw UsageError(
-            "--points gives the key; it cannot go with the two-point options (--from-station, "
-            "--from-sight, --to-station, --to-sight, --direction, --rotation, --angles)");
-    }
-    if (!options.model.empty() && options.points.empty())
-        throw UsageError("--model needs --points");
-    return options;
+// Where the value of the point option kPoints[kPoint] goes.
+template <std::size_t kPoint>
+void StorePoint(CliOptions& options, const std::string& value) {
+    SetPoint(options, kPoints[kPoint], value);
 }
 
-std::string UsageText() {
-    return R"(Usage: tabtransform-cli [OPTIONS] FILE...
+// The usage text of --help above the options and below them.
+constexpr const char* kRunUsageHead = R"(Usage: tabtransform-cli [OPTIONS] FILE...
        tabtransform-cli --angles [OPTIONS]
        tabtransform-cli --undo | --runs
        tabtransform-cli fit [--model rigid|similarity|affine] [--json] POINTS
@@ -207,28 +123,8 @@ local survey frame (conditional coordinates) into a target frame (reduced coordi
 georeferencing of world files (.tfw .tifw .tiffw .jgw .jpgw .jpegw .pgw .pngw .gfw .gifw .bpw
 .bmpw .j2w .wld) and GDAL auxiliary files (.aux.xml).
 
-  --from-station X,Y[,Z]   station point, conditional coordinates        default 0,0,0
-  --from-sight X,Y[,Z]     sighting point, conditional coordinates       default 0,0,0
-  --to-station X,Y[,Z]     station point, reduced coordinates            default 0,0,0
-  --to-sight X,Y[,Z]       sighting point, reduced coordinates           default 0,0,0
-  --direction DEG          reduced directional angle, decimal degrees    default 0
-  --rotation DEG           rotation angle, decimal degrees               default 0
-  --digits N               decimal places the coordinates keep, 0 to 18  default 0
-  --points POINTS          the key fitted by least squares to the common points of POINTS,
-                           in place of the six options above (see 'tabtransform-cli fit --help')
-  --model MODEL            the model of that key: rigid (default), similarity or affine
-  --dry-run                write each rewritten file to standard output; change no file
-  --angles                 print the three angle rows, then convert the files (if any)
-  --plot OUT.svg           draw what the run would move in each FILE (control points, world
-                           file origins, GeoTransform origins and GCPs) before (grey) and
-                           after (blue) into OUT.svg; change no file
-  --undo                   put back the files of the last run not yet undone
-  --runs                   list the journal of runs, undone ones included: number, time,
-                           number of files, state ('undone' or '-') and key
-  -h, --help               print this text
-  --version                print the program's name and version
-  --                       end of the options: every argument after it is a FILE
-
+)";
+constexpr const char* kRunUsageTail = R"(
 Numbers use '.' as the decimal separator. A reduced station coordinate of 0 means "not given":
 that axis is not shifted. The rotation is computed from the two pairs when the reduced sighting
 point has X or Y above 0 and differs from the reduced station; else from --direction when it is
@@ -246,6 +142,92 @@ Exit status:
   2  a usage error or a rejected parameter, or a points file that cannot be read or gives no
      key; no FILE was read
 )";
+
+// The options, in the order --help shows them.
+std::vector<Rule> RunOptions() {
+    return {
+        Rule::Value("--from-station", StorePoint<0>,
+                    {{"--from-station X,Y[,Z]",
+                      "station point, conditional coordinates        default 0,0,0"}}),
+        Rule::Value("--from-sight", StorePoint<1>,
+                    {{"--from-sight X,Y[,Z]",
+                      "sighting point, conditional coordinates       default 0,0,0"}}),
+        Rule::Value("--to-station", StorePoint<2>,
+                    {{"--to-station X,Y[,Z]",
+                      "station point, reduced coordinates            default 0,0,0"}}),
+        Rule::Value("--to-sight", StorePoint<3>,
+                    {{"--to-sight X,Y[,Z]",
+                      "sighting point, reduced coordinates           default 0,0,0"}}),
+        Rule::Value(
+            "--direction",
+            [](CliOptions& o, const std::string& value) {
+                SetAngle(o, "--direction", Field::ReducedAngle, value);
+            },
+            {{"--direction DEG", "reduced directional angle, decimal degrees    default 0"}}),
+        Rule::Value(
+            "--rotation",
+            [](CliOptions& o, const std::string& value) {
+                SetAngle(o, "--rotation", Field::Rotation, value);
+            },
+            {{"--rotation DEG", "rotation angle, decimal degrees               default 0"}}),
+        Rule::Value("--digits", SetDigits,
+                    {{"--digits N", "decimal places the coordinates keep, 0 to 18  default 0"}}),
+        Rule::Value(
+            "--points", [](CliOptions& o, const std::string& value) { o.points = value; },
+            {{"--points POINTS", "the key fitted by least squares to the common points of POINTS,"},
+             {"", "in place of the six options above (see 'tabtransform-cli fit --help')"}}),
+        Rule::Value(
+            "--model", [](CliOptions& o, const std::string& value) { o.model = value; },
+            {{"--model MODEL", "the model of that key: rigid (default), similarity or affine"}}),
+        Rule::Flag("--dry-run", [](CliOptions& o, const std::string&) { o.dryRun = true; },
+                   {{"--dry-run", "write each rewritten file to standard output; change no file"}}),
+        Rule::Flag("--angles",
+                   [](CliOptions& o, const std::string&) {
+                       o.angles = true;
+                       o.twoPoint = true;
+                   },
+                   {{"--angles", "print the three angle rows, then convert the files (if any)"}}),
+        Rule::Value(
+            "--plot", [](CliOptions& o, const std::string& value) { o.plot = value; },
+            {{"--plot OUT.svg", "draw what the run would move in each FILE (control points, world"},
+             {"", "file origins, GeoTransform origins and GCPs) before (grey) and"},
+             {"", "after (blue) into OUT.svg; change no file"}}),
+        Rule::Flag("--undo", [](CliOptions& o, const std::string&) { o.undo = true; },
+                   {{"--undo", "put back the files of the last run not yet undone"}}),
+        Rule::Flag("--runs", [](CliOptions& o, const std::string&) { o.runs = true; },
+                   {{"--runs", "list the journal of runs, undone ones included: number, time,"},
+                    {"", "number of files, state ('undone' or '-') and key"}}),
+        Rule::Flag(
+            "--help", [](CliOptions& o, const std::string&) { o.help = true; },
+            {{"-h, --help", "print this text"}}, "-h"),
+        Rule::Flag("--version", [](CliOptions& o, const std::string&) { o.version = true; },
+                   {{"--version", "print the program's name and version"}}),
+        Rule::Shown({{"--", "end of the options: every argument after it is a FILE"}}),
+    };
+}
+
+const CommandTable<CliOptions>& RunTable() {
+    static const CommandTable<CliOptions> table{kRunUsageHead, 25, RunOptions(), kRunUsageTail};
+    return table;
+}
+
+}  // namespace
+
+CliOptions ParseArguments(const std::vector<std::string>& args) {
+    CliOptions options;
+    ReadCommandLine(RunTable(), args, options);
+    if (!options.points.empty() && options.twoPoint) {
+        throw UsageError(
+            "--points gives the key; it cannot go with the two-point options (--from-station, "
+            "--from-sight, --to-station, --to-sight, --direction, --rotation, --angles)");
+    }
+    if (!options.model.empty() && options.points.empty())
+        throw UsageError("--model needs --points");
+    return options;
+}
+
+std::string UsageText() {
+    return CommandUsage(RunTable());
 }
 
 }  // namespace tabtransform

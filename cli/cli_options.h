@@ -1,18 +1,12 @@
 #pragma once
 
-#include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "cli/option_table.h"
 #include "core/recalculation.h"
 
 namespace tabtransform {
-
-// A command line that cannot be understood; the text says what is wrong.
-class UsageError : public std::runtime_error {
-  public:
-    using std::runtime_error::runtime_error;
-};
 
 struct CliOptions {
     FieldTexts fields = InitialFieldTexts();  // the fourteen entry fields, as typed
@@ -30,8 +24,9 @@ struct CliOptions {
     std::vector<std::string> files;
 };
 
-// Reads the arguments after the program name. Values follow their option as "--opt VALUE" or
-// "--opt=VALUE"; a value may begin with '-' ("--to-station -5.5,3"). "--" ends the options.
+// Reads the arguments after the program name by the run's option table (ReadCommandLine): values
+// follow their option as "--opt VALUE" or "--opt=VALUE"; a value may begin with '-'
+// ("--to-station -5.5,3"). "--" ends the options.
 // A point is "X,Y" or "X,Y,Z": its parts go, unchanged, into the fields of that point.
 // Every value is checked here, before any file is looked at, and a value that would fail later
 // throws UsageError instead:

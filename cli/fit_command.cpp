@@ -1,14 +1,16 @@
 #include "cli/fit_command.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <numeric>
 #include <optional>
 
-#include "run/points_files.h"
+#include "cli/option_table.h"
 #include "core/errors.h"
 #include "core/numeric_text.h"
+#include "run/points_files.h"
 
 namespace tabtransform {
 
@@ -35,8 +37,19 @@ std::string Number(Extended value) {
     return Printf("%.17g", static_cast<double>(value));
 }
 
-std::string Number(const std::optional<Extended>& value) {
-    return value ? Number(*value) : "null";
+// A number of the JSON object, as Number writes it. JSON has no infinity and no NaN: FitKey gives
+// neither, and a result that holds one all the same is refused here rather than written as a
+// bare "inf" that no JSON reader takes.
+std::string JsonNumber(const std::string& what, Extended value) {
+    if (!std::isfinite(static_cast<double>(value))) {
+        throw FitError(FitProblem::KeyNotFinite,
+                       what + " is not a finite number, and JSON has no other kind");
+    }
+    return Number(value);
+}
+
+std::string JsonNumber(const std::string& what, const std::optional<Extended>& value) {
+    return value ? JsonNumber(what, *value) : "null";
 }
 
 // Whether the bytes are well-formed UTF-8: no overlong forms, no surrogates, nothing past
@@ -133,6 +146,57 @@ std::string Dms(double degrees) {
            "″";
 }
 
+// What the arguments of `fit` ask for.
+struct FitOptions {
+    std::optional<FitModel> model;
+    bool json = false;
+    bool help = false;
+    std::vector<std::string> files;
+};
+
+void SetModel(FitOptions& options, const std::string& value) {
+    options.model = FitModelFromName(value);
+    if (!options.model)
+        throw UsageError("unknown model '" + value + "' (rigid, similarity or affine)");
+}
+
+// The usage text of `fit --help` above the options and below them.
+constexpr const char* kFitUsageHead =
+    "Usage: tabtransform-cli fit [--model rigid|similarity|affine] [--json] POINTS\n"
+    "\n"
+    "Fits a key by least squares to the common points of POINTS and prints it with the\n"
+    "residual of every point. POINTS holds one point a line: NAME X Y X' Y' (the\n"
+    "conditional pair, then the reduced one; NAME may be left out), fields separated by\n"
+    "blanks, tabs or ';', decimals with '.' or ','; '#' starts a comment.\n"
+    "\n";
+constexpr const char* kFitUsageTail =
+    "\n"
+    "The key is X' = a*X + b*Y + c, Y' = d*X + e*Y + f. A residual is the given reduced\n"
+    "point minus the fitted one; the largest is marked when it exceeds 3 x sigma0.\n"
+    "Exit status: 0 done; 2 bad arguments, or a points file that cannot be read or gives\n"
+    "no key.\n";
+
+using Rule = OptionRule<FitOptions>;
+
+// The options, in the order `fit --help` shows them.
+std::vector<Rule> FitOptionRules() {
+    return {
+        Rule::Value("--model", SetModel,
+                    {{"--model rigid", "rotation and shift (the default; at least 2 points)"},
+                     {"--model similarity", "rotation, one scale and shift (at least 2 points)"},
+                     {"--model affine", "six free coefficients (at least 3 points off one line)"}}),
+        Rule::Flag("--json", [](FitOptions& o, const std::string&) { o.json = true; },
+                   {{"--json", "print one JSON object instead of the report"}}),
+        Rule::Flag("--help", [](FitOptions& o, const std::string&) { o.help = true; },
+                   {{"--help", "print this text"}}),
+    };
+}
+
+const CommandTable<FitOptions>& FitTable() {
+    static const CommandTable<FitOptions> table{kFitUsageHead, 20, FitOptionRules(), kFitUsageTail};
+    return table;
+}
+
 }  // namespace
 
 std::string FitSummary(const FitResult& fit, std::size_t points) {
@@ -141,23 +205,7 @@ std::string FitSummary(const FitResult& fit, std::size_t points) {
 }
 
 std::string FitUsageText() {
-    return "Usage: tabtransform-cli fit [--model rigid|similarity|affine] [--json] POINTS\n"
-           "\n"
-           "Fits a key by least squares to the common points of POINTS and prints it with the\n"
-           "residual of every point. POINTS holds one point a line: NAME X Y X' Y' (the\n"
-           "conditional pair, then the reduced one; NAME may be left out), fields separated by\n"
-           "blanks, tabs or ';', decimals with '.' or ','; '#' starts a comment.\n"
-           "\n"
-           "  --model rigid       rotation and shift (the default; at least 2 points)\n"
-           "  --model similarity  rotation, one scale and shift (at least 2 points)\n"
-           "  --model affine      six free coefficients (at least 3 points off one line)\n"
-           "  --json              print one JSON object instead of the report\n"
-           "  --help              print this text\n"
-           "\n"
-           "The key is X' = a*X + b*Y + c, Y' = d*X + e*Y + f. A residual is the given reduced\n"
-           "point minus the fitted one; the largest is marked when it exceeds 3 x sigma0.\n"
-           "Exit status: 0 done; 2 bad arguments, or a points file that cannot be read or gives\n"
-           "no key.\n";
+    return CommandUsage(FitTable());
 }
 
 std::string FitReport(const FitResult& fit, std::span<const CommonPoint> points) {
@@ -215,65 +263,47 @@ std::string FitJson(const FitResult& fit, std::span<const CommonPoint> points) {
                                                              {"c", fit.key.c}, {"d", fit.key.d},
                                                              {"e", fit.key.e}, {"f", fit.key.f}};
     for (const auto& [name, value] : coefficients)
-        out += std::string(", \"") + name + "\": " + Number(value);
-    out += ", \"rotation\": " + Number(fit.rotation);
-    out += ", \"scale\": " + Number(fit.scale);
-    out += ", \"rms\": " + Number(fit.rms);
-    out += ", \"sigma0\": " + Number(fit.sigma0);
+        out += std::string(", \"") + name + "\": " + JsonNumber(name, value);
+    out += ", \"rotation\": " + JsonNumber("rotation", fit.rotation);
+    out += ", \"scale\": " + JsonNumber("scale", fit.scale);
+    out += ", \"rms\": " + JsonNumber("rms", fit.rms);
+    out += ", \"sigma0\": " + JsonNumber("sigma0", fit.sigma0);
     out += ", \"residuals\": [";
     for (std::size_t i = 0; i < points.size(); ++i) {
         const Residual& r = fit.residuals[i];
+        const std::string of = " of the point \"" + points[i].name + "\"";
         out += (i ? ", " : "");
-        out += "{\"name\": " + JsonString(points[i].name) + ", \"dx\": " + Number(r.dx) +
-               ", \"dy\": " + Number(r.dy) + ", \"flagged\": " + (r.flagged ? "true" : "false") +
-               "}";
+        out += "{\"name\": " + JsonString(points[i].name) +
+               ", \"dx\": " + JsonNumber("dx" + of, r.dx) +
+               ", \"dy\": " + JsonNumber("dy" + of, r.dy) +
+               ", \"flagged\": " + (r.flagged ? "true" : "false") + "}";
     }
     return out + "]}\n";
 }
 
 int RunFitCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-    std::optional<FitModel> model;
-    bool json = false;
-    std::vector<std::string> files;
-    const auto usage = [&](const std::string& message) {
-        err << kProgram << ": " << message << "\nTry 'tabtransform-cli fit --help'.\n";
+    FitOptions options;
+    try {
+        ReadCommandLine(FitTable(), args, options);
+    } catch (const UsageError& e) {
+        err << UsageFailure(kProgram, e.what());
         return 2;
-    };
-    bool options = true;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string& arg = args[i];
-        if (!options || arg == "-" || arg.rfind("-", 0) != 0) {
-            files.push_back(arg);
-        } else if (arg == "--") {
-            options = false;
-        } else if (arg == "--help") {
-            out << FitUsageText();
-            return 0;
-        } else if (arg == "--json") {
-            json = true;
-        } else if (arg == "--model" || arg.rfind("--model=", 0) == 0) {
-            std::string value;
-            if (arg == "--model") {
-                if (i + 1 == args.size())
-                    return usage("--model needs a value");
-                value = args[++i];
-            } else {
-                value = arg.substr(8);
-            }
-            model = FitModelFromName(value);
-            if (!model)
-                return usage("unknown model '" + value + "' (rigid, similarity or affine)");
-        } else {
-            return usage("unknown option " + arg);
-        }
     }
-    if (files.size() != 1)
-        return usage(files.empty() ? "no POINTS file given" : "only one POINTS file is read");
+    if (options.help) {
+        out << FitUsageText();
+        return 0;
+    }
+    const std::vector<std::string>& files = options.files;
+    if (files.size() != 1) {
+        err << UsageFailure(
+            kProgram, files.empty() ? "no POINTS file given" : "only one POINTS file is read");
+        return 2;
+    }
 
     try {
         const std::vector<CommonPoint> points = ReadPointsFile(files.front());
-        const FitResult fit = FitKey(model.value_or(FitModel::Rigid), points);
-        out << (json ? FitJson(fit, points) : FitReport(fit, points));
+        const FitResult fit = FitKey(options.model.value_or(FitModel::Rigid), points);
+        out << (options.json ? FitJson(fit, points) : FitReport(fit, points));
         out.flush();
         return 0;
     } catch (const PointsFileError& e) {

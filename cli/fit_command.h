@@ -33,9 +33,12 @@ std::string FitReport(const FitResult& fit, std::span<const CommonPoint> points)
 // on one line, residuals in the order of the points. Each number is the value rounded to a
 // double and written with 17 significant digits, which reads back as the same double. "rotation"
 // is null for the affine model, "scale" for all but similarity, "sigma0" when 2N equals the
-// number of unknowns. Names are JSON strings: a name that is valid UTF-8 is written as it is
-// (with '"', '\' and control characters escaped); in a name that is not, every byte from 0x80 up
-// is written as \u00XX, the code point equal to the byte's value, so that no byte is lost.
+// number of unknowns. JSON has no infinity and no NaN: a number that is neither as a double
+// (FitKey gives none) is refused, FitError(KeyNotFinite) naming it, "dx of the point \"P3\" is
+// not a finite number, and JSON has no other kind". Names are JSON strings: a name that is valid
+// UTF-8 is written as it is (with '"', '\' and control characters escaped); in a name that is
+// not, every byte from 0x80 up is written as \u00XX, the code point equal to the byte's value, so
+// that no byte is lost.
 std::string FitJson(const FitResult& fit, std::span<const CommonPoint> points);
 
 }  // namespace tabtransform

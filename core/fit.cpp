@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numeric>
+#include <utility>
 
 namespace tabtransform {
 
@@ -66,6 +67,35 @@ void CheckPoints(FitModel model, std::span<const CommonPoint> points) {
         throw FitError(FitProblem::ConditionalCoincide, "all conditional points coincide");
     if (same([](const CommonPoint& p) { return PlanePoint{p.reducedX, p.reducedY}; }))
         throw FitError(FitProblem::ReducedCoincide, "all reduced points coincide");
+}
+
+// Whether the value, rounded to a double, is a finite double.
+bool FitsDouble(Extended value) {
+    return std::isfinite(static_cast<double>(value));
+}
+
+void CheckFitsDouble(const FitResult& fit, std::span<const CommonPoint> points) {
+    const auto refuse = [](const std::string& number) {
+        throw FitError(FitProblem::KeyNotFinite, number + " is beyond the range of a double");
+    };
+    if (fit.scale && !FitsDouble(*fit.scale))
+        refuse("the scale of the fitted key");
+    const std::pair<const char*, Extended> coefficients[] = {{"a", fit.key.a}, {"b", fit.key.b},
+                                                             {"c", fit.key.c}, {"d", fit.key.d},
+                                                             {"e", fit.key.e}, {"f", fit.key.f}};
+    for (const auto& [name, value] : coefficients) {
+        if (!FitsDouble(value))
+            refuse(std::string("coefficient ") + name + " of the fitted key");
+    }
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        const Residual& r = fit.residuals[i];
+        if (!FitsDouble(r.dx) || !FitsDouble(r.dy) || !FitsDouble(r.length))
+            refuse("the residual of the point " + Quoted(points[i].name));
+    }
+    if (!FitsDouble(fit.rms))
+        refuse("the RMS of the residuals");
+    if (fit.sigma0 && !FitsDouble(*fit.sigma0))
+        refuse("sigma0 of the fit");
 }
 
 }  // namespace
@@ -205,6 +235,7 @@ FitResult FitKey(FitModel model, std::span<const CommonPoint> points) {
             result.flagged = largest;
         }
     }
+    CheckFitsDouble(result, points);
     return result;
 }
 

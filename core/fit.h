@@ -86,6 +86,7 @@ enum class FitProblem {
     ReducedCoincide,      // every reduced point is the same point
     Collinear,            // Affine: the conditional points lie on one line
     NoRotation,           // Rigid, Similarity: every rotation fits equally well
+    KeyNotFinite,         // a number of the fit is beyond the range of a double
 };
 
 // The message names the cause, and the point where there is one:
@@ -93,6 +94,7 @@ enum class FitProblem {
 //   "the name \"P2\" is given to two points"
 //   "all conditional points coincide"
 //   "the conditional points lie on one line; the affine key needs three points off one line"
+//   "the scale of the fitted key is beyond the range of a double"
 class FitError : public std::runtime_error {
   public:
     FitError(FitProblem problem, const std::string& message)
@@ -120,6 +122,16 @@ class FitError : public std::runtime_error {
 // best line is below about a millionth of the spread along it (the smaller eigenvalue of their
 // scatter matrix below 1e-12 of the larger); an affine key from such points would be mostly
 // noise.
+// Every number of the result fits a double: the key is shown, written to the journal and carried
+// through a run as doubles, where a number beyond a double would be an infinity. A fit that
+// gives one is refused (KeyNotFinite), naming the first of: the scale, the coefficients a to f,
+// the residual of a point (in the order given), the RMS, sigma0. Finite coordinates give such a
+// fit when the conditional points lie too close together for the reduced ones, or the
+// coordinates come near the largest double:
+//   Similarity, conditional (0,0) (1e-300,0) -> reduced (0,0) (1e300,0): the scale would be
+//     1e600; "the scale of the fitted key is beyond the range of a double".
+//   Rigid, conditional (-1.5e308,0) (-1.5e308,1) -> reduced (1.5e308,0) (1.5e308,1): c would be
+//     3e308; "coefficient c of the fitted key is beyond the range of a double".
 // Throws FitError; checks in the order of FitProblem.
 FitResult FitKey(FitModel model, std::span<const CommonPoint> points);
 

@@ -1,10 +1,11 @@
 #pragma once
 
 #include <array>
-#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
+
+struct gcry_md_handle;  // libgcrypt's message digest
 
 namespace tabtransform {
 
@@ -16,24 +17,24 @@ using ContentHash = std::array<std::uint8_t, 32>;
 //   ToHex(h.Finish()) == "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"
 //   ToHex(ContentHasher().Finish()) ==
 //   "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855"
-// The rounds run on the processor's SHA instructions where it has them (x86-64 SHA extensions),
-// else in plain C++; both give the same digest.
+// The rounds are libgcrypt's, which use the processor's SHA instructions where it has them. A
+// hasher that cannot be made (libgcrypt without memory) throws std::bad_alloc, and one older
+// than the libgcrypt the program was built with throws std::runtime_error.
 class ContentHasher {
   public:
-    enum class Rounds { Fastest, Portable };
-    explicit ContentHasher(Rounds rounds = Rounds::Fastest);
+    ContentHasher();
+    ~ContentHasher();
+    ContentHasher(ContentHasher&& other) noexcept;
+    ContentHasher& operator=(ContentHasher&& other) noexcept;
+    ContentHasher(const ContentHasher&) = delete;
+    ContentHasher& operator=(const ContentHasher&) = delete;
+
     void Update(std::string_view bytes);
     // The digest of everything given; the hasher then starts over.
     ContentHash Finish();
 
   private:
-    void Blocks(const std::uint8_t* blocks, std::size_t count);
-
-    bool instructions_;  // the SHA instructions are used
-    std::array<std::uint32_t, 8> state_;
-    std::array<std::uint8_t, 64> buffer_{};
-    std::size_t buffered_ = 0;
-    std::uint64_t length_ = 0;  // bytes given so far
+    gcry_md_handle* digest_;
 };
 
 // The digest in 64 lower-case hexadecimal digits.

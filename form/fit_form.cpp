@@ -220,6 +220,10 @@ void FitForm::Update() {
                 case FitProblem::NoRotation:
                     state.problem = "Точки не задают поворота: любой поворот подходит им одинаково";
                     break;
+                case FitProblem::KeyNotFinite:
+                    state.problem =
+                        "Ключ по этим точкам выходит за пределы чисел двойной точности";
+                    break;
                 case FitProblem::NotFinite:
                 case FitProblem::DuplicateName:
                     state.problem = e.what();

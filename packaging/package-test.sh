@@ -35,7 +35,7 @@ version=$(field Version)
 depends=$(field Depends)
 echo "Depends: $depends"
 # Computed by dpkg-shlibdeps: versioned entries of the libraries the binaries really link.
-wanted_deps=(libc6 libstdc++6)
+wanted_deps=(libc6 libstdc++6 libgcrypt20)
 [ "$with_gui" = 1 ] && wanted_deps+=(libqt6widgets6)
 for dep in "${wanted_deps[@]}"; do
     grep -Eq "(^|, )${dep//+/\\+} \(>= [^)]+\)" <<<"$depends" || fail "Depends lacks a versioned $dep"

@@ -4,16 +4,17 @@
 #   scripts/install-deps.sh build|test|bench|package|windows
 set -euo pipefail
 
-build=(cmake make g++ pkg-config qt6-base-dev qt6-svg-dev libgl-dev librsvg2-bin
+build=(cmake make g++ pkg-config qt6-base-dev qt6-svg-dev libgl-dev libgcrypt20-dev librsvg2-bin
        fonts-urw-base35)
 # dpkg-shlibdeps (dpkg-dev) and file compute the Debian package's dependencies.
 package=("${build[@]}" dpkg-dev file)
 test=("${package[@]}" ccache python3 googletest libgtest-dev clang-14 libclang-rt-14-dev xvfb xauth x11-utils
       imagemagick desktop-file-utils man-db python3-gdal gdal-bin)
-# The Windows programs: cross compiler, GoogleTest's sources, Wine to test them, NSIS for the
-# setup, and the tools that make the icon and the zip.
-windows=(cmake make g++-mingw-w64-x86-64-posix googletest wine wine64 nsis librsvg2-bin
-         imagemagick zip xvfb xauth x11-utils fonts-urw-base35)
+# The Windows programs: cross compiler, libgcrypt built for Windows, GoogleTest's sources, Wine
+# to test them, NSIS for the setup, and the tools that make the icon and the zip; g++ and
+# libgcrypt for the Linux command line they are compared with.
+windows=(cmake make g++-mingw-w64-x86-64-posix libgcrypt-mingw-w64-dev googletest wine wine64 nsis
+         librsvg2-bin imagemagick zip xvfb xauth x11-utils fonts-urw-base35 g++ libgcrypt20-dev)
 bench=("${build[@]}" libbenchmark-dev proj-bin gawk mawk xvfb xauth x11-utils libx11-dev time)
 
 case "${1:-build}" in

@@ -20,9 +20,9 @@ tabtransform_windows_test(fast_path_tests
           unit/parse_coordinate_test.cpp
   LIBRARIES tt_core)
 
-# The file layer in Windows terms.
+# The file layer in Windows terms, and the content digest from the libgcrypt linked in.
 tabtransform_windows_test(file_layer_tests
-  SOURCES win32/file_layer_test.cpp
+  SOURCES win32/file_layer_test.cpp unit/content_hash_test.cpp
   LIBRARIES tt_journal tt_preview)
 
 # The journal of runs, --undo, --runs and --plot.

@@ -219,6 +219,38 @@ TEST(Cli, HelpSpeaksOfPointsAnglesAndDecimalPlaces) {
         EXPECT_EQ(o.out.find(name), std::string::npos) << name;
 }
 
+// The usage texts and the reading come from one table per command: every option --help shows is
+// one the command reads. An unknown option after it stops each command line before it does
+// anything.
+TEST(Cli, EveryOptionTheUsageShowsIsRead) {
+    for (const std::vector<std::string>& command :
+         {std::vector<std::string>{}, std::vector<std::string>{"fit"}}) {
+        std::vector<std::string> help = command;
+        help.push_back("--help");
+        std::istringstream usage(RunTool(help).out);
+        std::size_t shown = 0;
+        for (std::string line; std::getline(usage, line);) {
+            if (line.rfind("  -", 0) != 0)
+                continue;
+            std::istringstream words(line.substr(0, line.find("   ")));
+            for (std::string word; words >> word;) {
+                if (!word.empty() && word.back() == ',')
+                    word.pop_back();
+                if (word.front() != '-' || word == "--")
+                    continue;
+                std::vector<std::string> args = command;
+                args.push_back(word);
+                args.push_back("--unknown-after-it");
+                const Outcome o = RunTool(args);
+                EXPECT_EQ(o.status, 2) << word;
+                EXPECT_EQ(o.err.find("unknown option " + word + "\n"), std::string::npos) << o.err;
+                ++shown;
+            }
+        }
+        EXPECT_GE(shown, command.empty() ? 17u : 5u);
+    }
+}
+
 TEST(Cli, AnglesPrintTheThreeRows) {
     const Outcome o = RunTool(
         {"--angles", "--from-sight", "3,4", "--to-station", "10,10", "--to-sight", "10,20"});

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -8,6 +9,7 @@
 #include <vector>
 
 #include "cli/cli_app.h"
+#include "cli/fit_command.h"
 #include "temp_dir.h"
 
 using namespace tabtransform;
@@ -152,6 +154,126 @@ TEST(FitCommand, RefusalsExitWithTwoAndSayWhy) {
     EXPECT_EQ(help.status, 0);
     EXPECT_EQ(help.out.rfind("Usage: tabtransform-cli fit [--model rigid|similarity|affine]", 0),
               0u);
+}
+
+// `fit` reads its arguments by the rules of the run: "--opt=VALUE", a value that begins with '-',
+// "--" before an operand, and the same refusals in the same words.
+TEST(FitCommand, ArgumentsFollowTheRulesOfTheRun) {
+    TempDir dir;
+    const std::string good = dir.Write("good.txt", "A 0 0 1 1\nB 5 0 6 1\nC 0 5 1 6\n");
+    const struct {
+        std::vector<std::string> args;
+        int status;
+        std::string err;  // what standard error begins with
+    } cases[] = {
+        {{"fit", "--model=affine", "--json", good}, 0, ""},
+        {{"fit", "--json=1", good},
+         2,
+         "tabtransform-cli fit: --json takes no value\nTry 'tabtransform-cli fit --help'.\n"},
+        {{"fit", "--bogus=1", good},
+         2,
+         "tabtransform-cli fit: unknown option --bogus\nTry 'tabtransform-cli fit --help'.\n"},
+        {{"fit", "--model", "--json", good},
+         2,
+         "tabtransform-cli fit: unknown model '--json' (rigid, similarity or affine)\n"
+         "Try 'tabtransform-cli fit --help'.\n"},
+        {{"fit", "--model=", good},
+         2,
+         "tabtransform-cli fit: unknown model '' (rigid, similarity or affine)\n"
+         "Try 'tabtransform-cli fit --help'.\n"},
+        {{"fit", "-h", good},
+         2,
+         "tabtransform-cli fit: unknown option -h\nTry 'tabtransform-cli fit --help'.\n"},
+        // Every argument is read before the help is printed.
+        {{"fit", "--help", "--bogus"},
+         2,
+         "tabtransform-cli fit: unknown option --bogus\nTry 'tabtransform-cli fit --help'.\n"},
+        // After "--" a word that looks like an option is the POINTS file.
+        {{"fit", "--", "--json"}, 2, "tabtransform-cli fit: cannot read \"--json\": "},
+    };
+    for (const auto& c : cases) {
+        const Outcome o = RunTool(c.args);
+        EXPECT_EQ(o.status, c.status) << c.args[1] << o.err;
+        EXPECT_EQ(o.err.substr(0, c.err.size()), c.err) << c.args[1];
+        EXPECT_EQ(o.out.empty(), c.status != 0) << c.args[1];
+    }
+}
+
+// Point sets whose fit gives no key: refused with exit 2 and the reason, by `fit --json` and by a
+// run with --points, which then leaves its file as it was. Each set is finite; the last five give
+// a key or a statistic beyond the range of a double, which JSON would show as a bare "inf".
+TEST(FitCommand, DegeneratePointSetsGiveNoKey) {
+    TempDir dir;
+    const std::string original = "  (150,250) (0,0)\r\n";
+    const std::string tab = dir.Write("A.TAB", original);
+    const struct {
+        const char* model;
+        const char* points;
+        const char* reason;
+    } cases[] = {
+        {"rigid", "A 1 2 3 4\nB 1 2 3 4\n", "all conditional points coincide"},
+        {"similarity", "A 5 5 0 0\nB 5 5 10 10\n", "all conditional points coincide"},
+        {"affine", "A 5 5 0 0\nB 5 5 10 10\nC 5 5 3 1\n", "all conditional points coincide"},
+        {"similarity", "A 0 0 0 0\nB 1e-300 0 1e300 0\n",
+         "the scale of the fitted key is beyond the range of a double"},
+        {"affine", "A 0 0 0 0\nB 1e-300 0 1e300 0\nC 0 1e-300 0 1e300\n",
+         "coefficient a of the fitted key is beyond the range of a double"},
+        {"rigid", "A -1.5e308 0 1.5e308 0\nB -1.5e308 1 1.5e308 1\n",
+         "coefficient c of the fitted key is beyond the range of a double"},
+        {"rigid", "A 0 0 -1.7e308 0\nB 1 0 1.7e308 0\nC 2 0 1.7e308 0\n",
+         "the residual of the point \"A\" is beyond the range of a double"},
+        {"rigid", "A 0 0 -1.4e308 0\nB 1 0 1.4e308 0\n",
+         "sigma0 of the fit is beyond the range of a double"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.points);
+        const std::string points = dir.Write("points.txt", c.points);
+        const Outcome fit = RunTool({"fit", "--json", "--model", c.model, points});
+        EXPECT_EQ(fit.status, 2);
+        EXPECT_EQ(fit.out, "");
+        EXPECT_EQ(fit.err, "tabtransform-cli fit: " + points + ": " + c.reason + "\n");
+        const Outcome run = RunTool({"--points", points, "--model", c.model, tab});
+        EXPECT_EQ(run.status, 2);
+        EXPECT_EQ(run.err, "tabtransform-cli: " + points + ": " + c.reason + "\n");
+        EXPECT_EQ(TempDir::Read(tab), original);
+    }
+}
+
+// A result that holds an infinity or a NaN, which FitKey never gives, is refused whole rather than
+// written as a number no JSON reader takes.
+TEST(FitJson, RefusesANumberJsonCannotHold) {
+    const std::vector<CommonPoint> points = {{"P1", 0, 0, 1000, 2000}, {"P2", 100, 0, 1000, 2100}};
+    FitResult exact;
+    exact.key = {0, -1, 1000, 1, 0, 2000};
+    exact.rotation = 90;
+    exact.residuals.resize(2);
+    exact.sigma0 = 0;
+    EXPECT_EQ(FitJson(exact, points).find("inf"), std::string::npos);
+    const Extended inf = HUGE_VALL;
+    const struct {
+        const char* what;
+        void (*plant)(FitResult&, Extended);
+        Extended value;
+    } cases[] = {
+        {"a", [](FitResult& r, Extended v) { r.key.a = v; }, inf},
+        {"f", [](FitResult& r, Extended v) { r.key.f = v; }, -inf},
+        {"a", [](FitResult& r, Extended v) { r.key.a = v; }, 1e400L},  // beyond a double
+        {"scale", [](FitResult& r, Extended v) { r.scale = v; }, std::nanl("")},
+        {"sigma0", [](FitResult& r, Extended v) { r.sigma0 = v; }, inf},
+        {"dy of the point \"P2\"", [](FitResult& r, Extended v) { r.residuals[1].dy = v; }, -inf},
+    };
+    for (const auto& c : cases) {
+        FitResult result = exact;
+        c.plant(result, c.value);
+        try {
+            const std::string json = FitJson(result, points);
+            ADD_FAILURE() << c.what << ": written as " << json;
+        } catch (const FitError& e) {
+            EXPECT_EQ(e.Problem(), FitProblem::KeyNotFinite);
+            EXPECT_EQ(std::string(e.what()),
+                      std::string(c.what) + " is not a finite number, and JSON has no other kind");
+        }
+    }
 }
 
 // --points: the files are rewritten with the fitted key, the two-point options are refused

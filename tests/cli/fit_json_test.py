@@ -30,12 +30,17 @@ def run(folder, text, *args):
     return subprocess.run([CLI, "fit", *args, path], capture_output=True)
 
 
+def no_constant(name):
+    raise ValueError(f"{name} is no JSON number")
+
+
 def fit(folder, text, model):
     done = run(folder, text, "--json", "--model", model)
     check(done.returncode == 0, f"{model}: exit {done.returncode}, {done.stderr!r}")
     check(done.stderr == b"", f"{model}: nothing on stderr")
     out = done.stdout.decode("utf-8")  # strict: every name arrives as UTF-8 or escaped
-    return out, json.JSONDecoder().raw_decode(out)
+    # Strict too: Python would take Infinity and NaN, which JSON has not.
+    return out, json.JSONDecoder(parse_constant=no_constant).raw_decode(out)
 
 
 def points_of(text):
@@ -110,11 +115,25 @@ with tempfile.TemporaryDirectory() as folder:
     check(obj["a"] == 0 and obj["b"] == -2 and obj["c"] == 10 and obj["f"] == 20,
           "similarity coefficients")
 
-    # A points file that gives no key: exit 2, the reason on stderr, nothing on stdout.
+    # A points file that gives no key: exit 2, the reason on stderr, nothing on stdout. Among
+    # them finite points whose key or statistics would be beyond a double, which JSON cannot
+    # hold (a bare inf is no JSON).
+    beyond = b"is beyond the range of a double"
     for text, model, reason in (
             (b"A 0 0 1 1\nB 1 1 2 2\nC 2 2 3 3\n", "affine", b"lie on one line"),
             (b"A 0 0 1 1\nB 1 x 2 2\n", "rigid", b"line 2: 'x' is not a number (Y)"),
-            (b"A 0 0 1 1\n", "rigid", b"at least 2 common points, 1 given")):
+            (b"A 0 0 1 1\n", "rigid", b"at least 2 common points, 1 given"),
+            (b"A 3 4 5 6\nB 3 4 5 6\n", "similarity", b"all conditional points coincide"),
+            (b"A 3 4 5 6\nB 3 4 15 16\n", "rigid", b"all conditional points coincide"),
+            (b"A 0 0 0 0\nB 1e-300 0 1e300 0\n", "similarity",
+             b"the scale of the fitted key " + beyond),
+            (b"A 0 0 0 0\nB 1e-300 0 1e300 0\nC 0 1e-300 0 1e300\n", "affine",
+             b"coefficient a of the fitted key " + beyond),
+            (b"A -1.5e308 0 1.5e308 0\nB -1.5e308 1 1.5e308 1\n", "rigid",
+             b"coefficient c of the fitted key " + beyond),
+            (b"A 0 0 -1.7e308 0\nB 1 0 1.7e308 0\nC 2 0 1.7e308 0\n", "rigid",
+             b'the residual of the point "A" ' + beyond),
+            (b"A 0 0 -1.4e308 0\nB 1 0 1.4e308 0\n", "rigid", b"sigma0 of the fit " + beyond)):
         done = run(folder, text, "--json", "--model", model)
         check(done.returncode == 2 and done.stdout == b"" and reason in done.stderr,
               f"refused: {reason!r}: {done.returncode} {done.stderr!r}")

@@ -4,14 +4,14 @@
 
 #include <random>
 #include <string>
+#include <utility>
 
 using namespace tabtransform;
 
 namespace {
 
-std::string HexOf(std::string_view text,
-                  ContentHasher::Rounds rounds = ContentHasher::Rounds::Fastest) {
-    ContentHasher hasher(rounds);
+std::string HexOf(std::string_view text) {
+    ContentHasher hasher;
     hasher.Update(text);
     return ToHex(hasher.Finish());
 }
@@ -34,11 +34,8 @@ TEST(ContentHash, KnownDigests) {
         {std::string(1000000, 'a'),
          "cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0"},
     };
-    // Both kinds of rounds: the processor's SHA instructions (where it has them) and plain C++.
-    for (const auto rounds : {ContentHasher::Rounds::Fastest, ContentHasher::Rounds::Portable}) {
-        for (const auto& c : cases)
-            EXPECT_EQ(HexOf(c.text, rounds), c.digest) << c.text.substr(0, 20);
-    }
+    for (const auto& c : cases)
+        EXPECT_EQ(HexOf(c.text), c.digest) << c.text.substr(0, 20);
 }
 
 TEST(ContentHash, PiecesCutAnywhereGiveTheDigestOfTheWhole) {
@@ -54,9 +51,11 @@ TEST(ContentHash, PiecesCutAnywhereGiveTheDigestOfTheWhole) {
             hasher.Update(whole.substr(at, piece));
             at += piece;
         }
-        EXPECT_EQ(ToHex(hasher.Finish()), HexOf(whole, ContentHasher::Rounds::Portable)) << length;
-        // The hasher starts over after Finish.
-        hasher.Update("abc");
-        EXPECT_EQ(ToHex(hasher.Finish()), HexOf("abc"));
+        EXPECT_EQ(ToHex(hasher.Finish()), HexOf(whole)) << length;
+        // The hasher starts over after Finish, and a moved hasher goes on where it was.
+        hasher.Update("a");
+        ContentHasher moved(std::move(hasher));
+        moved.Update("bc");
+        EXPECT_EQ(ToHex(moved.Finish()), HexOf("abc"));
     }
 }

@@ -578,6 +578,48 @@ TEST(FitKey, DegenerateInputNamesTheCause) {
          {Pt("a", -1, 0, 1, 1), Pt("b", 1, 0, 1, 1), Pt("c", 0, 0, -2, -2)},
          FitProblem::NoRotation,
          "the common points fix no rotation: every rotation fits them equally well"},
+        {"an infinite coordinate",
+         FitModel::Affine,
+         {Pt("a", 0, 0, 1, 1), Pt("b", 1, 0, 2, 1), Pt("c", 0, 1, HUGE_VAL, 1)},
+         FitProblem::NotFinite,
+         "a coordinate of the point \"c\" is not a number"},
+        {"two identical points",
+         FitModel::Similarity,
+         {Pt("a", 3, 4, 5, 6), Pt("b", 3, 4, 5, 6)},
+         FitProblem::ConditionalCoincide,
+         "all conditional points coincide"},
+        {"two conditional points coincide, their reduced ones not",
+         FitModel::Rigid,
+         {Pt("a", 3, 4, 5, 6), Pt("b", 3, 4, 15, 16)},
+         FitProblem::ConditionalCoincide,
+         "all conditional points coincide"},
+        // Finite coordinates whose key would hold a number beyond a double, an infinity once it
+        // is shown, written to the journal or applied.
+        {"a scale of 1e600",
+         FitModel::Similarity,
+         {Pt("a", 0, 0, 0, 0), Pt("b", 1e-300, 0, 1e300, 0)},
+         FitProblem::KeyNotFinite,
+         "the scale of the fitted key is beyond the range of a double"},
+        {"affine coefficients of 1e600",
+         FitModel::Affine,
+         {Pt("a", 0, 0, 0, 0), Pt("b", 1e-300, 0, 1e300, 0), Pt("c", 0, 1e-300, 0, 1e300)},
+         FitProblem::KeyNotFinite,
+         "coefficient a of the fitted key is beyond the range of a double"},
+        {"a shift of 3e308",
+         FitModel::Rigid,
+         {Pt("a", -1.5e308, 0, 1.5e308, 0), Pt("b", -1.5e308, 1, 1.5e308, 1)},
+         FitProblem::KeyNotFinite,
+         "coefficient c of the fitted key is beyond the range of a double"},
+        {"a residual of 2.3e308",
+         FitModel::Rigid,
+         {Pt("a", 0, 0, -1.7e308, 0), Pt("b", 1, 0, 1.7e308, 0), Pt("c", 2, 0, 1.7e308, 0)},
+         FitProblem::KeyNotFinite,
+         "the residual of the point \"a\" is beyond the range of a double"},
+        {"sigma0 of 2e308 from residuals of 1.4e308",
+         FitModel::Rigid,
+         {Pt("a", 0, 0, -1.4e308, 0), Pt("b", 1, 0, 1.4e308, 0)},
+         FitProblem::KeyNotFinite,
+         "sigma0 of the fit is beyond the range of a double"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -593,6 +635,9 @@ TEST(FitKey, DegenerateInputNamesTheCause) {
     const std::vector<CommonPoint> thin = {Pt("a", 0, 0, 10, 20), Pt("b", 100, 0, 110, 20),
                                            Pt("c", 50, 0.001, 60, 20.001)};
     EXPECT_NO_THROW(FitKey(FitModel::Affine, thin));
+    // A scale just inside the range of a double is a key.
+    const std::vector<CommonPoint> wide = {Pt("a", 0, 0, 0, 0), Pt("b", 1e-300, 0, 1e8, 0)};
+    EXPECT_GT(static_cast<double>(*FitKey(FitModel::Similarity, wide).scale), 9e307);
 }
 
 TEST(ApplyAffineKey, ExtendedSumsRoundedOnce) {
