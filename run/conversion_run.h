@@ -100,6 +100,10 @@ struct RunOptions {
 // Descriptors: an unnamed temporary file needs one until its rename, so the soft limit of open
 // files is raised to the hard one; files beyond it get named temporary files.
 // The same steps run on every system; `ops` holds each system's own calls (file_ops.h).
+// For benchmarks only, the environment variable TABTRANSFORM_RUN_WITHOUT, read once per run,
+// names threads the run then goes without, doing their work itself: "opener", "flush",
+// "closers", separated by commas. The files and the report are the same either way.
+//   TABTRANSFORM_RUN_WITHOUT=opener,closers tabtransform-cli --to-station 1,1 *.TAB
 RunReport RunConversion(const std::vector<std::string>& paths, std::string_view rounding,
                         const Key& key, const RunOptions& options);
 RunReport RunConversion(const std::vector<std::string>& paths, std::string_view rounding,
