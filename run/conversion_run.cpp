@@ -358,8 +358,11 @@ class Run {
                     continue;
                 if (options_.stop.stop_requested())
                     return Cancelled();
+                const std::size_t staged = staged_.size();
                 Stage(i, opener.Take(i));
-                if (!options_.dryRun && !leftOut_.flush && staged_.size() % kFlushEarlyEvery == 0)
+                // A file set aside when opened adds no new text, and may be the first.
+                if (!options_.dryRun && !leftOut_.flush && staged_.size() != staged &&
+                    staged_.size() % kFlushEarlyEvery == 0)
                     early.Ask(staged_.back().file->Folder());
             }
             early.Stop();

@@ -107,8 +107,9 @@ TEST(HostileInput, PathsThatAreNoFilesAreRefusedWithoutWaiting) {
     EXPECT_TRUE(ended.Exited(1)) << "timed out " << ended.timedOut;
     EXPECT_EQ(TempDir::Read(output), expected);
 
-    // The same paths in a dry run, and straight to the file rewrite, as when a path turns into a
-    // pipe after the run looked at it.
+    // The same paths in a dry run, and each in a run of its own, which sets it aside at its first
+    // look. (A path that turns into a pipe after that look is set aside when it is opened:
+    // BatchedRun.AFileThatIsNoLongerRegularWhenOpenedIsSkippedAndTheOthersConverted.)
     args.insert(args.begin() + 1, "--dry-run");
     ended = RunProgram(args, output, kHang);
     EXPECT_TRUE(ended.Exited(1)) << "timed out " << ended.timedOut;

@@ -3,6 +3,7 @@
 // reports as converting the files one by one, and after a failure anywhere no changed file.
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -146,6 +147,37 @@ TEST(BatchedRun, AFailedFlushChangesNoFileAndNamesTheFile) {
     EXPECT_TRUE(RunConversion(paths, "0", Shift(), nullptr, ops).Complete());
     EXPECT_EQ(s_syncs, 1);
     EXPECT_NE(TempDir::Read(paths[0]), Table(0));
+}
+
+TEST(BatchedRun, AFileThatIsNoLongerRegularWhenOpenedIsSkippedAndTheOthersConverted) {
+    // The first look finds a regular file; when the run opens it for its rewrite it is something
+    // else (the seam's fstat says a pipe), as when it was swapped for a pipe in between. It is
+    // skipped and the others are converted, though it is the run's first and no new text is
+    // written yet when it is set aside.
+    TempDir dir;
+    std::vector<std::string> paths;
+    for (int n = 0; n < 3; ++n)
+        paths.push_back(dir.Write(std::to_string(n) + ".TAB", Table(n)));
+    struct stat first;
+    ASSERT_EQ(::stat(paths[0].c_str(), &first), 0);
+    static ino_t s_turned;
+    s_turned = first.st_ino;
+    FileOps ops = SystemFileOps();
+    ops.fstat = [](int fd, struct stat* info) {
+        const int result = ::fstat(fd, info);
+        if (result == 0 && info->st_ino == s_turned)
+            info->st_mode = S_IFIFO | (info->st_mode & 07777);
+        return result;
+    };
+    const RunReport report = RunConversion(paths, "0", Shift(), nullptr, ops);
+    ASSERT_FALSE(report.failure.has_value()) << report.failure->what();
+    ASSERT_EQ(report.files.size(), paths.size());
+    EXPECT_EQ(report.files[0].outcome, FileOutcome::Skipped);
+    EXPECT_EQ(report.files[0].reason, "not a regular file");
+    EXPECT_EQ(report.Rewritten(), 2u);
+    EXPECT_EQ(TempDir::Read(paths[0]), Table(0));
+    EXPECT_NE(TempDir::Read(paths[1]), Table(1));
+    EXPECT_EQ(TemporaryFiles(dir), 0u);
 }
 
 TEST(BatchedRun, AStopBeforeTheFirstReplacementChangesNothingAfterItTheRunFinishes) {
