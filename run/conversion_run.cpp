@@ -340,6 +340,11 @@ class Run {
         if (options_.observer)
             options_.observer->Started(paths_.size());
         LookAtEveryPath();
+        // The temporary files may need more descriptors than the process may open; the raised
+        // limit lasts until the last of them is closed, with the end of the run.
+        std::optional<OpenFilesLimit> limit;
+        if (!options_.dryRun)
+            limit.emplace(candidates_);
         try {
             std::vector<std::string> targets(paths_.size());
             std::vector<bool> wanted(paths_.size());
@@ -347,7 +352,7 @@ class Run {
                 targets[i] = entries_[i].target;
                 wanted[i] = !entries_[i].setAside;
             }
-            const std::size_t budget = options_.dryRun ? 0 : OpenTemporaryBudget(candidates_);
+            const std::size_t budget = limit ? limit->Budget() : 0;
             Opener opener(ops_, paths_, targets, std::move(wanted), !options_.dryRun, budget,
                           leftOut_.opener);
             EarlyFlush early(ops_);

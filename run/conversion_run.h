@@ -98,7 +98,8 @@ struct RunOptions {
 // written, a failed flush, a throwing hook) stops the run with every file as it was; the
 // report's `failure` names the file and line.
 // Descriptors: an unnamed temporary file needs one until its rename, so the soft limit of open
-// files is raised to the hard one; files beyond it get named temporary files.
+// files is raised to the hard one for the run (OpenFilesLimit) and put back when it ends; files
+// beyond it get named temporary files.
 // The same steps run on every system; `ops` holds each system's own calls (file_ops.h).
 // For benchmarks only, the environment variable TABTRANSFORM_RUN_WITHOUT, read once per run,
 // names threads the run then goes without, doing their work itself: "opener", "flush",

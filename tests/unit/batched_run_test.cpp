@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -178,6 +179,46 @@ TEST(BatchedRun, AFileThatIsNoLongerRegularWhenOpenedIsSkippedAndTheOthersConver
     EXPECT_EQ(TempDir::Read(paths[0]), Table(0));
     EXPECT_NE(TempDir::Read(paths[1]), Table(1));
     EXPECT_EQ(TemporaryFiles(dir), 0u);
+}
+
+TEST(BatchedRun, TheSoftLimitOfOpenFilesIsRaisedForTheRunAlone) {
+    // More files than the soft limit leaves descriptors for: the limit is raised to the hard one
+    // while the run keeps its temporary files open, and is as it was once the run has ended,
+    // whether it converted every file or stopped at the last one.
+    struct rlimit given;
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &given), 0);
+    constexpr rlim_t kLow = 128;
+    if (given.rlim_max != RLIM_INFINITY && given.rlim_max < 4 * kLow)
+        GTEST_SKIP() << "the hard limit of open files is " << given.rlim_max;
+    static rlim_t s_during;
+    FileOps ops = SystemFileOps();
+    // Called on the run's own thread for every new text.
+    ops.fchmod = [](int fd, mode_t mode) {
+        struct rlimit now;
+        if (::getrlimit(RLIMIT_NOFILE, &now) == 0)
+            s_during = std::max(s_during, now.rlim_cur);
+        return ::fchmod(fd, mode);
+    };
+    for (const bool fails : {false, true}) {
+        TempDir dir;
+        std::vector<std::string> paths;
+        for (int n = 0; n < 300; ++n) {
+            paths.push_back(dir.Write(std::to_string(n) + ".TAB",
+                                      fails && n == 299 ? "  (1,2.3.4) (0,0)\r\n" : Table(n)));
+        }
+        struct rlimit low = given;
+        low.rlim_cur = kLow;
+        ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &low), 0);
+        s_during = 0;
+        const RunReport report = RunConversion(paths, "0", Shift(), nullptr, ops);
+        struct rlimit after;
+        ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &after), 0);
+        ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &given), 0);
+        EXPECT_EQ(report.Complete(), !fails);
+        EXPECT_EQ(s_during, given.rlim_max) << fails;
+        EXPECT_EQ(after.rlim_cur, kLow) << fails;
+        EXPECT_EQ(TemporaryFiles(dir), 0u);
+    }
 }
 
 TEST(BatchedRun, AStopBeforeTheFirstReplacementChangesNothingAfterItTheRunFinishes) {
