@@ -520,7 +520,9 @@ class Run {
         result.controlPoints = stats.controlPoints;
         result.moved = stats.moved;
         result.outcome = FileOutcome::Rewritten;
-        if (options_.dryRun)
+        // A file with nothing moved in it keeps its bytes (the new text would differ only in its
+        // line ends) and stays out of the journal; its temporary file goes.
+        if (options_.dryRun || !result.Moved())
             return;
 
         // The identity to check before the rename is that of the file as the run first read it.

@@ -181,6 +181,51 @@ TEST(BatchedRun, AFileThatIsNoLongerRegularWhenOpenedIsSkippedAndTheOthersConver
     EXPECT_EQ(TemporaryFiles(dir), 0u);
 }
 
+TEST(BatchedRun, AFileWithNothingToMoveKeepsItsBytesAndStaysOutOfTheJournal) {
+    // A table without control points, whose LF line ends a rewrite would make CR LF, and an
+    // auxiliary file with an empty list of GCPs, between two tables with control points.
+    const struct {
+        const char* name;
+        std::string text;
+        bool moved;
+    } files[] = {
+        {"a.TAB", Table(1), true},
+        {"empty.TAB", "!table\nDefinition Table\n  File \"x.tif\"\n", false},
+        {"b.png.aux.xml", "<PAMDataset><GCPList/></PAMDataset>\n", false},
+        {"c.TAB", Table(2), true},
+    };
+    TempDir dir;
+    std::vector<std::string> paths;
+    std::vector<ino_t> inodes;
+    for (const auto& f : files) {
+        paths.push_back(dir.Write(f.name, f.text));
+        struct stat info;
+        ASSERT_EQ(::stat(paths.back().c_str(), &info), 0);
+        inodes.push_back(info.st_ino);
+    }
+    std::vector<std::string> journalled;
+    RunOptions options;
+    options.beforeReplacing = [&](const std::vector<Replacement>& replacements) {
+        for (const Replacement& r : replacements)
+            journalled.push_back(r.path);
+    };
+    const RunReport report = RunConversion(paths, "0", Shift(), options);
+    ASSERT_FALSE(report.failure.has_value());
+    ASSERT_EQ(report.files.size(), paths.size());
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+        EXPECT_EQ(report.files[i].outcome, FileOutcome::Rewritten) << paths[i];
+        EXPECT_EQ(report.files[i].Moved(), files[i].moved) << paths[i];
+        EXPECT_EQ(TempDir::Read(paths[i]) == files[i].text, !files[i].moved) << paths[i];
+        struct stat info;
+        ASSERT_EQ(::stat(paths[i].c_str(), &info), 0);
+        EXPECT_EQ(info.st_ino == inodes[i], !files[i].moved) << paths[i];
+    }
+    EXPECT_EQ(journalled, (std::vector<std::string>{paths[0], paths[3]}));
+    EXPECT_EQ(report.Converted(), 2u);
+    EXPECT_FALSE(report.Complete());
+    EXPECT_EQ(TemporaryFiles(dir), 0u);
+}
+
 TEST(BatchedRun, TheSoftLimitOfOpenFilesIsRaisedForTheRunAlone) {
     // More files than the soft limit leaves descriptors for: the limit is raised to the hard one
     // while the run keeps its temporary files open, and is as it was once the run has ended,
