@@ -195,9 +195,17 @@ prepare_many_sed() { restore_many; }
 run_many_sed() { sed -i 's/Label/Label/' "$work"/many/*.TAB; }
 prepare_many_cat() { restore_many; rm -f "$work/many.cat"; }
 run_many_cat() { cat "$work"/many/*.TAB >"$work/many.cat"; }
+# The same run without each of the run's own threads in turn (TABTRANSFORM_RUN_WITHOUT, see
+# run/conversion_run.h): what each thread gains.
+run_threads=(opener flush closers)
+for thread in "${run_threads[@]}"; do
+    eval "prepare_many_no_$thread() { restore_many; }"
+    eval "run_many_no_$thread() { TABTRANSFORM_RUN_WITHOUT=$thread \"\$cli\" \"\${ours_args[@]}\" \"\$work\"/many/*.TAB >/dev/null 2>&1; }"
+done
+without=("${run_threads[@]/#/many_no_}")
 
-echo "many files: ours, sed -i, cat; $rounds rounds ..." >&2
-side_by_side many_ours many_sed many_cat
+echo "many files: ours, ${run_threads[*]/#/ours without }, sed -i, cat; $rounds rounds ..." >&2
+side_by_side many_ours "${without[@]}" many_sed many_cat
 restore_many
 "$cli" "${ours_args[@]}" "$work"/many/*.TAB >/dev/null 2>&1 || {
     echo "tabtransform-cli failed on the many files" >&2
@@ -212,6 +220,14 @@ row "  cat FILES > OTHER" "$(time_median many_cat)" s
 r=$(ratio_median many_ours many_sed)
 row "  ours / sed -i" "$r" "" "<= 1.0" "$(judge "$r" 1.0)"
 row "  ours / cat" "$(ratio_median many_ours many_cat)" ""
+for thread in "${run_threads[@]}"; do
+    row "  without the $thread thread: seconds" "$(time_median "many_no_$thread")" s
+    row "  without the $thread thread: ours / sed -i" "$(ratio_median "many_no_$thread" many_sed)" ""
+    # The thread's gain: how much longer the run takes without it.
+    r=$(ratio_median "many_no_$thread" many_ours)
+    row "  without the $thread thread / with it" "$r" "" ">= 1.10" \
+        "$(gawk -v r="$r" 'BEGIN { print (r >= 1.10 ? "met" : "NOT met") }')"
+done
 fi
 
 # --- 3. Core operations -------------------------------------------------------------------------

@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <mutex>
 #include <random>
 #include <string>
 
@@ -107,20 +108,53 @@ SystemError FolderWriteDenied(const std::string& folder) {
     return ::access(folder.c_str(), W_OK | X_OK) == 0 ? 0 : errno;
 }
 
-std::size_t OpenTemporaryBudget(std::size_t files) {
+namespace {
+
+// The runs of the process that have not ended yet, and the soft limit as it was before one of
+// them raised it (when `s_raised`): the limit is put back once none is left.
+std::mutex s_limitMutex;
+std::size_t s_runs = 0;
+bool s_raised = false;
+rlim_t s_softBefore = 0;
+
+}  // namespace
+
+OpenFilesLimit::OpenFilesLimit(std::size_t files) {
+    const std::lock_guard<std::mutex> lock(s_limitMutex);
+    ++s_runs;
     struct rlimit limit;
     if (::getrlimit(RLIMIT_NOFILE, &limit) != 0)
-        return 0;
+        return;
     if (limit.rlim_cur != RLIM_INFINITY && limit.rlim_cur < files + 2 * kSpareDescriptors &&
         limit.rlim_cur < limit.rlim_max) {
+        const rlim_t before = limit.rlim_cur;
         limit.rlim_cur = limit.rlim_max;
-        if (::setrlimit(RLIMIT_NOFILE, &limit) != 0)
+        if (::setrlimit(RLIMIT_NOFILE, &limit) == 0) {
+            if (!s_raised)
+                s_softBefore = before;
+            s_raised = true;
+        } else {
             ::getrlimit(RLIMIT_NOFILE, &limit);
+        }
     }
-    if (limit.rlim_cur == RLIM_INFINITY)
-        return files;
+    if (limit.rlim_cur == RLIM_INFINITY) {
+        budget_ = files;
+        return;
+    }
     const auto soft = static_cast<std::size_t>(limit.rlim_cur);
-    return soft > 2 * kSpareDescriptors ? soft - 2 * kSpareDescriptors : 0;
+    budget_ = soft > 2 * kSpareDescriptors ? soft - 2 * kSpareDescriptors : 0;
+}
+
+OpenFilesLimit::~OpenFilesLimit() {
+    const std::lock_guard<std::mutex> lock(s_limitMutex);
+    if (--s_runs != 0 || !s_raised)
+        return;
+    s_raised = false;
+    struct rlimit limit;
+    if (::getrlimit(RLIMIT_NOFILE, &limit) == 0) {
+        limit.rlim_cur = s_softBefore;
+        (void)::setrlimit(RLIMIT_NOFILE, &limit);
+    }
 }
 
 TemporaryFile::~TemporaryFile() {

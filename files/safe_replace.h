@@ -40,9 +40,28 @@ SystemError WriteDenied(const std::string& path, const FileStamp& stamp);
 // 0 when a new file may be made in `folder`, else why not.
 SystemError FolderWriteDenied(const std::string& folder);
 
-// How many of a run's `files` temporary files may keep their descriptors open: the soft limit of
-// open files raised to the hard one where the run needs more, less a reserve for everything else.
-std::size_t OpenTemporaryBudget(std::size_t files);
+// The open files a run's temporary files may use, for as long as the object lives. Where `files`
+// temporary files need more descriptors than the soft limit of open files leaves, the soft limit
+// is raised to the hard one; the destructor puts it back as it was, so that the process (and any
+// program it starts later) keeps the limit it was given. Budget() is how many temporary files may
+// keep their descriptors open: the soft limit less a reserve for everything else. Runs at the
+// same time in one process keep the raise until the last of them ends. On Windows, where handles
+// are not counted against a small limit, every file may.
+//   soft limit 1024, hard 4096, 3000 files:
+//   { OpenFilesLimit limit(3000);   // soft limit 4096 meanwhile, limit.Budget() 3968
+//   }                               // soft limit 1024 again
+class OpenFilesLimit {
+  public:
+    explicit OpenFilesLimit(std::size_t files);
+    ~OpenFilesLimit();
+    OpenFilesLimit(const OpenFilesLimit&) = delete;
+    OpenFilesLimit& operator=(const OpenFilesLimit&) = delete;
+
+    std::size_t Budget() const { return budget_; }
+
+  private:
+    std::size_t budget_ = 0;
+};
 
 // A new text on its way to replace one file. It is written into a temporary file in the folder of
 // the file it replaces, so that one rename puts it in place. On POSIX systems:

@@ -102,9 +102,9 @@ SystemError FolderWriteDenied(const std::string& /*folder*/) {
 }
 
 // Handles are not counted against a small limit on Windows.
-std::size_t OpenTemporaryBudget(std::size_t files) {
-    return files;
-}
+OpenFilesLimit::OpenFilesLimit(std::size_t files) : budget_(files) {}
+
+OpenFilesLimit::~OpenFilesLimit() = default;
 
 namespace {
 

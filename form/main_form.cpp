@@ -328,7 +328,7 @@ std::string MailLink() {
 
 std::string ClosingMessage(const RunReport& report) {
     std::string text = "Операция преобразования успешно выполнена для " +
-                       std::to_string(report.Rewritten()) + " фйлов";
+                       std::to_string(report.Converted()) + " фйлов";
 
     std::vector<std::string> left, empty, moved;
     bool georeferencing = false;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <condition_variable>
 #include <cstdint>
+#include <cstdlib>
 #include <deque>
 #include <map>
 #include <memory>
@@ -35,6 +36,24 @@ constexpr std::size_t kFlushEarlyEvery = 1024;
 // again what many small files held, while a large file is read again rather than held in memory.
 constexpr std::size_t kKeptOldText = 1u << 20;
 constexpr std::size_t kKeptOldTexts = 8u << 20;
+
+// The run's own threads that a measurement switched off (TABTRANSFORM_RUN_WITHOUT, see
+// conversion_run.h); the run's thread does their work then.
+struct LeftOut {
+    bool opener = false;
+    bool flush = false;
+    bool closers = false;
+};
+
+LeftOut ThreadsLeftOut() {
+    LeftOut out;
+    const char* names = std::getenv("TABTRANSFORM_RUN_WITHOUT");
+    const std::string_view list = names ? names : "";
+    out.opener = list.find("opener") != std::string_view::npos;
+    out.flush = list.find("flush") != std::string_view::npos;
+    out.closers = list.find("closers") != std::string_view::npos;
+    return out;
+}
 
 std::string CannotOpen(const std::string& path, SystemError error) {
     return "Cannot open file \"" + path + "\". " + ErrorText(error);
@@ -113,7 +132,7 @@ class EarlyFlush {
 // every file given is closed.
 class Closer {
   public:
-    Closer() = default;
+    explicit Closer(bool onThisThread) : inline_(onThisThread) {}
     ~Closer() {
         {
             const std::lock_guard<std::mutex> lock(mutex_);
@@ -128,6 +147,8 @@ class Closer {
 
     // Waits while kMostWaiting files wait already: each holds a descriptor.
     void Give(std::unique_ptr<InputFile> file) {
+        if (inline_)
+            return;  // closed here
         {
             std::unique_lock<std::mutex> lock(mutex_);
             closed_.wait(lock, [this] { return files_.size() < kMostWaiting; });
@@ -164,6 +185,7 @@ class Closer {
     std::condition_variable closed_;  // a file has left the queue
     std::deque<std::unique_ptr<InputFile>> files_;
     bool stopping_ = false;
+    const bool inline_;
     std::vector<std::thread> threads_;
 };
 
@@ -185,16 +207,21 @@ class Opener {
   public:
     Opener(const FileOps& ops, const std::vector<std::string>& paths,
            const std::vector<std::string>& targets, std::vector<bool> wanted, bool temporaries,
-           std::size_t budget)
-        : ops_(ops),
+           std::size_t budget, bool onThisThread)
+        : inline_(onThisThread),
+          ops_(ops),
           paths_(paths),
           targets_(targets),
           wanted_(std::move(wanted)),
           temporaries_(temporaries),
           budget_(budget),
-          opened_(paths.size()),
-          thread_([this] { Work(); }) {}
+          opened_(paths.size()) {
+        if (!inline_)
+            thread_ = std::thread([this] { Work(); });
+    }
     ~Opener() {
+        if (inline_)
+            return;
         {
             const std::lock_guard<std::mutex> lock(mutex_);
             stopping_ = true;
@@ -208,6 +235,8 @@ class Opener {
     // The files of path i, once opened; the run takes them in order, and only those of the paths
     // it wants.
     Opened Take(std::size_t i) {
+        if (inline_)
+            return OpenOne(i, inlineHeld_);
         std::unique_lock<std::mutex> lock(mutex_);
         changed_.wait(lock, [&] { return ready_ > i; });
         --waiting_;
@@ -229,13 +258,7 @@ class Opener {
                     if (stopping_)
                         return;
                 }
-                opened.input = std::make_unique<InputFile>(ops_);
-                opened.inputError = opened.input->Open(paths_[i]);
-                if (opened.inputError == 0 && temporaries_) {
-                    opened.file = std::make_unique<TemporaryFile>(ops_);
-                    opened.fileError = opened.file->Create(targets_[i], held < budget_);
-                    held += opened.file->Unnamed();
-                }
+                opened = OpenOne(i, held);
             }
             const std::lock_guard<std::mutex> lock(mutex_);
             if (wanted_[i]) {
@@ -247,6 +270,20 @@ class Opener {
         }
     }
 
+    Opened OpenOne(std::size_t i, std::size_t& held) {
+        Opened opened;
+        opened.input = std::make_unique<InputFile>(ops_);
+        opened.inputError = opened.input->Open(paths_[i]);
+        if (opened.inputError == 0 && temporaries_) {
+            opened.file = std::make_unique<TemporaryFile>(ops_);
+            opened.fileError = opened.file->Create(targets_[i], held < budget_);
+            held += opened.file->Unnamed();
+        }
+        return opened;
+    }
+
+    const bool inline_;
+    std::size_t inlineHeld_ = 0;
     const FileOps& ops_;
     const std::vector<std::string>& paths_;
     const std::vector<std::string>& targets_;
@@ -304,6 +341,11 @@ class Run {
         if (options_.observer)
             options_.observer->Started(paths_.size());
         LookAtEveryPath();
+        // The temporary files may need more descriptors than the process may open; the raised
+        // limit lasts until the last of them is closed, with the end of the run.
+        std::optional<OpenFilesLimit> limit;
+        if (!options_.dryRun)
+            limit.emplace(candidates_);
         try {
             std::vector<std::string> targets(paths_.size());
             std::vector<bool> wanted(paths_.size());
@@ -311,8 +353,9 @@ class Run {
                 targets[i] = entries_[i].target;
                 wanted[i] = !entries_[i].setAside;
             }
-            const std::size_t budget = options_.dryRun ? 0 : OpenTemporaryBudget(candidates_);
-            Opener opener(ops_, paths_, targets, std::move(wanted), !options_.dryRun, budget);
+            const std::size_t budget = limit ? limit->Budget() : 0;
+            Opener opener(ops_, paths_, targets, std::move(wanted), !options_.dryRun, budget,
+                          leftOut_.opener);
             EarlyFlush early(ops_);
             for (std::size_t i = 0; i < paths_.size(); ++i) {
                 if (options_.observer)
@@ -321,8 +364,11 @@ class Run {
                     continue;
                 if (options_.stop.stop_requested())
                     return Cancelled();
+                const std::size_t staged = staged_.size();
                 Stage(i, opener.Take(i));
-                if (!options_.dryRun && staged_.size() % kFlushEarlyEvery == 0)
+                // A file set aside when opened adds no new text, and may be the first.
+                if (!options_.dryRun && !leftOut_.flush && staged_.size() != staged &&
+                    staged_.size() % kFlushEarlyEvery == 0)
                     early.Ask(staged_.back().file->Folder());
             }
             early.Stop();
@@ -470,7 +516,9 @@ class Run {
         result.controlPoints = stats.controlPoints;
         result.moved = stats.moved;
         result.outcome = FileOutcome::Rewritten;
-        if (options_.dryRun)
+        // A file with nothing moved in it keeps its bytes (the new text would differ only in its
+        // line ends) and stays out of the journal; its temporary file goes.
+        if (options_.dryRun || !result.Moved())
             return;
 
         // The identity to check before the rename is that of the file as the run first read it.
@@ -542,7 +590,7 @@ class Run {
     void Replace() {
         std::vector<std::string> folders;
         {
-            Closer closer;
+            Closer closer(leftOut_.closers);
             for (Staged& s : staged_) {
                 if (s.superseded != SIZE_MAX)
                     continue;
@@ -641,6 +689,7 @@ class Run {
     std::size_t candidates_ = 0;
     std::size_t kept_ = 0;  // bytes of old texts kept
     std::map<std::string, FolderFacts> folders_;
+    const LeftOut leftOut_ = ThreadsLeftOut();
 };
 
 }  // namespace

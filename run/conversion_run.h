@@ -56,9 +56,10 @@ using BeforeReplacing = std::function<void(const std::vector<Replacement>&)>;
 struct RunOptions {
     RunObserver* observer = nullptr;
     BeforeReplacing beforeReplacing;
-    // A dry run when set: the new text of every file that would be replaced goes here, in the
-    // order chosen, and no file is created, changed or flushed. Each path is read as it is on
-    // disk, so a file chosen twice shows the same text twice.
+    // A dry run when set: the new text of every file rewritten goes here, in the order chosen,
+    // and no file is created, changed or flushed. Each path is read as it is on disk, so a file
+    // chosen twice shows the same text twice; a file with nothing to move shows its text too,
+    // though a real run leaves it as it is.
     TextSink dryRun;
     const FileOps* ops = nullptr;  // the real calls when null
     // The user's decimal separator: a failing coordinate or rounding text is quoted with it.
@@ -79,7 +80,9 @@ struct RunOptions {
 //    beside it (TemporaryFile), its new text hashed on the way. A second thread opens the files
 //    and makes their temporary files a few files ahead of the rewrite; an error it meets stops
 //    the run when the rewrite comes to that file, as if met there. A file chosen again (by another
-//    name or link too) is rewritten from the new text it got before.
+//    name or link too) is rewritten from the new text it got before. A file in which nothing is
+//    moved (FileResult::Moved(): a table without control points, an empty list of GCPs) goes no
+//    further: it keeps its bytes and inode, and no journal hears of it.
 // 3. The file systems of all temporary files are brought to disk at once (syncfs; where that
 //    fails, file by file to find the one that fails; on Windows file by file, FlushFileBuffers).
 //    While a long run writes its new texts, a second thread already brings the file system of
@@ -98,8 +101,13 @@ struct RunOptions {
 // written, a failed flush, a throwing hook) stops the run with every file as it was; the
 // report's `failure` names the file and line.
 // Descriptors: an unnamed temporary file needs one until its rename, so the soft limit of open
-// files is raised to the hard one; files beyond it get named temporary files.
+// files is raised to the hard one for the run (OpenFilesLimit) and put back when it ends; files
+// beyond it get named temporary files.
 // The same steps run on every system; `ops` holds each system's own calls (file_ops.h).
+// For benchmarks only, the environment variable TABTRANSFORM_RUN_WITHOUT, read once per run,
+// names threads the run then goes without, doing their work itself: "opener", "flush",
+// "closers", separated by commas. The files and the report are the same either way.
+//   TABTRANSFORM_RUN_WITHOUT=opener,closers tabtransform-cli --to-station 1,1 *.TAB
 RunReport RunConversion(const std::vector<std::string>& paths, std::string_view rounding,
                         const Key& key, const RunOptions& options);
 RunReport RunConversion(const std::vector<std::string>& paths, std::string_view rounding,

@@ -29,10 +29,20 @@ std::size_t RunReport::Count(FileOutcome outcome) const {
         files.begin(), files.end(), [&](const FileResult& f) { return f.outcome == outcome; }));
 }
 
+namespace {
+
+bool IsConverted(const FileResult& f) {
+    return f.outcome == FileOutcome::Rewritten && f.Moved();
+}
+
+}  // namespace
+
+std::size_t RunReport::Converted() const {
+    return static_cast<std::size_t>(std::count_if(files.begin(), files.end(), IsConverted));
+}
+
 bool RunReport::Complete() const {
-    return !failure && std::all_of(files.begin(), files.end(), [](const FileResult& f) {
-        return f.outcome == FileOutcome::Rewritten && (f.controlPoints > 0 || f.moved.Any());
-    });
+    return !failure && std::all_of(files.begin(), files.end(), IsConverted);
 }
 
 }  // namespace tabtransform

@@ -29,7 +29,9 @@ class RunFailure : public ConversionError {
 };
 
 enum class FileOutcome {
-    Rewritten,    // replaced by its rewritten text
+    Rewritten,    // read and rewritten: replaced by its new text where something was moved in it
+                  // (FileResult::Moved()); one with nothing to move (no control points, an empty
+                  // list of GCPs) is left byte for byte as it was, line ends included
     Skipped,      // not an existing regular file, or not of a kind a run rewrites
     NotWritable,  // no write permission (bits or access): left as it was
     WriteFailed,  // the new text could not be put in place: left as it was
@@ -54,6 +56,9 @@ struct FileResult {
     std::size_t lines = 0;
     std::size_t controlPoints = 0;  // control-point lines rewritten
     MovedItems moved;               // what was moved; for a table, moved.controlPoints too
+
+    // Whether anything was moved in the file: a rewritten file is replaced only then.
+    bool Moved() const { return controlPoints > 0 || moved.Any(); }
 };
 
 // What a run did. A run either replaced files, one result per chosen path, or stopped before
@@ -69,8 +74,11 @@ struct RunReport {
     bool NothingChanged() const { return failure.has_value() || cancelled; }
 
     std::size_t Count(FileOutcome outcome) const;
+    // Files rewritten: those converted, and those left as they were with nothing to move.
     std::size_t Rewritten() const { return Count(FileOutcome::Rewritten); }
-    // Every path rewritten, each with something moved in it.
+    // Files converted: replaced by their new text, with something moved in each.
+    std::size_t Converted() const;
+    // Every path converted.
     bool Complete() const;
 };
 

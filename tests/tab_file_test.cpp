@@ -86,13 +86,16 @@ TEST(ConvertFile, RewritesLineBreaksAndControlPoints) {
         std::string in, out;
         std::size_t controlPoints;
     } cases[] = {
+        // Nothing to move: the file is left as it was, line ends included.
         {"", "", 0},
-        {"\n", "\r\n", 0},
-        {"A\r\n\r\n", "A\r\n\r\n", 0},
-        {"A\n\rB", "A\r\n\r\nB\r\n", 0},
-        {"a\nb\rc", "a\r\nb\r\nc\r\n", 0},
+        {"\n", "\n", 0},
+        {"A\n\rB", "A\n\rB", 0},
+        {"A\r\n\r\n  (1,2) (0,0)", "A\r\n\r\n  (1001,2002) (0,0)\r\n", 1},
+        {"A\n\rB\n  (1,2) (0,0)", "A\r\n\r\nB\r\n  (1001,2002) (0,0)\r\n", 1},
+        {"a\nb\rc\r  (1,2) (0,0)", "a\r\nb\r\nc\r\n  (1001,2002) (0,0)\r\n", 1},
         {"  (150.25,250.75) (0,0) P1", "  (1150.2,2250.8) (0,0) P1\r\n", 1},
-        {std::string("x\0y\n", 4) + "\xFF\xCF", std::string("x\0y\r\n", 5) + "\xFF\xCF\r\n", 0},
+        {std::string("x\0y\n", 4) + "\xFF\xCF\n  (1,2) (0,0)",
+         std::string("x\0y\r\n", 5) + "\xFF\xCF\r\n  (1001,2002) (0,0)\r\n", 1},
         {kTab,
          "!table\r\nDefinition Table\r\n  File \"plan  (2).tif\"\r\n"
          "  (1100,2200) (0,0) Label \"Pt 1\",\r\n  (1150.2,2250.8) (4000,0) Label \"Pt 2\"\r\n"
@@ -298,6 +301,7 @@ TEST(RunConversion, ReportsEveryPath) {
     EXPECT_EQ(report.files[0].controlPoints, 2u);
     EXPECT_EQ(report.files[3].controlPoints, 0u);
     EXPECT_EQ(report.Rewritten(), 2u);
+    EXPECT_EQ(report.Converted(), 1u);  // b.Tab has nothing to move
     EXPECT_FALSE(report.Complete());
     EXPECT_EQ(TempDir::Read(paths[1]), kTab);
     EXPECT_EQ(recorder.calls.front(), "start 5");

@@ -108,8 +108,9 @@ TEST(HostileInput, PathsThatAreNoFilesAreRefusedWithoutWaiting) {
     EXPECT_TRUE(ended.Exited(1)) << "timed out " << ended.timedOut;
     EXPECT_EQ(TempDir::Read(output), expected);
 
-    // The same paths in a dry run, and straight to the file rewrite, as when a path turns into a
-    // pipe after the run looked at it.
+    // The same paths in a dry run, and each in a run of its own, which sets it aside at its first
+    // look. (A path that turns into a pipe after that look is set aside when it is opened:
+    // BatchedRun.AFileThatIsNoLongerRegularWhenOpenedIsSkippedAndTheOthersConverted.)
     args.insert(args.begin() + 1, "--dry-run");
     ended = RunProgram(args, output, kHang);
     EXPECT_TRUE(ended.Exited(1)) << "timed out " << ended.timedOut;
@@ -169,8 +170,11 @@ TEST(HostileInput, ContentComesBackRewrittenOrTheFileStaysAsItWas) {
         if (c.failure.empty()) {
             const FileResult result = ConvertQuietly(path, sample::Parameters(), c.digits);
             EXPECT_EQ(result.outcome, FileOutcome::Rewritten) << c.name;
+            // A text without control points has nothing to move and stays as it was.
             EXPECT_TRUE(SameBytes(TempDir::Read(path),
-                                  sample::Rewritten(c.text, sample::Parameters(), c.digits)))
+                                  result.controlPoints > 0
+                                      ? sample::Rewritten(c.text, sample::Parameters(), c.digits)
+                                      : c.text))
                 << c.name;
         } else {
             try {

@@ -374,7 +374,7 @@ TEST(FormTexts, TheClosingMessageNamesWhatWasLeftAndWhatWasMoved) {
     report.files.push_back(result("/d/R.TAB", FileOutcome::NotWritable));
     report.files.back().reason = "Permission denied";
     EXPECT_EQ(ClosingMessage(report),
-              "Операция преобразования успешно выполнена для 2 фйлов\n\n"
+              "Операция преобразования успешно выполнена для 1 фйлов\n\n"
               "Не преобразованы:\n"
               "/d/plan.txt — пропущен: по имени не таблица .TAB, не файл привязки и не .aux.xml\n"
               "/d/R.TAB — нет права на запись: Permission denied\n\n"

@@ -114,12 +114,12 @@ TEST_F(ConversionRun, NamesFilesWithoutControlPointsAndFilesLeftAlone) {
     Convert();
 
     EXPECT_EQ(TempDir::Read(empty), "");
-    EXPECT_EQ(TempDir::Read(text), "a\r\nb\r\n");
+    EXPECT_EQ(TempDir::Read(text), "a\nb");  // nothing to move: left as it was
     ASSERT_EQ(sink_->boxes.size(), 1u);
     const QString notAFile = QStringLiteral(" — пропущен: не обычный файл");
     const QString missingFile = QStringLiteral(" — пропущен: файл не существует");
     EXPECT_EQ(sink_->boxes[0].text,
-              QStringLiteral("Операция преобразования успешно выполнена для 2 фйлов\n\n"
+              QStringLiteral("Операция преобразования успешно выполнена для 0 фйлов\n\n"
                              "Не преобразованы:\n") +
                   QString::fromStdString(folder) + notAFile + "\n" +
                   QString::fromStdString(missing) + missingFile +

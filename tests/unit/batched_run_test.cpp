@@ -3,9 +3,11 @@
 // reports as converting the files one by one, and after a failure anywhere no changed file.
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -146,6 +148,122 @@ TEST(BatchedRun, AFailedFlushChangesNoFileAndNamesTheFile) {
     EXPECT_TRUE(RunConversion(paths, "0", Shift(), nullptr, ops).Complete());
     EXPECT_EQ(s_syncs, 1);
     EXPECT_NE(TempDir::Read(paths[0]), Table(0));
+}
+
+TEST(BatchedRun, AFileThatIsNoLongerRegularWhenOpenedIsSkippedAndTheOthersConverted) {
+    // The first look finds a regular file; when the run opens it for its rewrite it is something
+    // else (the seam's fstat says a pipe), as when it was swapped for a pipe in between. It is
+    // skipped and the others are converted, though it is the run's first and no new text is
+    // written yet when it is set aside.
+    TempDir dir;
+    std::vector<std::string> paths;
+    for (int n = 0; n < 3; ++n)
+        paths.push_back(dir.Write(std::to_string(n) + ".TAB", Table(n)));
+    struct stat first;
+    ASSERT_EQ(::stat(paths[0].c_str(), &first), 0);
+    static ino_t s_turned;
+    s_turned = first.st_ino;
+    FileOps ops = SystemFileOps();
+    ops.fstat = [](int fd, struct stat* info) {
+        const int result = ::fstat(fd, info);
+        if (result == 0 && info->st_ino == s_turned)
+            info->st_mode = S_IFIFO | (info->st_mode & 07777);
+        return result;
+    };
+    const RunReport report = RunConversion(paths, "0", Shift(), nullptr, ops);
+    ASSERT_FALSE(report.failure.has_value()) << report.failure->what();
+    ASSERT_EQ(report.files.size(), paths.size());
+    EXPECT_EQ(report.files[0].outcome, FileOutcome::Skipped);
+    EXPECT_EQ(report.files[0].reason, "not a regular file");
+    EXPECT_EQ(report.Rewritten(), 2u);
+    EXPECT_EQ(TempDir::Read(paths[0]), Table(0));
+    EXPECT_NE(TempDir::Read(paths[1]), Table(1));
+    EXPECT_EQ(TemporaryFiles(dir), 0u);
+}
+
+TEST(BatchedRun, AFileWithNothingToMoveKeepsItsBytesAndStaysOutOfTheJournal) {
+    // A table without control points, whose LF line ends a rewrite would make CR LF, and an
+    // auxiliary file with an empty list of GCPs, between two tables with control points.
+    const struct {
+        const char* name;
+        std::string text;
+        bool moved;
+    } files[] = {
+        {"a.TAB", Table(1), true},
+        {"empty.TAB", "!table\nDefinition Table\n  File \"x.tif\"\n", false},
+        {"b.png.aux.xml", "<PAMDataset><GCPList/></PAMDataset>\n", false},
+        {"c.TAB", Table(2), true},
+    };
+    TempDir dir;
+    std::vector<std::string> paths;
+    std::vector<ino_t> inodes;
+    for (const auto& f : files) {
+        paths.push_back(dir.Write(f.name, f.text));
+        struct stat info;
+        ASSERT_EQ(::stat(paths.back().c_str(), &info), 0);
+        inodes.push_back(info.st_ino);
+    }
+    std::vector<std::string> journalled;
+    RunOptions options;
+    options.beforeReplacing = [&](const std::vector<Replacement>& replacements) {
+        for (const Replacement& r : replacements)
+            journalled.push_back(r.path);
+    };
+    const RunReport report = RunConversion(paths, "0", Shift(), options);
+    ASSERT_FALSE(report.failure.has_value());
+    ASSERT_EQ(report.files.size(), paths.size());
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+        EXPECT_EQ(report.files[i].outcome, FileOutcome::Rewritten) << paths[i];
+        EXPECT_EQ(report.files[i].Moved(), files[i].moved) << paths[i];
+        EXPECT_EQ(TempDir::Read(paths[i]) == files[i].text, !files[i].moved) << paths[i];
+        struct stat info;
+        ASSERT_EQ(::stat(paths[i].c_str(), &info), 0);
+        EXPECT_EQ(info.st_ino == inodes[i], !files[i].moved) << paths[i];
+    }
+    EXPECT_EQ(journalled, (std::vector<std::string>{paths[0], paths[3]}));
+    EXPECT_EQ(report.Converted(), 2u);
+    EXPECT_FALSE(report.Complete());
+    EXPECT_EQ(TemporaryFiles(dir), 0u);
+}
+
+TEST(BatchedRun, TheSoftLimitOfOpenFilesIsRaisedForTheRunAlone) {
+    // More files than the soft limit leaves descriptors for: the limit is raised to the hard one
+    // while the run keeps its temporary files open, and is as it was once the run has ended,
+    // whether it converted every file or stopped at the last one.
+    struct rlimit given;
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &given), 0);
+    constexpr rlim_t kLow = 128;
+    if (given.rlim_max != RLIM_INFINITY && given.rlim_max < 4 * kLow)
+        GTEST_SKIP() << "the hard limit of open files is " << given.rlim_max;
+    static rlim_t s_during;
+    FileOps ops = SystemFileOps();
+    // Called on the run's own thread for every new text.
+    ops.fchmod = [](int fd, mode_t mode) {
+        struct rlimit now;
+        if (::getrlimit(RLIMIT_NOFILE, &now) == 0)
+            s_during = std::max(s_during, now.rlim_cur);
+        return ::fchmod(fd, mode);
+    };
+    for (const bool fails : {false, true}) {
+        TempDir dir;
+        std::vector<std::string> paths;
+        for (int n = 0; n < 300; ++n) {
+            paths.push_back(dir.Write(std::to_string(n) + ".TAB",
+                                      fails && n == 299 ? "  (1,2.3.4) (0,0)\r\n" : Table(n)));
+        }
+        struct rlimit low = given;
+        low.rlim_cur = kLow;
+        ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &low), 0);
+        s_during = 0;
+        const RunReport report = RunConversion(paths, "0", Shift(), nullptr, ops);
+        struct rlimit after;
+        ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &after), 0);
+        ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &given), 0);
+        EXPECT_EQ(report.Complete(), !fails);
+        EXPECT_EQ(s_during, given.rlim_max) << fails;
+        EXPECT_EQ(after.rlim_cur, kLow) << fails;
+        EXPECT_EQ(TemporaryFiles(dir), 0u);
+    }
 }
 
 TEST(BatchedRun, AStopBeforeTheFirstReplacementChangesNothingAfterItTheRunFinishes) {
