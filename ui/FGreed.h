@@ -7,7 +7,7 @@ class QProgressBar;
 namespace tabtransform {
 
 // The progress window of a conversion run: files begun out of files chosen on PBar, PSubBar kept
-// for the part of one file and left at 0.
+// for the part of one file and left at 0. Its controls are those of kProgressLayout.
 class TGreed : public QDialog {
     Q_OBJECT
 

@@ -8,6 +8,10 @@
 #include <QToolButton>
 #include <QUrl>
 
+#include <set>
+
+#include "form/window_layout.h"
+#include "ui/layout_controls.h"
 #include "ui/status_bar.h"
 #include "window_fixture.h"
 
@@ -115,6 +119,26 @@ TEST_F(WindowTest, EveryControlStandsWhereTheFormPutsIt) {
     }
     // The Х of the X captions is the Cyrillic letter.
     EXPECT_EQ(Shown("Label20").front().unicode(), 0x0425);
+}
+
+TEST_F(WindowTest, TheControlsAreMadeFromTheFormsLayoutTable) {
+    // The table holds the controls above and no other, each where it stands above.
+    std::set<std::string> held;
+    for (const Placement& row : kLayout)
+        held.insert(row.name);
+    EXPECT_EQ(held.size(), std::size(kMainLayout));
+    for (const LayoutControl& row : kMainLayout) {
+        EXPECT_EQ(held.count(row.name), 1u) << row.name;
+        const QWidget* control = Find(row.name);
+        if (!control)
+            continue;
+        EXPECT_EQ(control->parentWidget()->objectName(), row.within ? row.within : "Client")
+            << row.name;
+        EXPECT_EQ(control->geometry(), PlaceInParent(kMainLayout, row, 601, 373)) << row.name;
+        if (row.text) {
+            EXPECT_EQ(TextOf(control), QString::fromUtf8(row.text)) << row.name;
+        }
+    }
 }
 
 TEST_F(WindowTest, WindowAndControlSettings) {

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "files/win32_text.h"
+#include "form/window_layout.h"
 #include "win32/control_ids.h"
 #include "win32/main_window.h"
 #include "win32/preview_window.h"
@@ -72,6 +73,11 @@ class WindowTest : public ::testing::Test {
     }
     std::string Row(const char* a, const char* b, const char* c, const char* d) const {
         return Read(a) + " " + Read(b) + " " + Read(c) + " " + Read(d);
+    }
+    HWND Progress(const char* name) const {
+        HWND control = GetDlgItem(ProgressWindowOf(main_), ControlId(name));
+        EXPECT_NE(control, nullptr) << name;
+        return control;
     }
 
     HWND main_ = nullptr;
@@ -131,6 +137,43 @@ TEST_F(WindowTest, OpensWithItsCaptionLayoutAndZeros) {
     EXPECT_EQ(place.left - origin.x, 168);
     EXPECT_EQ(place.top - origin.y, 78);
     EXPECT_FALSE(IsWindowVisible(ProgressWindowOf(main_)));
+}
+
+TEST_F(WindowTest, EveryControlStandsWhereTheLayoutTablePutsIt) {
+    POINT origin{0, 0};
+    ClientToScreen(main_, &origin);
+    for (const LayoutControl& row : kMainLayout) {
+        // The buttons stand straight in the client area; the status bar places itself.
+        if (row.kind == ControlKind::ButtonPanel || row.kind == ControlKind::HiddenMemo ||
+            row.kind == ControlKind::StatusBar)
+            continue;
+        RECT place{};
+        GetWindowRect(Control(row.name), &place);
+        // The note's one line is drawn 4 pixels lower, in the middle of its band.
+        const int inset = row.kind == ControlKind::Note ? 4 : 0;
+        EXPECT_EQ(place.left - origin.x, row.place.left) << row.name;
+        EXPECT_EQ(place.top - origin.y, row.place.top + inset) << row.name;
+        EXPECT_EQ(place.right - place.left, row.place.width) << row.name;
+        EXPECT_EQ(place.bottom - place.top, row.place.height - inset) << row.name;
+        if (row.text) {
+            EXPECT_EQ(Read(row.name), row.text) << row.name;
+        }
+    }
+
+    HWND progress = ProgressWindowOf(main_);
+    RECT client{};
+    GetClientRect(progress, &client);
+    EXPECT_EQ(client.right, 374);
+    EXPECT_EQ(client.bottom, 33);
+    for (const LayoutControl& row : kProgressLayout) {
+        RECT place{};
+        GetWindowRect(Progress(row.name), &place);
+        MapWindowPoints(nullptr, progress, reinterpret_cast<POINT*>(&place), 2);
+        EXPECT_EQ(place.left, row.place.left) << row.name;
+        EXPECT_EQ(place.top, row.place.top) << row.name;
+        EXPECT_EQ(place.right - place.left, row.place.width) << row.name;
+        EXPECT_EQ(place.bottom - place.top, row.place.height) << row.name;
+    }
 }
 
 TEST_F(WindowTest, WorkedExampleShowsTheAngles) {
