@@ -12,7 +12,7 @@ namespace tabtransform {
 // The layout of the windows, written once: each view (ui/ with Qt, win32/) makes its controls
 // from these tables, in their order, and the tests hold them to the pixel. Places are in pixels
 // of the window's client area, which is 601 x 373 for the main window (the menu bar stands above
-// it and takes nothing of it) and 374 x 33 for the progress window. Texts are UTF-8.
+// it and takes nothing of it) and 374 x 68 for the progress window. Texts are UTF-8.
 //
 //   const LayoutControl* field = FindControl(kMainLayout, "LX1");
 //     -> kind Field, place {168, 56, 90, 14}, text "0"
@@ -22,7 +22,7 @@ namespace tabtransform {
 inline constexpr int kClientWidth = 601;
 inline constexpr int kClientHeight = 373;
 inline constexpr int kProgressWidth = 374;
-inline constexpr int kProgressHeight = 33;
+inline constexpr int kProgressHeight = 68;
 
 struct LayoutRect {
     int left = 0;
@@ -162,10 +162,11 @@ inline constexpr LayoutControl kMainLayout[] = {
 };
 
 // The progress window of a run: files begun out of files chosen on PBar, PSubBar kept for the
-// part of one file and left at 0.
+// part of one file and left at 0, and "Отмена", which calls the run off.
 inline constexpr LayoutControl kProgressLayout[] = {
     {"PBar", ControlKind::Gauge, {0, 0, 374, 16}, nullptr},
     {"PSubBar", ControlKind::Gauge, {0, 17, 374, 16}, nullptr},
+    {"ProgressCancel", ControlKind::Button, {150, 39, 75, 23}, "Отмена"},
 };
 
 // The status bar's panels from the left, in pixels: the web page, the mail address, an empty one.

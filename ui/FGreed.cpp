@@ -2,6 +2,7 @@
 
 #include <QGuiApplication>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QScreen>
 #include <QShowEvent>
 
@@ -22,6 +23,8 @@ TGreed::TGreed(QWidget* parent)
     MakeControls(kProgressLayout, this, kProgressWidth, kProgressHeight);
     PBar = findChild<QProgressBar*>(QStringLiteral("PBar"));
     PSubBar = findChild<QProgressBar*>(QStringLiteral("PSubBar"));
+    ProgressCancel = findChild<QPushButton*>(QStringLiteral("ProgressCancel"));
+    ProgressCancel->setEnabled(false);
 }
 
 void TGreed::ShowCentred() {
@@ -33,6 +36,20 @@ void TGreed::ShowCentred() {
     show();
     raise();
     activateWindow();
+}
+
+void TGreed::SetWorking(bool working) {
+    working_ = working;
+    ProgressCancel->setEnabled(working);
+}
+
+void TGreed::reject() {
+    if (!working_) {
+        QDialog::reject();
+        return;
+    }
+    if (ProgressCancel->isEnabled())
+        ProgressCancel->click();
 }
 
 void TGreed::showEvent(QShowEvent* event) {

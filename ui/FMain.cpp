@@ -50,11 +50,66 @@ QString Text(const std::string& utf8) {
 
 }  // namespace
 
+// While a run works the main window takes no input: clicks, keys, wheel turns, drops and its
+// close box are swallowed before they reach it, and so are the menu commands' shortcuts; the
+// progress window and every box go on as ever.
+class TMain::InputBlocker : public QObject {
+  public:
+    explicit InputBlocker(QWidget* window) : QObject(window), window_(window) {}
+
+    void Block(bool block) {
+        if (block == blocking_)
+            return;
+        blocking_ = block;
+        if (block)
+            QCoreApplication::instance()->installEventFilter(this);
+        else
+            QCoreApplication::instance()->removeEventFilter(this);
+    }
+
+  protected:
+    bool eventFilter(QObject* receiver, QEvent* event) override {
+        switch (event->type()) {
+            case QEvent::Shortcut:
+                return true;
+            case QEvent::Close:
+                if (receiver != window_)
+                    return false;
+                event->ignore();
+                return true;
+            case QEvent::MouseButtonPress:
+            case QEvent::MouseButtonRelease:
+            case QEvent::MouseButtonDblClick:
+            case QEvent::Wheel:
+            case QEvent::KeyPress:
+            case QEvent::KeyRelease:
+            case QEvent::ContextMenu:
+            case QEvent::DragEnter:
+            case QEvent::DragMove:
+            case QEvent::Drop:
+            case QEvent::TouchBegin:
+            case QEvent::TouchUpdate:
+            case QEvent::TouchEnd:
+            case QEvent::TabletPress:
+            case QEvent::TabletRelease:
+                return receiver->isWidgetType() &&
+                       static_cast<QWidget*>(receiver)->window() == window_;
+            default:
+                return false;
+        }
+    }
+
+  private:
+    QWidget* window_;
+    bool blocking_ = false;
+};
+
 TMain::TMain(QWidget* parent)
     : QMainWindow(parent),
       form_(*this, DecimalSeparatorOf(QLocale::system()), journal_),
       chooseFiles_([this] { return ChooseTabFiles(); }),
-      opener_(std::make_unique<DesktopLinkOpener>()) {
+      opener_(std::make_unique<DesktopLinkOpener>()),
+      inputBlocker_(new InputBlocker(this)) {
     setObjectName(QStringLiteral("Main"));
     setWindowTitle(QStringLiteral(
         "Трансформирование координатной привязки растра в TAB файлах  программы MapInfo"));
@@ -226,6 +281,15 @@ void TMain::SetFileChooser(std::function<QStringList()> chooser) {
     chooseFiles_ = chooser ? std::move(chooser) : [this] { return ChooseTabFiles(); };
 }
 
+void TMain::SetProgressWindow(TGreed* greed) {
+    if (greed_)
+        disconnect(greed_->ProgressCancel, nullptr, this, nullptr);
+    greed_ = greed;
+    if (greed_)
+        connect(greed_->ProgressCancel, &QPushButton::clicked, this,
+                [this] { form_.CancelClicked(); });
+}
+
 void TMain::SetLinkOpener(std::unique_ptr<LinkOpener> opener) {
     opener_ = opener ? std::move(opener) : std::make_unique<DesktopLinkOpener>();
 }
@@ -334,10 +398,12 @@ bool TMain::OpenLink(const std::string& link) {
 }
 
 void TMain::ProgressStarted(std::size_t count) {
+    inputBlocker_->Block(true);
     if (!greed_)
         return;
     greed_->ShowCentred();
-    // Let the window appear; the user's input waits until the run is over.
+    greed_->SetWorking(true);
+    // Let the window appear before the run moves its gauge.
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     QProgressBar* gauge = greed_->PBar;
     const int maximum = static_cast<int>(std::min<std::size_t>(count, 1 << 30));
@@ -347,17 +413,31 @@ void TMain::ProgressStarted(std::size_t count) {
 }
 
 void TMain::ProgressAt(std::size_t position) {
-    if (!greed_)
-        return;
-    // The run holds the thread, so the gauge is drawn at once or not at all.
-    QProgressBar* gauge = greed_->PBar;
-    gauge->setValue(static_cast<int>(std::min<std::size_t>(position, gauge->maximum())));
-    gauge->repaint();
+    // The gauge draws itself at once whenever what it shows changes.
+    if (greed_)
+        greed_->PBar->setValue(
+            static_cast<int>(std::min<std::size_t>(position, greed_->PBar->maximum())));
+}
+
+void TMain::CancelDisabled() {
+    if (greed_)
+        greed_->ProgressCancel->setEnabled(false);
+}
+
+void TMain::RunEnded() {
+    inputBlocker_->Block(false);
+    if (greed_)
+        greed_->SetWorking(false);
 }
 
 void TMain::ProgressEnded() {
     if (greed_)
         greed_->hide();
+}
+
+void TMain::Post(std::function<void()> event) {
+    QMetaObject::invokeMethod(
+        this, [event = std::move(event)] { RunHandler(event); }, Qt::QueuedConnection);
 }
 
 bool TMain::ShowPreview(const PreviewPlan& plan, const std::string& note) {

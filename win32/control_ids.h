@@ -6,7 +6,7 @@
 // of the progress window are numbered after their rows in the form's layout tables
 // (form/window_layout.h), from 1001 and from 1601; the others are listed below.
 //   ControlId("Panel2") == 1001   ControlId("LX1") == 1008   ControlId("PBar") == 1601
-//   ControlId("PSubBar") == 1602   ControlId("N1") == 1500   ControlId("nothing") == 0
+//   ControlId("ProgressCancel") == 1603   ControlId("N1") == 1500   ControlId("nothing") == 0
 
 #include <cstddef>
 #include <string_view>
@@ -82,7 +82,7 @@ constexpr const LayoutControl* MainControlOf(int id) {
 static_assert(kMainLayoutIds + std::size(kMainLayout) <= 1500);
 static_assert(kProgressLayoutIds + std::size(kProgressLayout) <= 1701);
 static_assert(ControlId("Panel2") == 1001 && ControlId("LX1") == 1008 &&
-              ControlId("PBar") == 1601 && ControlId("PSubBar") == 1602 &&
+              ControlId("PBar") == 1601 && ControlId("ProgressCancel") == 1603 &&
               ControlId("N1") == 1500 && ControlId("nothing") == 0);
 static_assert(MainControlOf(ControlId("LD1"))->kind == ControlKind::Value &&
               MainControlOf(ControlId("PBar")) == nullptr);

@@ -6,7 +6,10 @@
 
 #include <array>
 #include <cstdio>
+#include <deque>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "formats/file_kind.h"
@@ -18,6 +21,7 @@
 #include "win32/control_ids.h"
 #include "win32/fit_window.h"
 #include "win32/preview_window.h"
+#include "win32/window_class.h"
 #include "win32/window_text.h"
 
 namespace tabtransform::win32 {
@@ -30,6 +34,8 @@ constexpr wchar_t kProgressClass[] = L"TGreed";
 // An edit control draws its one line at its top; this much lower, the note stands in the middle
 // of its band as the Qt window shows it.
 constexpr int kNoteInset = 4;
+// The events a run posts wait in the window's queue; this message tells the window to run them.
+constexpr UINT kRunEvents = WM_APP + 1;
 
 // The user's decimal separator from the regional settings; '.' where it is not one byte.
 char RegionalDecimalSeparator() {
@@ -92,6 +98,9 @@ struct Window : MainFormView {
     HBRUSH infoBrush = GetSysColorBrush(COLOR_INFOBK);
     HMENU roundingMenu = nullptr;
     std::array<HWND, kFieldCount> fields{};
+    bool working = false;  // a run works
+    std::mutex eventsLock;
+    std::deque<std::function<void()>> events;  // posted by a run, not yet run
     Journal journal;
     std::unique_ptr<MainForm> form;  // made once the controls exist
 
@@ -99,8 +108,6 @@ struct Window : MainFormView {
     HWND ProgressItem(const char* name) const { return GetDlgItem(progress, ControlId(name)); }
 
     void Box(const std::string& text, bool error) {
-        // A run that ends in a box gives the window back its input.
-        EnableWindow(main, TRUE);
         if (seams.showMessage) {
             seams.showMessage(Utf16(text), error);
             return;
@@ -126,7 +133,6 @@ struct Window : MainFormView {
     void ShowError(const std::string& text) override { Box(text, true); }
     void ShowMessage(const std::string& text) override { Box(text, false); }
     bool Confirm(const std::string& question) override {
-        EnableWindow(main, TRUE);
         if (seams.confirm)
             return seams.confirm(Utf16(question));
         return MessageBoxW(main, Utf16(question).c_str(), kApplicationTitle,
@@ -192,6 +198,8 @@ struct Window : MainFormView {
             SendMessageW(pbar, PBM_SETPOS, 0, 0);
             SendMessageW(ProgressItem("PSubBar"), PBM_SETPOS, 0, 0);
         }
+        working = true;
+        EnableWindow(ProgressItem("ProgressCancel"), TRUE);
         ShowWindow(progress, SW_SHOW);
         SetForegroundWindow(progress);
         UpdateWindow(progress);
@@ -204,9 +212,42 @@ struct Window : MainFormView {
         SendMessageW(pbar, PBM_SETPOS, static_cast<WPARAM>(position), 0);
         UpdateWindow(pbar);
     }
-    void ProgressEnded() override {
+    void CancelDisabled() override { EnableWindow(ProgressItem("ProgressCancel"), FALSE); }
+    void RunEnded() override {
+        working = false;
+        EnableWindow(ProgressItem("ProgressCancel"), FALSE);
         EnableWindow(main, TRUE);
-        ShowWindow(progress, SW_HIDE);
+    }
+    void ProgressEnded() override { ShowWindow(progress, SW_HIDE); }
+
+    // The run's events wait in a queue of their own; one message wakes the window for all those
+    // that come before it runs them, so that a long run never fills the window's message queue.
+    void Post(std::function<void()> event) override {
+        bool wake = false;
+        {
+            std::lock_guard lock(eventsLock);
+            wake = events.empty();
+            events.push_back(std::move(event));
+        }
+        if (wake)
+            PostMessageW(main, kRunEvents, 0, 0);
+    }
+    // Runs the events waiting now; those posted meanwhile wake the window again, so that painting
+    // and timers get their turn between.
+    void RunEvents() {
+        std::deque<std::function<void()>> waiting;
+        {
+            std::lock_guard lock(eventsLock);
+            waiting.swap(events);
+        }
+        for (std::function<void()>& event : waiting)
+            event();
+    }
+
+    // "Отмена", and the progress window's close box and Escape while a run works.
+    void CancelPressed() {
+        if (IsWindowEnabled(ProgressItem("ProgressCancel")))
+            form->CancelClicked();
     }
 
     bool ShowPreview(const PreviewPlan& plan, const std::string& note) override {
@@ -579,6 +620,10 @@ LRESULT CALLBACK MainProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam)
             }
             return 0;
         }
+        case kRunEvents:
+            if (w != nullptr)
+                w->RunEvents();
+            return 0;
 
         case WM_DESTROY:
             PostQuitMessage(0);
@@ -588,9 +633,24 @@ LRESULT CALLBACK MainProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam)
 }
 
 LRESULT CALLBACK ProgressProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
-    if (message == WM_CLOSE) {
-        ShowWindow(hwnd, SW_HIDE);
-        return 0;
+    switch (message) {
+        case WM_NCCREATE:
+            KeepWindowObject(hwnd, lparam);
+            break;
+        case WM_COMMAND:
+            // "Отмена", and Escape, which the dialog keys make IDCANCEL.
+            if (LOWORD(wparam) == ControlId("ProgressCancel") || LOWORD(wparam) == IDCANCEL) {
+                WindowObject<Window>(hwnd)->CancelPressed();
+                return 0;
+            }
+            break;
+        case WM_CLOSE:
+            // While a run works the close box does what "Отмена" does, and the window stays.
+            if (Window* w = WindowObject<Window>(hwnd); w != nullptr && w->working)
+                w->CancelPressed();
+            else
+                ShowWindow(hwnd, SW_HIDE);
+            return 0;
     }
     return DefWindowProcW(hwnd, message, wparam, lparam);
 }
@@ -603,9 +663,10 @@ HWND CreateProgressWindow(Window& w, HINSTANCE instance) {
     HWND progress = CreateWindowExW(WS_EX_DLGMODALFRAME, kProgressClass, L"Градусник процесса",
                                     style, (GetSystemMetrics(SM_CXSCREEN) - width) / 2,
                                     (GetSystemMetrics(SM_CYSCREEN) - height) / 2, width, height,
-                                    w.main, nullptr, instance, nullptr);
+                                    w.main, nullptr, instance, &w);
     for (const LayoutControl& control : kProgressLayout)
         AddControl(w, control, progress);
+    EnableWindow(GetDlgItem(progress, ControlId("ProgressCancel")), FALSE);
     return progress;
 }
 

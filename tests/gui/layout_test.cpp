@@ -3,6 +3,7 @@
 #include <QGuiApplication>
 #include <QPlainTextEdit>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QScreen>
 #include <QTextEdit>
 #include <QToolButton>
@@ -242,12 +243,16 @@ TEST_F(WindowTest, ControlsOnAnEdgeFollowTheClientWidth) {
 TEST_F(WindowTest, ProgressWindowSettings) {
     EXPECT_EQ(greed_->objectName(), "Greed");
     EXPECT_EQ(greed_->windowTitle(), "Градусник процесса");
-    EXPECT_EQ(greed_->size(), QSize(374, 33));
+    EXPECT_EQ(greed_->size(), QSize(374, 68));
     EXPECT_EQ(greed_->minimumSize(), greed_->maximumSize());
     EXPECT_EQ(greed_->PBar->objectName(), "PBar");
     EXPECT_EQ(greed_->PSubBar->objectName(), "PSubBar");
     EXPECT_EQ(greed_->PBar->geometry(), QRect(0, 0, 374, 16));
     EXPECT_EQ(greed_->PSubBar->geometry(), QRect(0, 17, 374, 16));
+    EXPECT_EQ(greed_->ProgressCancel->objectName(), "ProgressCancel");
+    EXPECT_EQ(greed_->ProgressCancel->geometry(), QRect(150, 39, 75, 23));
+    EXPECT_EQ(greed_->ProgressCancel->text(), "Отмена");
+    EXPECT_FALSE(greed_->ProgressCancel->isEnabled()) << "no run works";
     for (QProgressBar* gauge : {greed_->PBar, greed_->PSubBar}) {
         EXPECT_EQ(gauge->minimum(), 0);
         EXPECT_EQ(gauge->maximum(), 100);
@@ -262,7 +267,7 @@ TEST_F(WindowTest, ProgressWindowSettings) {
     EXPECT_EQ(greed_->PBar->value(), 0);
     EXPECT_EQ(greed_->PSubBar->value(), 0);
     const QRect screen = greed_->screen()->availableGeometry();
-    EXPECT_EQ(greed_->pos(), screen.center() - QPoint(374 / 2, 33 / 2));
+    EXPECT_EQ(greed_->pos(), screen.center() - QPoint(374 / 2, 68 / 2));
     greed_->PBar->setValue(40);
     greed_->ShowCentred();
     EXPECT_EQ(greed_->PBar->value(), 40);
