@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFrame>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -42,6 +43,16 @@ namespace {
 template <typename Control>
 Control* Child(QWidget* parent, const char* name) {
     return parent->findChild<Control*>(QLatin1String(name));
+}
+
+// Whether a key is one of the menu commands' shortcuts.
+bool IsCommandKey(const QWidget* window, const QKeyEvent* key) {
+    const QKeySequence pressed(key->keyCombination());
+    for (const QAction* action : window->findChildren<QAction*>()) {
+        if (!action->shortcut().isEmpty() && action->shortcut() == pressed)
+            return true;
+    }
+    return false;
 }
 
 QString Text(const std::string& utf8) {
@@ -253,6 +264,9 @@ void TMain::ConnectHandlers() {
 
     SpeedButton8->installEventFilter(this);
     Client->installEventFilter(this);
+    // The controls that take the focus give way to the menu commands' keys.
+    for (const char* name : kTabOrder)
+        Child<QWidget>(Client, name)->installEventFilter(this);
     // The text fields take drops of their own; files dropped on them are the window's.
     setAcceptDrops(true);
     for (QWidget* child : findChildren<QWidget*>()) {
@@ -465,6 +479,13 @@ bool TMain::eventFilter(QObject* watched, QEvent* event) {
         LayOutEdges();
     if (watched == SpeedButton8 && event->type() == QEvent::MouseButtonRelease)
         SpeedButton8MouseUp();
+    // A menu command's key is the window's wherever the focus is: an entry field's own use of it
+    // (Ctrl+Shift+Z is a field's redo) gives way, so that the shortcut reaches the command.
+    if (event->type() == QEvent::ShortcutOverride &&
+        IsCommandKey(this, static_cast<QKeyEvent*>(event))) {
+        event->ignore();
+        return true;
+    }
     if (watched != this && watched != Client && TakeFileDrag(event))
         return true;
     return QMainWindow::eventFilter(watched, event);

@@ -440,3 +440,29 @@ TEST_F(ConversionRun, OtmenaBeforeTheFirstReplacementLeavesEveryFileAndRecordsNo
     EXPECT_FALSE(greed_->isVisible());
     EXPECT_FALSE(cancel->isEnabled());
 }
+
+TEST_F(ConversionRun, TheMenuCommandsKeysWorkWithTheFocusInAField) {
+    const std::string a = dir.Write("A.TAB", kTab);
+    Choose({a});
+    Convert();
+    ASSERT_EQ(TempDir::Read(a), kShifted);
+    sink_->boxes.clear();
+    sink_->answer = true;
+    // The progress window has gone and the main window is active again.
+    main_->activateWindow();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return QApplication::activeWindow() == main_.get(); }));
+
+    // Ctrl+Shift+Z, which a field would take for its redo, undoes the last run.
+    Field("LX1")->setFocus();
+    QTest::keyClick(Field("LX1"), Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(TempDir::Read(a), kTab);
+    ASSERT_EQ(sink_->boxes.size(), 2u);
+    EXPECT_EQ(sink_->boxes[1].text, "Восстановлено файлов: 1 из 1.");
+    EXPECT_EQ(Field("LX1")->text(), "100");
+
+    // So from the note at the top; with nothing left to undo, the window says so.
+    Find("Memo1")->setFocus();
+    QTest::keyClick(Find("Memo1"), Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    ASSERT_EQ(sink_->boxes.size(), 3u);
+    EXPECT_EQ(sink_->boxes[2].text, "Нет преобразований для отмены.");
+}
