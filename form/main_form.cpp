@@ -1,7 +1,10 @@
 #include "form/main_form.h"
 
 #include <algorithm>
+#include <atomic>
 #include <exception>
+#include <stop_token>
+#include <thread>
 #include <utility>
 
 #include "run/conversion_run.h"
@@ -15,18 +18,6 @@ namespace {
 constexpr const char* kMailSubject = "Re: Korvelin";
 constexpr const char* kMailName = "Admin";
 constexpr const char* kTwoPointKey = "Ключ по двум точкам";
-
-// Moves the progress window as the run goes through the paths.
-class ProgressObserver : public RunObserver {
-  public:
-    explicit ProgressObserver(MainFormView& view) : view_(view) {}
-    void FileStarting(std::size_t index, const std::string&) override {
-        view_.ProgressAt(index + 1);
-    }
-
-  private:
-    MainFormView& view_;
-};
 
 // A failure of the desktop to open the web page; shown in the error box.
 class LinkNotOpened : public std::runtime_error {
@@ -81,10 +72,100 @@ std::string Joined(const std::vector<std::string>& lines) {
 
 }  // namespace
 
+// A conversion run working on a thread of its own. That thread reads only what the run was
+// given and touches neither the form nor the view: what the window must learn (the path begun,
+// that the files are being replaced, the end) it posts to the view, which runs it on the
+// window's thread, in order. The end comes last, so every other event finds its run still there.
+class MainForm::ActiveRun : public RunObserver {
+  public:
+    ActiveRun(MainForm& form, const std::vector<std::string>& paths, const Key& key,
+              BeforeReplacing record)
+        : form_(form), paths_(paths), rounding_(form.rounding_), key_(key) {
+        options_.observer = this;
+        options_.separator = form.separator_;
+        // Past this hook the run can no longer be called off.
+        options_.beforeReplacing =
+            [this, record = std::move(record)](const std::vector<Replacement>& files) {
+                form_.view_.Post([this] { DisableCancel(); });
+                record(files);
+            };
+    }
+
+    // A run whose end was not shown (the form goes first) is called off and waited for; the view
+    // may be half gone by then, so it is not told.
+    ~ActiveRun() override { stop_.request_stop(); }
+    ActiveRun(const ActiveRun&) = delete;
+    ActiveRun& operator=(const ActiveRun&) = delete;
+
+    void Start() {
+        options_.stop = stop_.get_token();
+        worker_ = std::jthread([this] {
+            try {
+                report_ = RunConversion(paths_, rounding_, key_, options_);
+            } catch (...) {
+                error_ = std::current_exception();
+            }
+            form_.view_.Post([&form = form_] { form.ShowRunEnd(); });
+        });
+    }
+
+    // On the run's thread: one event moves the gauge at a time, to the latest path begun, so that
+    // a window slower than the run is not flooded.
+    void FileStarting(std::size_t index, const std::string&) override {
+        position_.store(index + 1);
+        if (!progressPosted_.exchange(true))
+            form_.view_.Post([this] { ShowProgress(); });
+    }
+
+    // The rest on the window's thread.
+    void ShowProgress() {
+        const std::size_t position = position_.load();
+        if (position != shown_) {
+            shown_ = position;
+            form_.view_.ProgressAt(position);
+        }
+        progressPosted_.store(false);
+    }
+    // "Отмена": honoured by the run until it calls the hook before replacing, even when pressed
+    // before the run's thread has begun.
+    void Cancel() {
+        stop_.request_stop();
+        DisableCancel();
+    }
+    void DisableCancel() {
+        if (cancelDisabled_)
+            return;
+        cancelDisabled_ = true;
+        form_.view_.CancelDisabled();
+    }
+    // Waits for the run's thread, whose last act is to post the end.
+    void Join() { worker_.join(); }
+    const RunReport& Report() const { return report_; }
+    std::exception_ptr Error() const { return error_; }
+
+  private:
+    MainForm& form_;
+    const std::vector<std::string> paths_;
+    const std::string rounding_;
+    const Key key_;
+    RunOptions options_;
+    // Written by the run's thread before it posts the end.
+    RunReport report_;
+    std::exception_ptr error_;
+    std::atomic<std::size_t> position_{0};
+    std::atomic<bool> progressPosted_{false};
+    std::size_t shown_ = 0;
+    bool cancelDisabled_ = false;
+    std::stop_source stop_;
+    std::jthread worker_;  // last: it is waited for before anything it uses goes
+};
+
 MainForm::MainForm(MainFormView& view, char separator, Journal& journal)
     : view_(view), separator_(separator), journal_(journal), keyShown_(kTwoPointKey) {
     shown_.fill("0");
 }
+
+MainForm::~MainForm() = default;
 
 template <typename Action>
 void MainForm::Guarded(Action&& action) {
@@ -175,32 +256,57 @@ Key MainForm::ActiveKey() const {
 }
 
 void MainForm::ConvertClicked() {
+    if (run_)
+        return;
     Guarded([this] { ConvertFiles(view_.ChooseFiles()); });
 }
 
 void MainForm::ConvertFiles(const std::vector<std::string>& paths) {
-    if (paths.empty())
+    if (paths.empty() || run_)
         return;
     Guarded([&] {
-        view_.ProgressStarted(paths.size());
-        ProgressObserver progress(view_);
         const Key key = ActiveKey();
         // Every run that replaces files is recorded first, so that it can be taken back.
-        RunOptions options;
-        options.observer = &progress;
-        options.separator = separator_;
-        options.beforeReplacing =
-            RecordBeforeReplacing(journal_, DescribeKey(key, rounding_, WindowKeyWords()));
-        const RunReport report = RunConversion(paths, rounding_, key, options);
+        auto run = std::make_unique<ActiveRun>(
+            *this, paths, key,
+            RecordBeforeReplacing(journal_, DescribeKey(key, rounding_, WindowKeyWords())));
+        run_ = std::move(run);
+        try {
+            view_.ProgressStarted(paths.size());
+            run_->Start();
+        } catch (...) {
+            run_.reset();
+            view_.RunEnded();
+            throw;
+        }
+    });
+}
+
+void MainForm::CancelClicked() {
+    if (run_)
+        run_->Cancel();
+}
+
+void MainForm::ShowRunEnd() {
+    const std::unique_ptr<ActiveRun> run = std::move(run_);
+    run->Join();
+    run->ShowProgress();
+    view_.RunEnded();
+    Guarded([&] {
+        if (run->Error())
+            std::rethrow_exception(run->Error());
+        const RunReport& report = run->Report();
         // A run that stopped changed no file; its failure goes to the error box.
         if (report.failure)
             throw *report.failure;
-        view_.ShowMessage(ClosingMessage(report));
+        view_.ShowMessage(report.cancelled ? CancelledMessage() : ClosingMessage(report));
         view_.ProgressEnded();
     });
 }
 
 void MainForm::PreviewClicked() {
+    if (run_)
+        return;
     Guarded([this] {
         const std::vector<std::string> paths = view_.ChooseFiles();
         if (paths.empty())
@@ -219,6 +325,8 @@ void MainForm::PreviewClicked() {
 }
 
 void MainForm::UndoClicked() {
+    if (run_)
+        return;
     Guarded([this] {
         const UndoQuestion question = AskUndo(journal_.Runs());
         if (!question.any) {
@@ -232,6 +340,8 @@ void MainForm::UndoClicked() {
 }
 
 void MainForm::ExitClicked() {
+    if (run_)
+        return;
     view_.CloseWindow();
 }
 
@@ -354,6 +464,10 @@ std::string ClosingMessage(const RunReport& report) {
     if (!empty.empty())
         text += "\n\nНе найдено ни одной строки с контрольной точкой:\n" + Joined(empty);
     return text;
+}
+
+std::string CancelledMessage() {
+    return "Преобразование отменено, файлы не изменены";
 }
 
 std::string ErrorText(std::exception_ptr error) {

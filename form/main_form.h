@@ -2,6 +2,8 @@
 
 #include <array>
 #include <cstddef>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -27,8 +29,15 @@ namespace tabtransform {
 //   form.FieldEdited(Field::ConditionalSightingY, "4x")
 //     -> view.ShowError("'4x' is not a valid floating point value.")
 //   form.RoundingItemChosen(2)  -> view.ShowRounding("2")
-//   form.ConvertClicked()       -> view.ChooseFiles(), the run with progress, then
-//        view.ShowMessage("Операция преобразования успешно выполнена для 2 фйлов")
+//   form.ConvertClicked()       -> view.ChooseFiles(), view.ProgressStarted(2), and the form
+//        returns while the run works on a thread of its own. Then, as the view runs the events
+//        the run posts: the gauge moves up to view.ProgressAt(2), view.CancelDisabled() (the
+//        files are being replaced), view.RunEnded(),
+//        view.ShowMessage("Операция преобразования успешно выполнена для 2 фйлов"),
+//        view.ProgressEnded()
+//   form.CancelClicked() before the files are replaced, instead:
+//        view.CancelDisabled(), ..., view.RunEnded(),
+//        view.ShowMessage("Преобразование отменено, файлы не изменены"), view.ProgressEnded()
 
 // The ten values the window shows beside the entry fields.
 enum class Display : std::size_t {
@@ -73,12 +82,25 @@ class MainFormView {
     // Hands a link (a web address or a "mailto:" link) to the desktop; whether it was taken.
     virtual bool OpenLink(const std::string& link) = 0;
 
-    // The progress window: shown with the number of paths when a run starts (from hidden, its
-    // gauges start at 0), moved to `position` (1 for the first path) before each path, hidden when
-    // the run has ended and its message is closed. A run that fails leaves it on screen.
+    // The progress window of a run, which works on a thread of its own while the window goes on
+    // painting. ProgressStarted: shown with the number of paths (from hidden, its gauges start at
+    // 0) and "Отмена" enabled; from then until RunEnded the main window takes no input, the
+    // progress window does. ProgressAt: the files gauge moved to `position` (1 for the first
+    // path); a run that goes faster than the window shows it skips positions, but the last one
+    // is always shown before RunEnded. CancelDisabled: "Отмена" can no longer call the run off,
+    // for it was pressed or the files are being replaced. RunEnded: the run is over, "Отмена" is
+    // disabled and the main window takes input again; the run's message or error follows.
+    // ProgressEnded: hidden once that message is closed. A run that fails leaves it on screen.
     virtual void ProgressStarted(std::size_t count) = 0;
     virtual void ProgressAt(std::size_t position) = 0;
+    virtual void CancelDisabled() = 0;
+    virtual void RunEnded() = 0;
     virtual void ProgressEnded() = 0;
+
+    // Runs `event` on the window's thread after the events already waiting there (Qt: a queued
+    // call; Win32: a message posted to the window). Called from the thread of a run; events still
+    // waiting when the form is destroyed must not be run.
+    virtual void Post(std::function<void()> event) = 0;
 
     // The preview of a run: shows the picture (plan.Svg(), or drawn with plan.Draw) and the note
     // under it; true when the user chose to convert the files shown.
@@ -95,6 +117,10 @@ class MainForm {
     // nothing of the view until the first event: the view starts with "0" in every entry field,
     // display and the rounding field, and KeyText() beside the status bar.
     MainForm(MainFormView& view, char separator, Journal& journal);
+    // A run still working is called off if it has not begun replacing files, and waited for.
+    ~MainForm();
+    MainForm(const MainForm&) = delete;
+    MainForm& operator=(const MainForm&) = delete;
 
     // The regional settings changed: later readings and displays use the new separator. Nothing
     // is shown again until the next edit.
@@ -113,8 +139,17 @@ class MainForm {
     // "Преобразовать" (and "Преобразовать файлы…" of the menu): asks for the files, then runs.
     void ConvertClicked();
     // The conversion run over paths already chosen (files dropped on the window, or chosen in the
-    // preview). An empty list does nothing.
+    // preview). An empty list does nothing. The run works on a thread of its own: this returns
+    // once it has begun, and the view learns the rest from the events the run posts. Every run
+    // that replaces files is recorded in the journal first.
     void ConvertFiles(const std::vector<std::string>& paths);
+    // "Отмена" in the progress window: calls the run off unless it has begun replacing files. A
+    // run called off changes no file, records nothing and ends in the message
+    // "Преобразование отменено, файлы не изменены"; one past that point finishes as usual.
+    void CancelClicked();
+    // A run has begun and its end is not yet shown. Meanwhile the commands that start a run, undo
+    // one or close the window do nothing.
+    bool Running() const { return run_ != nullptr; }
     // "Просмотр…": asks for files, shows what a run with the active key (ActiveKey: the fitted
     // one while it holds) would do to them (PlanPreview), converts them on request. The note
     // under the picture names each path a run would skip, with the run's reason:
@@ -149,6 +184,9 @@ class MainForm {
     const std::string& KeyText() const { return keyShown_; }
 
   private:
+    class ActiveRun;
+
+    void ShowRunEnd();
     void Recalculate();
     void Show(Display display, const std::string& text);
     void ShowDisplays(const Displays& displays);
@@ -169,6 +207,8 @@ class MainForm {
     std::string fittedSummary_;
     std::string keyShown_;
     bool recalculating_ = false;
+    // Last, so that a run still working is waited for before anything it uses goes.
+    std::unique_ptr<ActiveRun> run_;
 };
 
 // The items of the rounding menu, top to bottom: the number of decimal places each puts into the
@@ -213,6 +253,10 @@ std::string ClosingMessage(const RunReport& report);
 // comes after '.' in the character table; "Unknown error" for a failure that carries no message.
 //   "'a' is not a valid floating point value" -> "'a' is not a valid floating point value."
 std::string ErrorText(std::exception_ptr error);
+
+// The message that ends a run called off with "Отмена".
+//   "Преобразование отменено, файлы не изменены"
+std::string CancelledMessage();
 
 // The text of "О программе".
 std::string AboutText();

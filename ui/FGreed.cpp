@@ -2,32 +2,15 @@
 
 #include <QGuiApplication>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QScreen>
 #include <QShowEvent>
 
+#include "form/window_layout.h"
+#include "ui/layout_controls.h"
 #include "ui/window_font.h"
 
 namespace tabtransform {
-
-namespace {
-
-constexpr int kClientWidth = 374;
-constexpr int kClientHeight = 33;
-constexpr int kGaugeHeight = 16;
-
-QProgressBar* Gauge(QWidget* parent, const char* name, int top) {
-    auto* gauge = new QProgressBar(parent);
-    gauge->setObjectName(QLatin1String(name));
-    gauge->setGeometry(0, top, kClientWidth, kGaugeHeight);
-    gauge->setRange(0, 100);
-    gauge->setValue(0);
-    gauge->setFormat(QStringLiteral("%p%"));
-    gauge->setAlignment(Qt::AlignCenter);
-    gauge->setTextVisible(true);
-    return gauge;
-}
-
-}  // namespace
 
 TGreed::TGreed(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
@@ -35,10 +18,13 @@ TGreed::TGreed(QWidget* parent)
     setObjectName(QStringLiteral("Greed"));
     setWindowTitle(QStringLiteral("Градусник процесса"));
     setFont(WindowFont());
-    setFixedSize(kClientWidth, kClientHeight);
+    setFixedSize(kProgressWidth, kProgressHeight);
     setSizeGripEnabled(false);
-    PSubBar = Gauge(this, "PSubBar", kClientHeight - kGaugeHeight);
-    PBar = Gauge(this, "PBar", 0);
+    MakeControls(kProgressLayout, this, kProgressWidth, kProgressHeight);
+    PBar = findChild<QProgressBar*>(QStringLiteral("PBar"));
+    PSubBar = findChild<QProgressBar*>(QStringLiteral("PSubBar"));
+    ProgressCancel = findChild<QPushButton*>(QStringLiteral("ProgressCancel"));
+    ProgressCancel->setEnabled(false);
 }
 
 void TGreed::ShowCentred() {
@@ -50,6 +36,20 @@ void TGreed::ShowCentred() {
     show();
     raise();
     activateWindow();
+}
+
+void TGreed::SetWorking(bool working) {
+    working_ = working;
+    ProgressCancel->setEnabled(working);
+}
+
+void TGreed::reject() {
+    if (!working_) {
+        QDialog::reject();
+        return;
+    }
+    if (ProgressCancel->isEnabled())
+        ProgressCancel->click();
 }
 
 void TGreed::showEvent(QShowEvent* event) {

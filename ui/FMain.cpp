@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFrame>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -22,13 +23,14 @@
 #include <string>
 #include <vector>
 
+#include "form/window_layout.h"
 #include "formats/file_kind.h"
 #include "ui/FGreed.h"
 #include "ui/application.h"
 #include "ui/decimal_point.h"
 #include "ui/dropped_files.h"
 #include "ui/fit_dialog.h"
-#include "ui/marks_label.h"
+#include "ui/layout_controls.h"
 #include "ui/pictures.h"
 #include "ui/preview_dialog.h"
 #include "ui/status_bar.h"
@@ -38,70 +40,19 @@ namespace tabtransform {
 
 namespace {
 
-constexpr int kClientWidth = 601;
-constexpr int kClientHeight = 373;
-constexpr int kTopPanelHeight = 25;
-constexpr int kStatusBarHeight = 19;
-constexpr int kButtonPanelHeight = 41;
-constexpr int kMemoHeight = 24;
-
-QLabel* AddLabel(QWidget* parent, const char* name, const QString& text, int left, int top,
-                 int width, int height = 13) {
-    auto* label = new QLabel(text, parent);
-    label->setObjectName(QLatin1String(name));
-    label->setGeometry(left, top, width, height);
-    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    return label;
+template <typename Control>
+Control* Child(QWidget* parent, const char* name) {
+    return parent->findChild<Control*>(QLatin1String(name));
 }
 
-QLabel* AddHeading(QWidget* parent, const char* name, const QString& text, int top, int width) {
-    QLabel* label = AddLabel(parent, name, text, 16, top, width);
-    QFont bold = label->font();
-    bold.setBold(true);
-    label->setFont(bold);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, QColor(0, 0, 160));
-    label->setPalette(palette);
-    return label;
-}
-
-QLineEdit* AddField(QWidget* parent, const char* name, int left, int top, int width) {
-    auto* field = new QLineEdit(QStringLiteral("0"), parent);
-    field->setObjectName(QLatin1String(name));
-    field->setFrame(false);
-    field->setGeometry(left, top, width, 14);
-    field->setTextMargins(0, 0, 0, 0);
-    field->setFocusPolicy(Qt::StrongFocus);
-    return field;
-}
-
-QLabel* AddValue(QWidget* parent, const char* name, int left, int top, int width) {
-    QLabel* label = AddLabel(parent, name, QStringLiteral("0"), left, top, width);
-    label->setAlignment(Qt::AlignRight | Qt::AlignTop);
-    label->setAutoFillBackground(true);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::Window, palette.color(QPalette::ToolTipBase));
-    label->setPalette(palette);
-    return label;
-}
-
-// A button with its picture and caption centred together; it never takes the focus.
-template <typename Button>
-Button* AddButton(QWidget* parent, const char* name, const QString& text, const QIcon& icon,
-                  int left, int top, int width, int height) {
-    auto* button = new Button(parent);
-    button->setObjectName(QLatin1String(name));
-    button->setText(text);
-    button->setIcon(icon);
-    button->setFocusPolicy(Qt::NoFocus);
-    button->setGeometry(left, top, width, height);
-    return button;
-}
-
-// The marks of one angle row: degrees, minutes and seconds.
-QString Marks() {
-    return QStringLiteral("*") + QString(13, QLatin1Char(' ')) + QStringLiteral("'") +
-           QString(13, QLatin1Char(' ')) + QStringLiteral("\"");
+// Whether a key is one of the menu commands' shortcuts.
+bool IsCommandKey(const QWidget* window, const QKeyEvent* key) {
+    const QKeySequence pressed(key->keyCombination());
+    for (const QAction* action : window->findChildren<QAction*>()) {
+        if (!action->shortcut().isEmpty() && action->shortcut() == pressed)
+            return true;
+    }
+    return false;
 }
 
 QString Text(const std::string& utf8) {
@@ -110,11 +61,66 @@ QString Text(const std::string& utf8) {
 
 }  // namespace
 
+// While a run works the main window takes no input: clicks, keys, wheel turns, drops and its
+// close box are swallowed before they reach it, and so are the menu commands' shortcuts; the
+// progress window and every box go on as ever.
+class TMain::InputBlocker : public QObject {
+  public:
+    explicit InputBlocker(QWidget* window) : QObject(window), window_(window) {}
+
+    void Block(bool block) {
+        if (block == blocking_)
+            return;
+        blocking_ = block;
+        if (block)
+            QCoreApplication::instance()->installEventFilter(this);
+        else
+            QCoreApplication::instance()->removeEventFilter(this);
+    }
+
+  protected:
+    bool eventFilter(QObject* receiver, QEvent* event) override {
+        switch (event->type()) {
+            case QEvent::Shortcut:
+                return true;
+            case QEvent::Close:
+                if (receiver != window_)
+                    return false;
+                event->ignore();
+                return true;
+            case QEvent::MouseButtonPress:
+            case QEvent::MouseButtonRelease:
+            case QEvent::MouseButtonDblClick:
+            case QEvent::Wheel:
+            case QEvent::KeyPress:
+            case QEvent::KeyRelease:
+            case QEvent::ContextMenu:
+            case QEvent::DragEnter:
+            case QEvent::DragMove:
+            case QEvent::Drop:
+            case QEvent::TouchBegin:
+            case QEvent::TouchUpdate:
+            case QEvent::TouchEnd:
+            case QEvent::TabletPress:
+            case QEvent::TabletRelease:
+                return receiver->isWidgetType() &&
+                       static_cast<QWidget*>(receiver)->window() == window_;
+            default:
+                return false;
+        }
+    }
+
+  private:
+    QWidget* window_;
+    bool blocking_ = false;
+};
+
 TMain::TMain(QWidget* parent)
     : QMainWindow(parent),
       form_(*this, DecimalSeparatorOf(QLocale::system()), journal_),
       chooseFiles_([this] { return ChooseTabFiles(); }),
-      opener_(std::make_unique<DesktopLinkOpener>()) {
+      opener_(std::make_unique<DesktopLinkOpener>()),
+      inputBlocker_(new InputBlocker(this)) {
     setObjectName(QStringLiteral("Main"));
     setWindowTitle(QStringLiteral(
         "Трансформирование координатной привязки растра в TAB файлах  программы MapInfo"));
@@ -139,172 +145,40 @@ TMain::TMain(QWidget* parent)
 TMain::~TMain() = default;
 
 void TMain::BuildLayout() {
-    Panel2 = new QFrame(Client);
-    Panel2->setObjectName(QStringLiteral("Panel2"));
-    Panel2->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-    Panel2->setLineWidth(1);
-    Panel2->setGeometry(0, 0, kClientWidth, kTopPanelHeight);
+    MakeControls(kMainLayout, Client, kClientWidth, kClientHeight);
+    Panel2 = Child<QFrame>(Client, "Panel2");
+    Memo1 = Child<QTextEdit>(Client, "Memo1");
+    QLineEdit** named[kFieldCount] = {&LX1, &LY1, &LZ1, &LX2, &LY2, &LZ2, &EX1,
+                                      &EY1, &EZ1, &EX2, &EY2, &EZ2, &ED1, &ED2};
+    for (std::size_t i = 0; i < kFieldCount; ++i)
+        fields_[i] = *named[i] = Child<QLineEdit>(Client, kFieldControls[i]);
+    for (std::size_t i = 0; i < kDisplayCount; ++i)
+        LD[i] = Child<QLabel>(Client, kDisplayControls[i]);
+    Bevel1 = Child<QFrame>(Client, "Bevel1");
+    EdRound = Child<QLineEdit>(Client, "EdRound");
+    SpeedButton8 = Child<QToolButton>(Client, "SpeedButton8");
+    SpeedButton8->setIcon(DropDownPicture());
+    Memo = Child<QPlainTextEdit>(Client, "Memo");
+    Panel1 = Child<QFrame>(Client, "Panel1");
+    SpeedButton2 = Child<QPushButton>(Client, "SpeedButton2");
+    SpeedButton2->setIcon(ConvertPicture());
+    SpeedButton1 = Child<QPushButton>(Client, "SpeedButton1");
+    SpeedButton1->setIcon(ExitPicture());
 
-    Memo1 = new QTextEdit(Panel2);
-    Memo1->setObjectName(QStringLiteral("Memo1"));
-    Memo1->setFrameStyle(QFrame::NoFrame);
-    Memo1->setAcceptRichText(false);
-    Memo1->setLineWrapMode(QTextEdit::NoWrap);
-    Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    Memo1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    Memo1->setTabChangesFocus(true);
-    Memo1->document()->setDocumentMargin(2);
-    Memo1->setPlainText(
-        QStringLiteral("При нулевых значениях приведённых координат можно ввести дирекционный "
-                       "угол или угол вращения"));
-    Memo1->selectAll();
-    Memo1->setAlignment(Qt::AlignHCenter);
-    Memo1->moveCursor(QTextCursor::Start);
-    Memo1->setGeometry(1, 1, kClientWidth - 2, kTopPanelHeight - 2);
-
-    AddHeading(Client, "Label1", QStringLiteral("Условные координаты точек"), 32, 173);
-    AddHeading(Client, "Label2", QStringLiteral("Приведённые коорднаты точек"), 128, 187);
-    AddHeading(Client, "Label9", QStringLiteral("Вращение условных координат"), 224, 187);
-
-    // Coordinate rows: caption, then X, Y and Z with their axis captions.
-    struct CoordinateRow {
-        int top;
-        const char* caption;
-        const char* captionText;
-        int captionWidth;
-        const char* axisLabels[3];
-        const char* axisTexts[3];
-        QLineEdit** fields[3];
-    };
-    const CoordinateRow rows[] = {
-        {56,
-         "Label3",
-         "стояния",
-         41,
-         {"Label20", "Label21", "Label35"},
-         {"Х1 =", "Y1 =", "Z1 ="},
-         {&LX1, &LY1, &LZ1}},
-        {78,
-         "Label4",
-         "наведения",
-         54,
-         {"Label22", "Label23", "Label36"},
-         {"Х2 =", "Y2 =", "Z2 ="},
-         {&LX2, &LY2, &LZ2}},
-        {152,
-         "Label13",
-         "стояния",
-         41,
-         {"Label5", "Label6", "Label39"},
-         {"Х1 =", "Y1 =", "Z1 ="},
-         {&EX1, &EY1, &EZ1}},
-        {174,
-         "Label14",
-         "наведения",
-         54,
-         {"Label7", "Label8", "Label40"},
-         {"Х2 =", "Y2 =", "Z2 ="},
-         {&EX2, &EY2, &EZ2}},
-    };
-    constexpr int axisLeft[3] = {136, 272, 408};
-    constexpr int fieldLeft[3] = {168, 302, 438};
-    constexpr int fieldWidth[3] = {90, 90, 51};
-    const char* fieldNames[4][3] = {
-        {"LX1", "LY1", "LZ1"}, {"LX2", "LY2", "LZ2"}, {"EX1", "EY1", "EZ1"}, {"EX2", "EY2", "EZ2"}};
-    for (int r = 0; r < 4; ++r) {
-        const CoordinateRow& row = rows[r];
-        AddLabel(Client, row.caption, QString::fromUtf8(row.captionText), 48, row.top,
-                 row.captionWidth);
-        for (int axis = 0; axis < 3; ++axis) {
-            AddLabel(Client, row.axisLabels[axis], QString::fromUtf8(row.axisTexts[axis]),
-                     axisLeft[axis], row.top, 22);
-            *row.fields[axis] =
-                AddField(Client, fieldNames[r][axis], fieldLeft[axis], row.top, fieldWidth[axis]);
-        }
-    }
-
-    // Angle rows: caption, decimal value, and the marks beneath degrees, minutes and seconds.
-    struct AngleRow {
-        int top;
-        const char* caption;
-        const char* captionText;
-        int captionWidth;
-        const char* marks;
-        int firstValue;  // index into LD of the degrees
-    };
-    const AngleRow angles[] = {
-        {100, "Label16", "дирекционный угол", 99, "Label30", 1},
-        {196, "Label15", "дирекционный угол", 99, "Label32", 4},
-        {248, "Label10", "угол", 22, "Label11", 7},
-    };
-    for (const AngleRow& row : angles) {
-        QLabel* caption = AddLabel(Client, row.caption, QString::fromUtf8(row.captionText), 48,
-                                   row.top, row.captionWidth);
-        caption->setWordWrap(row.captionWidth == 22);
-        auto* marks = new TMarksLabel(Marks(), Client);
-        marks->setObjectName(QLatin1String(row.marks));
-        marks->setGeometry(266, row.top, 89, 13);
-    }
-    LD[0] = AddValue(Client, "LD1", 168, 100, 50);
-    ED1 = AddField(Client, "ED1", 168, 196, 50);
-    ED2 = AddField(Client, "ED2", 168, 248, 50);
-    constexpr int dmsLeft[3] = {232, 274, 316};
-    const char* dmsNames[9] = {"LD2", "LD3", "LD4", "LD5", "LD6", "LD7", "LD8", "LD9", "LD10"};
-    for (const AngleRow& row : angles) {
-        for (int part = 0; part < 3; ++part) {
-            const int index = row.firstValue + part;
-            LD[index] = AddValue(Client, dmsNames[index - 1], dmsLeft[part], row.top, 33);
-        }
-    }
-
-    // The rounding field and its drop-down button look like one control inside the bevel.
-    AddLabel(Client, "Label12", QStringLiteral("окуругление"), 47, 271, 63);
-    Bevel1 = new QFrame(Client);
-    Bevel1->setObjectName(QStringLiteral("Bevel1"));
-    Bevel1->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-    Bevel1->setLineWidth(1);
-    Bevel1->setGeometry(165, 267, 81, 20);
-    EdRound = AddField(Client, "EdRound", 168, 270, 62);
-    SpeedButton8 = AddButton<QToolButton>(Client, "SpeedButton8", QString(), DropDownPicture(), 232,
-                                          268, 13, 18);
-    SpeedButton8->setAutoRaise(true);
-    SpeedButton8->setIconSize(QSize(7, 4));
-
-    Memo = new QPlainTextEdit(Client);
-    Memo->setObjectName(QStringLiteral("Memo"));
-    Memo->setLineWrapMode(QPlainTextEdit::NoWrap);
-    Memo->setFocusPolicy(Qt::NoFocus);
-    Memo->hide();
-
-    Panel1 = new QFrame(Client);
-    Panel1->setObjectName(QStringLiteral("Panel1"));
-    Panel1->setFrameStyle(QFrame::NoFrame);
-    SpeedButton2 = AddButton<QPushButton>(Panel1, "SpeedButton2", QStringLiteral("Преобразовать"),
-                                          ConvertPicture(), 160, 6, 113, 25);
-    SpeedButton1 = AddButton<QPushButton>(Panel1, "SpeedButton1", QStringLiteral("Выход"),
-                                          ExitPicture(), 328, 6, 113, 25);
-
-    StatusBar1 = new TStatusBar(Client);
-    StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
+    StatusBar1 = Child<TStatusBar>(Client, "StatusBar1");
     StatusBar1->SetPanels({
-        {Text(HostOf(WebPage())), 100, Qt::AlignHCenter, true},
-        {Text(MailAddress()), 100, Qt::AlignHCenter, true},
-        {QString(), 50, Qt::AlignLeft, false},
+        {Text(HostOf(WebPage())), kStatusPanelWidths[0], Qt::AlignHCenter, true},
+        {Text(MailAddress()), kStatusPanelWidths[1], Qt::AlignHCenter, true},
+        {QString(), kStatusPanelWidths[2], Qt::AlignLeft, false},
     });
-
     // Which key is active, in the free part of the status bar right of its three panels.
     KeyLabel = new QLabel(StatusBar1);
     KeyLabel->setObjectName(QStringLiteral("KeyLabel"));
-    KeyLabel->setGeometry(StatusBar1->PanelRect(2).right() + 6, 0, 330, kStatusBarHeight);
+    KeyLabel->setGeometry(StatusBar1->PanelRect(2).right() + 6, 0, 330, StatusBar1->height());
     KeyLabel->setText(Text(form_.KeyText()));
 
-    fields_ = {LX1, LY1, LZ1, LX2, LY2, LZ2, EX1, EY1, EZ1, EX2, EY2, EZ2, ED1, ED2};
-
-    // Reduced fields and angles first, then the conditional ones, then the note at the top.
-    const QWidget* order[] = {ED1,     EX1, EY1, EZ1, EX2, EY2, EZ2, ED2,
-                              EdRound, LX1, LX2, LY1, LY2, LZ1, LZ2, Memo1};
-    for (std::size_t i = 0; i + 1 < std::size(order); ++i)
-        setTabOrder(const_cast<QWidget*>(order[i]), const_cast<QWidget*>(order[i + 1]));
+    for (std::size_t i = 0; i + 1 < std::size(kTabOrder); ++i)
+        setTabOrder(Child<QWidget>(Client, kTabOrder[i]), Child<QWidget>(Client, kTabOrder[i + 1]));
 }
 
 void TMain::BuildRoundingMenu() {
@@ -390,6 +264,9 @@ void TMain::ConnectHandlers() {
 
     SpeedButton8->installEventFilter(this);
     Client->installEventFilter(this);
+    // The controls that take the focus give way to the menu commands' keys.
+    for (const char* name : kTabOrder)
+        Child<QWidget>(Client, name)->installEventFilter(this);
     // The text fields take drops of their own; files dropped on them are the window's.
     setAcceptDrops(true);
     for (QWidget* child : findChildren<QWidget*>()) {
@@ -416,6 +293,15 @@ void TMain::ConnectHandlers() {
 
 void TMain::SetFileChooser(std::function<QStringList()> chooser) {
     chooseFiles_ = chooser ? std::move(chooser) : [this] { return ChooseTabFiles(); };
+}
+
+void TMain::SetProgressWindow(TGreed* greed) {
+    if (greed_)
+        disconnect(greed_->ProgressCancel, nullptr, this, nullptr);
+    greed_ = greed;
+    if (greed_)
+        connect(greed_->ProgressCancel, &QPushButton::clicked, this,
+                [this] { form_.CancelClicked(); });
 }
 
 void TMain::SetLinkOpener(std::unique_ptr<LinkOpener> opener) {
@@ -526,10 +412,12 @@ bool TMain::OpenLink(const std::string& link) {
 }
 
 void TMain::ProgressStarted(std::size_t count) {
+    inputBlocker_->Block(true);
     if (!greed_)
         return;
     greed_->ShowCentred();
-    // Let the window appear; the user's input waits until the run is over.
+    greed_->SetWorking(true);
+    // Let the window appear before the run moves its gauge.
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     QProgressBar* gauge = greed_->PBar;
     const int maximum = static_cast<int>(std::min<std::size_t>(count, 1 << 30));
@@ -539,17 +427,31 @@ void TMain::ProgressStarted(std::size_t count) {
 }
 
 void TMain::ProgressAt(std::size_t position) {
-    if (!greed_)
-        return;
-    // The run holds the thread, so the gauge is drawn at once or not at all.
-    QProgressBar* gauge = greed_->PBar;
-    gauge->setValue(static_cast<int>(std::min<std::size_t>(position, gauge->maximum())));
-    gauge->repaint();
+    // The gauge draws itself at once whenever what it shows changes.
+    if (greed_)
+        greed_->PBar->setValue(
+            static_cast<int>(std::min<std::size_t>(position, greed_->PBar->maximum())));
+}
+
+void TMain::CancelDisabled() {
+    if (greed_)
+        greed_->ProgressCancel->setEnabled(false);
+}
+
+void TMain::RunEnded() {
+    inputBlocker_->Block(false);
+    if (greed_)
+        greed_->SetWorking(false);
 }
 
 void TMain::ProgressEnded() {
     if (greed_)
         greed_->hide();
+}
+
+void TMain::Post(std::function<void()> event) {
+    QMetaObject::invokeMethod(
+        this, [event = std::move(event)] { RunHandler(event); }, Qt::QueuedConnection);
 }
 
 bool TMain::ShowPreview(const PreviewPlan& plan, const std::string& note) {
@@ -569,13 +471,7 @@ void TMain::changeEvent(QEvent* event) {
 }
 
 void TMain::LayOutEdges() {
-    const int w = Client->width();
-    const int h = Client->height();
-    Panel2->setGeometry(0, 0, w, kTopPanelHeight);
-    Memo1->setGeometry(1, 1, w - 2, kTopPanelHeight - 2);
-    StatusBar1->setGeometry(0, h - kStatusBarHeight, w, kStatusBarHeight);
-    Panel1->setGeometry(0, h - kStatusBarHeight - kButtonPanelHeight, w, kButtonPanelHeight);
-    Memo->setGeometry(0, h - kStatusBarHeight - kButtonPanelHeight - kMemoHeight, w, kMemoHeight);
+    tabtransform::LayOutEdges(kMainLayout, Client, Client->width(), Client->height());
 }
 
 bool TMain::eventFilter(QObject* watched, QEvent* event) {
@@ -583,6 +479,13 @@ bool TMain::eventFilter(QObject* watched, QEvent* event) {
         LayOutEdges();
     if (watched == SpeedButton8 && event->type() == QEvent::MouseButtonRelease)
         SpeedButton8MouseUp();
+    // A menu command's key is the window's wherever the focus is: an entry field's own use of it
+    // (Ctrl+Shift+Z is a field's redo) gives way, so that the shortcut reaches the command.
+    if (event->type() == QEvent::ShortcutOverride &&
+        IsCommandKey(this, static_cast<QKeyEvent*>(event))) {
+        event->ignore();
+        return true;
+    }
     if (watched != this && watched != Client && TakeFileDrag(event))
         return true;
     return QMainWindow::eventFilter(watched, event);

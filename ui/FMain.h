@@ -68,8 +68,9 @@ class TMain : public QMainWindow, private MainFormView {
     void OpenFitDialog();
     TFitDialog* FitDialog() const { return fitDialog_; }
 
-    // The progress window that conversion runs show; none means the runs show no progress.
-    void SetProgressWindow(TGreed* greed) { greed_ = greed; }
+    // The progress window that conversion runs show, whose "Отмена" calls a run off; none means
+    // the runs show no progress.
+    void SetProgressWindow(TGreed* greed);
     // Where runs and previews get their paths; an empty list means the user cancelled. By default
     // the file dialog OpenTabFiles asks the user.
     void SetFileChooser(std::function<QStringList()> chooser);
@@ -137,7 +138,10 @@ class TMain : public QMainWindow, private MainFormView {
     bool OpenLink(const std::string& link) override;
     void ProgressStarted(std::size_t count) override;
     void ProgressAt(std::size_t position) override;
+    void CancelDisabled() override;
+    void RunEnded() override;
     void ProgressEnded() override;
+    void Post(std::function<void()> event) override;
     bool ShowPreview(const PreviewPlan& plan, const std::string& note) override;
     void CloseWindow() override;
 
@@ -161,6 +165,8 @@ class TMain : public QMainWindow, private MainFormView {
     std::function<QStringList()> chooseFiles_;
     std::unique_ptr<LinkOpener> opener_;
     DialogMessageSink ownMessages_;  // when the application is not a TApplication
+    class InputBlocker;
+    InputBlocker* inputBlocker_;  // a child of the window
 };
 
 }  // namespace tabtransform

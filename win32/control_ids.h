@@ -1,13 +1,22 @@
 #pragma once
 
-// Every control of the Windows window keeps the name it has in the window's description; this
-// table gives the control ID that carries it, so that tests and tools find a control by name
-// (GetDlgItem(window, ControlId("LX1"))).
-//   ControlId("LX1") == 1001   ControlId("StatusBar1") == 1400   ControlId("nothing") == 0
+// Every control of the Windows windows keeps the name it has in the window's description, and the
+// control ID that carries it is found by that name, so that tests and tools find a control by
+// name (GetDlgItem(window, ControlId("LX1"))). The controls of the main window's client area and
+// of the progress window are numbered after their rows in the form's layout tables
+// (form/window_layout.h), from 1001 and from 1601; the others are listed below.
+//   ControlId("Panel2") == 1001   ControlId("LX1") == 1008   ControlId("PBar") == 1601
+//   ControlId("ProgressCancel") == 1603   ControlId("N1") == 1500   ControlId("nothing") == 0
 
+#include <cstddef>
 #include <string_view>
 
+#include "form/window_layout.h"
+
 namespace tabtransform::win32 {
+
+inline constexpr int kMainLayoutIds = 1001;
+inline constexpr int kProgressLayoutIds = 1601;
 
 struct NamedControl {
     const char* name;
@@ -15,69 +24,6 @@ struct NamedControl {
 };
 
 inline constexpr NamedControl kControls[] = {
-    // The fourteen entry fields, in the order of the recalculation, and the rounding field.
-    {"LX1", 1001},
-    {"LY1", 1002},
-    {"LZ1", 1003},
-    {"LX2", 1004},
-    {"LY2", 1005},
-    {"LZ2", 1006},
-    {"EX1", 1007},
-    {"EY1", 1008},
-    {"EZ1", 1009},
-    {"EX2", 1010},
-    {"EY2", 1011},
-    {"EZ2", 1012},
-    {"ED1", 1013},
-    {"ED2", 1014},
-    {"EdRound", 1015},
-    // The ten value labels.
-    {"LD1", 1101},
-    {"LD2", 1102},
-    {"LD3", 1103},
-    {"LD4", 1104},
-    {"LD5", 1105},
-    {"LD6", 1106},
-    {"LD7", 1107},
-    {"LD8", 1108},
-    {"LD9", 1109},
-    {"LD10", 1110},
-    // Headings, captions and marks.
-    {"Label1", 1201},
-    {"Label2", 1202},
-    {"Label9", 1209},
-    {"Label3", 1203},
-    {"Label4", 1204},
-    {"Label13", 1213},
-    {"Label14", 1214},
-    {"Label20", 1220},
-    {"Label21", 1221},
-    {"Label35", 1235},
-    {"Label22", 1222},
-    {"Label23", 1223},
-    {"Label36", 1236},
-    {"Label5", 1205},
-    {"Label6", 1206},
-    {"Label39", 1239},
-    {"Label7", 1207},
-    {"Label8", 1208},
-    {"Label40", 1240},
-    {"Label16", 1216},
-    {"Label15", 1215},
-    {"Label10", 1210},
-    {"Label30", 1230},
-    {"Label32", 1232},
-    {"Label11", 1211},
-    {"Label12", 1212},
-    // Frames, buttons and bars.
-    {"Panel2", 1301},
-    {"Memo1", 1302},
-    {"Bevel1", 1303},
-    {"SpeedButton8", 1304},
-    {"SpeedButton2", 1305},
-    {"SpeedButton1", 1306},
-    {"Panel1", 1307},
-    {"StatusBar1", 1400},
     // The items of the rounding menu.
     {"N1", 1500},
     {"N11", 1501},
@@ -108,17 +54,37 @@ inline constexpr NamedControl kControls[] = {
     {"PreviewNote", 1902},
     {"PreviewConvert", 1903},
     {"PreviewClose", 1904},
-    // The progress window's gauges.
-    {"PBar", 1601},
-    {"PSubBar", 1602},
 };
 
 constexpr int ControlId(std::string_view name) {
+    for (std::size_t i = 0; i < std::size(kMainLayout); ++i) {
+        if (name == kMainLayout[i].name)
+            return kMainLayoutIds + static_cast<int>(i);
+    }
+    for (std::size_t i = 0; i < std::size(kProgressLayout); ++i) {
+        if (name == kProgressLayout[i].name)
+            return kProgressLayoutIds + static_cast<int>(i);
+    }
     for (const NamedControl& c : kControls) {
         if (name == c.name)
             return c.id;
     }
     return 0;
 }
+
+// The row of the main window's layout table whose control carries `id`; nullptr for none.
+constexpr const LayoutControl* MainControlOf(int id) {
+    const int row = id - kMainLayoutIds;
+    return row >= 0 && row < static_cast<int>(std::size(kMainLayout)) ? &kMainLayout[row] : nullptr;
+}
+
+// No two controls share an ID: the numbered rows stay below the listed IDs.
+static_assert(kMainLayoutIds + std::size(kMainLayout) <= 1500);
+static_assert(kProgressLayoutIds + std::size(kProgressLayout) <= 1701);
+static_assert(ControlId("Panel2") == 1001 && ControlId("LX1") == 1008 &&
+              ControlId("PBar") == 1601 && ControlId("ProgressCancel") == 1603 &&
+              ControlId("N1") == 1500 && ControlId("nothing") == 0);
+static_assert(MainControlOf(ControlId("LD1"))->kind == ControlKind::Value &&
+              MainControlOf(ControlId("PBar")) == nullptr);
 
 }  // namespace tabtransform::win32

@@ -6,7 +6,10 @@
 
 #include <array>
 #include <cstdio>
+#include <deque>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "formats/file_kind.h"
@@ -14,24 +17,25 @@
 #include "files/win32_text.h"
 #include "core/errors.h"
 #include "form/main_form.h"
+#include "form/window_layout.h"
 #include "win32/control_ids.h"
 #include "win32/fit_window.h"
 #include "win32/preview_window.h"
+#include "win32/window_class.h"
 #include "win32/window_text.h"
 
 namespace tabtransform::win32 {
 
 namespace {
 
-constexpr int kClientWidth = 601;
-constexpr int kClientHeight = 373;
-constexpr int kTopPanelHeight = 25;
-constexpr int kStatusBarHeight = 19;
-constexpr int kBottomPanelHeight = 41;
-constexpr COLORREF kHeadingColour = RGB(0, 0, 160);
+constexpr COLORREF kHeadingRgb = RGB(kHeadingColour[0], kHeadingColour[1], kHeadingColour[2]);
 constexpr wchar_t kMainClass[] = L"TMain";
 constexpr wchar_t kProgressClass[] = L"TGreed";
-constexpr wchar_t kMarks[] = L"*             '             \"";
+// An edit control draws its one line at its top; this much lower, the note stands in the middle
+// of its band as the Qt window shows it.
+constexpr int kNoteInset = 4;
+// The events a run posts wait in the window's queue; this message tells the window to run them.
+constexpr UINT kRunEvents = WM_APP + 1;
 
 // The user's decimal separator from the regional settings; '.' where it is not one byte.
 char RegionalDecimalSeparator() {
@@ -81,11 +85,6 @@ HFONT WindowFont(bool bold) {
     return CreateFontIndirectW(&font);
 }
 
-// The names of the displays and entry fields, in the order of Display and Field.
-constexpr const char* kDisplayNames[kDisplayCount] = {"LD1", "LD2", "LD3", "LD4", "LD5",
-                                                      "LD6", "LD7", "LD8", "LD9", "LD10"};
-constexpr const char* kFieldNames[kFieldCount] = {"LX1", "LY1", "LZ1", "LX2", "LY2", "LZ2", "EX1",
-                                                  "EY1", "EZ1", "EX2", "EY2", "EZ2", "ED1", "ED2"};
 constexpr const char* kRoundingItemNames[] = {"N1", "N11", "N21", "N31", "N41", "N51"};
 
 // The window: it builds the controls, hands every edit, click and drop to the form, and shows
@@ -99,14 +98,16 @@ struct Window : MainFormView {
     HBRUSH infoBrush = GetSysColorBrush(COLOR_INFOBK);
     HMENU roundingMenu = nullptr;
     std::array<HWND, kFieldCount> fields{};
+    bool working = false;  // a run works
+    std::mutex eventsLock;
+    std::deque<std::function<void()>> events;  // posted by a run, not yet run
     Journal journal;
     std::unique_ptr<MainForm> form;  // made once the controls exist
 
     HWND Item(const char* name) const { return GetDlgItem(main, ControlId(name)); }
+    HWND ProgressItem(const char* name) const { return GetDlgItem(progress, ControlId(name)); }
 
     void Box(const std::string& text, bool error) {
-        // A run that ends in a box gives the window back its input.
-        EnableWindow(main, TRUE);
         if (seams.showMessage) {
             seams.showMessage(Utf16(text), error);
             return;
@@ -116,7 +117,8 @@ struct Window : MainFormView {
     }
 
     void ShowDisplay(Display display, const std::string& text) override {
-        SetWindowTextW(Item(kDisplayNames[static_cast<std::size_t>(display)]), Utf16(text).c_str());
+        SetWindowTextW(Item(kDisplayControls[static_cast<std::size_t>(display)]),
+                       Utf16(text).c_str());
     }
     void ShowField(Field field, const std::string& text) override {
         SetWindowTextW(fields[static_cast<std::size_t>(field)], Utf16(text).c_str());
@@ -131,7 +133,6 @@ struct Window : MainFormView {
     void ShowError(const std::string& text) override { Box(text, true); }
     void ShowMessage(const std::string& text) override { Box(text, false); }
     bool Confirm(const std::string& question) override {
-        EnableWindow(main, TRUE);
         if (seams.confirm)
             return seams.confirm(Utf16(question));
         return MessageBoxW(main, Utf16(question).c_str(), kApplicationTitle,
@@ -192,11 +193,13 @@ struct Window : MainFormView {
     }
 
     void ProgressStarted(std::size_t count) override {
-        HWND pbar = GetDlgItem(progress, ControlId("PBar"));
+        HWND pbar = ProgressItem("PBar");
         if (!IsWindowVisible(progress)) {
             SendMessageW(pbar, PBM_SETPOS, 0, 0);
-            SendMessageW(GetDlgItem(progress, ControlId("PSubBar")), PBM_SETPOS, 0, 0);
+            SendMessageW(ProgressItem("PSubBar"), PBM_SETPOS, 0, 0);
         }
+        working = true;
+        EnableWindow(ProgressItem("ProgressCancel"), TRUE);
         ShowWindow(progress, SW_SHOW);
         SetForegroundWindow(progress);
         UpdateWindow(progress);
@@ -205,13 +208,46 @@ struct Window : MainFormView {
         SendMessageW(pbar, PBM_SETRANGE32, 0, static_cast<LPARAM>(count));
     }
     void ProgressAt(std::size_t position) override {
-        HWND pbar = GetDlgItem(progress, ControlId("PBar"));
+        HWND pbar = ProgressItem("PBar");
         SendMessageW(pbar, PBM_SETPOS, static_cast<WPARAM>(position), 0);
         UpdateWindow(pbar);
     }
-    void ProgressEnded() override {
+    void CancelDisabled() override { EnableWindow(ProgressItem("ProgressCancel"), FALSE); }
+    void RunEnded() override {
+        working = false;
+        EnableWindow(ProgressItem("ProgressCancel"), FALSE);
         EnableWindow(main, TRUE);
-        ShowWindow(progress, SW_HIDE);
+    }
+    void ProgressEnded() override { ShowWindow(progress, SW_HIDE); }
+
+    // The run's events wait in a queue of their own; one message wakes the window for all those
+    // that come before it runs them, so that a long run never fills the window's message queue.
+    void Post(std::function<void()> event) override {
+        bool wake = false;
+        {
+            std::lock_guard lock(eventsLock);
+            wake = events.empty();
+            events.push_back(std::move(event));
+        }
+        if (wake)
+            PostMessageW(main, kRunEvents, 0, 0);
+    }
+    // Runs the events waiting now; those posted meanwhile wake the window again, so that painting
+    // and timers get their turn between.
+    void RunEvents() {
+        std::deque<std::function<void()>> waiting;
+        {
+            std::lock_guard lock(eventsLock);
+            waiting.swap(events);
+        }
+        for (std::function<void()>& event : waiting)
+            event();
+    }
+
+    // "Отмена", and the progress window's close box and Escape while a run works.
+    void CancelPressed() {
+        if (IsWindowEnabled(ProgressItem("ProgressCancel")))
+            form->CancelClicked();
     }
 
     bool ShowPreview(const PreviewPlan& plan, const std::string& note) override {
@@ -223,7 +259,8 @@ struct Window : MainFormView {
     void CloseWindow() override { PostMessageW(main, WM_CLOSE, 0, 0); }
 
     void OpenRoundingMenu() {
-        POINT corner{165, 287};  // Bevel1's bottom-left corner
+        const LayoutRect bevel = FindControl(kMainLayout, "Bevel1")->place;
+        POINT corner{bevel.left, bevel.Bottom()};
         ClientToScreen(main, &corner);
         TrackPopupMenu(roundingMenu, TPM_LEFTALIGN | TPM_TOPALIGN | TPM_LEFTBUTTON, corner.x,
                        corner.y, 0, main, nullptr);
@@ -271,134 +308,97 @@ LRESULT CALLBACK NoteField(HWND control, UINT message, WPARAM wparam, LPARAM lpa
 }
 
 HWND Add(Window& w, const wchar_t* kind, const char* name, const wchar_t* text, DWORD style, int x,
-         int y, int width, int height, DWORD extended = 0, HWND parent = nullptr) {
-    HWND control = CreateWindowExW(
-        extended, kind, text, WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | style, x, y, width, height,
-        parent ? parent : w.main, reinterpret_cast<HMENU>(static_cast<INT_PTR>(ControlId(name))),
-        GetModuleHandleW(nullptr), nullptr);
+         int y, int width, int height, HWND parent = nullptr) {
+    HWND control = CreateWindowExW(0, kind, text, WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | style,
+                                   x, y, width, height, parent ? parent : w.main,
+                                   reinterpret_cast<HMENU>(static_cast<INT_PTR>(ControlId(name))),
+                                   GetModuleHandleW(nullptr), nullptr);
     SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(w.font), FALSE);
     return control;
 }
 
-HWND AddLabel(Window& w, const char* name, const wchar_t* text, int x, int y, int width,
-              int height = 13, DWORD style = 0) {
-    return Add(w, L"STATIC", name, text, SS_NOPREFIX | style, x, y, width, height);
+// The place of a control in a client area of `width` x `height`, as this window puts it.
+LayoutRect PlaceOf(const LayoutControl& control, int width, int height) {
+    LayoutRect place = PlaceIn(control, width, height);
+    if (control.kind == ControlKind::Note) {
+        place.top += kNoteInset;
+        place.height -= kNoteInset;
+    }
+    return place;
 }
 
-HWND AddField(Window& w, const char* name, int x, int y, int width) {
-    HWND field = Add(w, L"EDIT", name, L"0", WS_TABSTOP | ES_AUTOHSCROLL, x, y, width, 14);
-    SetWindowSubclass(field, EntryField, 1, 0);
-    return field;
+// Makes the control of one row of a layout table in `parent`. The frameless band of the buttons
+// and the hidden text box are not made: the buttons stand straight in the client area, and
+// nothing here needs the text box. A status bar places itself.
+void AddControl(Window& w, const LayoutControl& c, HWND parent) {
+    const std::wstring text = c.text ? Utf16(c.text) : std::wstring();
+    const LayoutRect r = PlaceOf(c, kClientWidth, kClientHeight);
+    auto add = [&](const wchar_t* kind, DWORD style) {
+        return Add(w, kind, c.name, text.c_str(), style, r.left, r.top, r.width, r.height, parent);
+    };
+    switch (c.kind) {
+        case ControlKind::Panel:
+            add(L"STATIC", SS_SUNKEN);
+            break;
+        case ControlKind::ButtonPanel:
+        case ControlKind::HiddenMemo:
+            break;
+        case ControlKind::Note:
+            SetWindowSubclass(add(L"EDIT", WS_TABSTOP | ES_MULTILINE | ES_CENTER), NoteField, 4, 0);
+            break;
+        case ControlKind::Heading:
+            SendMessageW(add(L"STATIC", SS_NOPREFIX), WM_SETFONT, reinterpret_cast<WPARAM>(w.bold),
+                         FALSE);
+            break;
+        case ControlKind::Caption:
+        case ControlKind::WrappedCaption:
+        case ControlKind::Marks:
+            add(L"STATIC", SS_NOPREFIX);
+            break;
+        case ControlKind::Value:
+            add(L"STATIC", SS_NOPREFIX | SS_RIGHT);
+            break;
+        case ControlKind::Field:
+            SetWindowSubclass(add(L"EDIT", WS_TABSTOP | ES_AUTOHSCROLL), EntryField, 1, 0);
+            break;
+        case ControlKind::DropButton:
+            SetWindowSubclass(add(L"BUTTON", BS_OWNERDRAW), ReleasedOver, 2,
+                              reinterpret_cast<DWORD_PTR>(&w));
+            break;
+        case ControlKind::SpeedButton:
+            add(L"BUTTON", BS_PUSHBUTTON);
+            break;
+        case ControlKind::Button:
+            add(L"BUTTON", BS_PUSHBUTTON | WS_TABSTOP);
+            break;
+        case ControlKind::Gauge:
+            add(PROGRESS_CLASSW, PBS_SMOOTH);
+            break;
+        case ControlKind::StatusBar:
+            Add(w, STATUSCLASSNAMEW, c.name, L"", 0, 0, 0, 0, 0, parent);
+            break;
+    }
 }
 
 void BuildLayout(Window& w) {
-    // Top band: the note in a lowered panel.
-    HWND panel = Add(w, L"STATIC", "Panel2", L"", SS_SUNKEN, 0, 0, kClientWidth, kTopPanelHeight);
-    HWND note = Add(
-        w, L"EDIT", "Memo1",
-        L"При нулевых значениях приведённых координат можно ввести дирекционный угол или "
-        L"угол вращения",
-        WS_TABSTOP | ES_MULTILINE | ES_CENTER, 1, 1 + 4, kClientWidth - 2, kTopPanelHeight - 2 - 4);
-    SetWindowSubclass(note, NoteField, 4, 0);
-    SetWindowPos(panel, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
-
-    HWND headings[] = {
-        AddLabel(w, "Label1", L"Условные координаты точек", 16, 32, 173),
-        AddLabel(w, "Label2", L"Приведённые коорднаты точек", 16, 128, 187),
-        AddLabel(w, "Label9", L"Вращение условных координат", 16, 224, 187),
-    };
-    for (HWND h : headings)
-        SendMessageW(h, WM_SETFONT, reinterpret_cast<WPARAM>(w.bold), FALSE);
-
-    struct Row {
-        int top;
-        const char* caption;
-        const wchar_t* captionText;
-        int captionWidth;
-        const char* names[6];  // X caption, X field, Y caption, Y field, Z caption, Z field
-        const wchar_t* axes[3];
-    };
-    const Row rows[] = {
-        {56,
-         "Label3",
-         L"стояния",
-         41,
-         {"Label20", "LX1", "Label21", "LY1", "Label35", "LZ1"},
-         {L"Х1 =", L"Y1 =", L"Z1 ="}},
-        {78,
-         "Label4",
-         L"наведения",
-         54,
-         {"Label22", "LX2", "Label23", "LY2", "Label36", "LZ2"},
-         {L"Х2 =", L"Y2 =", L"Z2 ="}},
-        {152,
-         "Label13",
-         L"стояния",
-         41,
-         {"Label5", "EX1", "Label6", "EY1", "Label39", "EZ1"},
-         {L"Х1 =", L"Y1 =", L"Z1 ="}},
-        {174,
-         "Label14",
-         L"наведения",
-         54,
-         {"Label7", "EX2", "Label8", "EY2", "Label40", "EZ2"},
-         {L"Х2 =", L"Y2 =", L"Z2 ="}},
-    };
-    const int captionLeft[] = {136, 272, 408};
-    const int fieldLeft[] = {168, 302, 438};
-    const int fieldWidth[] = {90, 90, 51};
-    for (const Row& row : rows) {
-        AddLabel(w, row.caption, row.captionText, 48, row.top, row.captionWidth);
-        for (int axis = 0; axis < 3; ++axis) {
-            AddLabel(w, row.names[2 * axis], row.axes[axis], captionLeft[axis], row.top, 22);
-            AddField(w, row.names[2 * axis + 1], fieldLeft[axis], row.top, fieldWidth[axis]);
-        }
+    for (const LayoutControl& control : kMainLayout)
+        AddControl(w, control, w.main);
+    // The frames and the marks lie beneath the controls that stand on them.
+    for (const LayoutControl& control : kMainLayout) {
+        if (control.kind == ControlKind::Panel || control.kind == ControlKind::Marks)
+            SetWindowPos(w.Item(control.name), HWND_BOTTOM, 0, 0, 0, 0,
+                         SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     }
 
-    struct AngleRow {
-        int top;
-        const char* caption;
-        const wchar_t* captionText;
-        int captionWidth;
-        const char* value;  // LD1, ED1 or ED2
-        const char* dms[3];
-        const char* marks;
-    };
-    const AngleRow angles[] = {
-        {100, "Label16", L"дирекционный угол", 99, "LD1", {"LD2", "LD3", "LD4"}, "Label30"},
-        {196, "Label15", L"дирекционный угол", 99, "ED1", {"LD5", "LD6", "LD7"}, "Label32"},
-        {248, "Label10", L"угол", 22, "ED2", {"LD8", "LD9", "LD10"}, "Label11"},
-    };
-    for (const AngleRow& row : angles) {
-        AddLabel(w, row.caption, row.captionText, 48, row.top, row.captionWidth);
-        HWND marks = AddLabel(w, row.marks, kMarks, 266, row.top, 89);
-        if (row.value[0] == 'L')
-            AddLabel(w, row.value, L"0", 168, row.top, 50, 13, SS_RIGHT);
-        else
-            AddField(w, row.value, 168, row.top, 50);
-        const int left[] = {232, 274, 316};
-        for (int k = 0; k < 3; ++k)
-            AddLabel(w, row.dms[k], L"0", left[k], row.top, 33, 13, SS_RIGHT);
-        // The marks show in the gaps between the value labels, beneath them.
-        SetWindowPos(marks, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
-    }
-
-    // The rounding row: a field and a button in a lowered frame, looking like one drop-down field.
-    AddLabel(w, "Label12", L"окуругление", 47, 271, 63);
-    HWND bevel = Add(w, L"STATIC", "Bevel1", L"", SS_SUNKEN, 165, 267, 81, 20);
-    AddField(w, "EdRound", 168, 270, 62);
-    HWND drop = Add(w, L"BUTTON", "SpeedButton8", L"", BS_OWNERDRAW, 232, 268, 13, 18);
-    SetWindowSubclass(drop, ReleasedOver, 2, reinterpret_cast<DWORD_PTR>(&w));
-    SetWindowPos(bevel, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
-
-    // Bottom band.
-    const int panelTop = kClientHeight - kStatusBarHeight - kBottomPanelHeight;
-    Add(w, L"BUTTON", "SpeedButton2", L"Преобразовать", BS_PUSHBUTTON, 160, panelTop + 6, 113, 25);
-    Add(w, L"BUTTON", "SpeedButton1", L"Выход", BS_PUSHBUTTON, 328, panelTop + 6, 113, 25);
-    HWND status = Add(w, STATUSCLASSNAMEW, "StatusBar1", L"", 0, 0, 0, 0, 0);
+    HWND status = w.Item("StatusBar1");
     // The web page, the mail address, an empty panel, and the key the next run uses.
-    int parts[] = {100, 200, 250, -1};
-    SendMessageW(status, SB_SETPARTS, 4, reinterpret_cast<LPARAM>(parts));
+    int parts[std::size(kStatusPanelWidths) + 1] = {};
+    for (std::size_t i = 0, right = 0; i < std::size(kStatusPanelWidths); ++i) {
+        right += kStatusPanelWidths[i];
+        parts[i] = static_cast<int>(right);
+    }
+    parts[std::size(kStatusPanelWidths)] = -1;
+    SendMessageW(status, SB_SETPARTS, std::size(parts), reinterpret_cast<LPARAM>(parts));
     // Centred by a leading tab; the first two panels raised, the third lowered.
     SendMessageW(status, SB_SETTEXTW, 0 | SBT_POPOUT,
                  reinterpret_cast<LPARAM>((L"\t" + Utf16(HostOf(WebPage()))).c_str()));
@@ -409,13 +409,11 @@ void BuildLayout(Window& w) {
     SetWindowSubclass(status, ReleasedOver, 3, reinterpret_cast<DWORD_PTR>(&w));
 
     for (std::size_t i = 0; i < kFieldCount; ++i)
-        w.fields[i] = w.Item(kFieldNames[i]);
+        w.fields[i] = w.Item(kFieldControls[i]);
 
-    // Tab order: the reduced fields and angles first, then the conditional ones, then the note.
-    const char* order[] = {"ED1",     "EX1", "EY1", "EZ1", "EX2", "EY2", "EZ2", "ED2",
-                           "EdRound", "LX1", "LX2", "LY1", "LY2", "LZ1", "LZ2", "Memo1"};
+    // Tab order.
     HWND after = HWND_TOP;
-    for (const char* name : order) {
+    for (const char* name : kTabOrder) {
         HWND control = w.Item(name);
         SetWindowPos(control, after, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
         after = control;
@@ -486,10 +484,13 @@ LRESULT CALLBACK MainProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam)
             const int id = LOWORD(wparam);
             const int code = HIWORD(wparam);
             MainForm& form = *w->form;
-            if (code == EN_CHANGE && id >= ControlId("LX1") && id <= ControlId("ED2")) {
-                const auto field = static_cast<std::size_t>(id - ControlId("LX1"));
-                form.FieldEdited(static_cast<Field>(field), WindowText(w->fields[field]));
-                return 0;
+            if (code == EN_CHANGE) {
+                for (std::size_t field = 0; field < kFieldCount; ++field) {
+                    if (id != ControlId(kFieldControls[field]))
+                        continue;
+                    form.FieldEdited(static_cast<Field>(field), WindowText(w->fields[field]));
+                    return 0;
+                }
             }
             if (code == EN_CHANGE && id == ControlId("EdRound")) {
                 form.RoundingEdited(WindowText(w->Item("EdRound")));
@@ -550,16 +551,18 @@ LRESULT CALLBACK MainProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam)
             if (w == nullptr)
                 break;
             HDC dc = reinterpret_cast<HDC>(wparam);
-            const int id = GetDlgCtrlID(reinterpret_cast<HWND>(lparam));
-            if (id >= ControlId("LD1") && id <= ControlId("LD10")) {
+            const LayoutControl* control =
+                MainControlOf(GetDlgCtrlID(reinterpret_cast<HWND>(lparam)));
+            const ControlKind kind = control ? control->kind : ControlKind::Caption;
+            if (kind == ControlKind::Value) {
                 SetBkColor(dc, GetSysColor(COLOR_INFOBK));
                 SetTextColor(dc, GetSysColor(COLOR_INFOTEXT));
                 return reinterpret_cast<LRESULT>(w->infoBrush);
             }
             SetBkColor(dc, GetSysColor(COLOR_BTNFACE));
-            if (id == ControlId("Label1") || id == ControlId("Label2") || id == ControlId("Label9"))
-                SetTextColor(dc, kHeadingColour);
-            if (id == ControlId("Memo1"))  // a read-only look is not wanted: the note is editable
+            if (kind == ControlKind::Heading)
+                SetTextColor(dc, kHeadingRgb);
+            if (kind == ControlKind::Note)  // a read-only look is not wanted: the note is editable
                 break;
             return reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_BTNFACE));
         }
@@ -605,17 +608,23 @@ LRESULT CALLBACK MainProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam)
                              SWP_NOZORDER | SWP_NOMOVE | SWP_NOACTIVATE);
                 return 0;
             }
-            SetWindowPos(w->Item("Panel2"), nullptr, 0, 0, width, kTopPanelHeight,
-                         SWP_NOZORDER | SWP_NOMOVE);
-            SetWindowPos(w->Item("Memo1"), nullptr, 0, 0, width - 2, kTopPanelHeight - 6,
-                         SWP_NOZORDER | SWP_NOMOVE);
-            const int panelTop = height - kStatusBarHeight - kBottomPanelHeight;
-            SetWindowPos(w->Item("SpeedButton2"), nullptr, 160, panelTop + 6, 0, 0,
-                         SWP_NOZORDER | SWP_NOSIZE);
-            SetWindowPos(w->Item("SpeedButton1"), nullptr, 328, panelTop + 6, 0, 0,
-                         SWP_NOZORDER | SWP_NOSIZE);
+            // The controls on an edge follow it; the status bar has placed itself.
+            for (const LayoutControl& control : kMainLayout) {
+                HWND item = w->Item(control.name);
+                if (control.edges == Edges::TopLeft || control.kind == ControlKind::StatusBar ||
+                    item == nullptr)
+                    continue;
+                const LayoutRect place = PlaceOf(control, width, height);
+                SetWindowPos(item, nullptr, place.left, place.top, place.width, place.height,
+                             SWP_NOZORDER | SWP_NOACTIVATE);
+            }
             return 0;
         }
+        case kRunEvents:
+            if (w != nullptr)
+                w->RunEvents();
+            return 0;
+
         case WM_DESTROY:
             PostQuitMessage(0);
             return 0;
@@ -624,28 +633,40 @@ LRESULT CALLBACK MainProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam)
 }
 
 LRESULT CALLBACK ProgressProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
-    if (message == WM_CLOSE) {
-        ShowWindow(hwnd, SW_HIDE);
-        return 0;
+    switch (message) {
+        case WM_NCCREATE:
+            KeepWindowObject(hwnd, lparam);
+            break;
+        case WM_COMMAND:
+            // "Отмена", and Escape, which the dialog keys make IDCANCEL.
+            if (LOWORD(wparam) == ControlId("ProgressCancel") || LOWORD(wparam) == IDCANCEL) {
+                WindowObject<Window>(hwnd)->CancelPressed();
+                return 0;
+            }
+            break;
+        case WM_CLOSE:
+            // While a run works the close box does what "Отмена" does, and the window stays.
+            if (Window* w = WindowObject<Window>(hwnd); w != nullptr && w->working)
+                w->CancelPressed();
+            else
+                ShowWindow(hwnd, SW_HIDE);
+            return 0;
     }
     return DefWindowProcW(hwnd, message, wparam, lparam);
 }
 
 HWND CreateProgressWindow(Window& w, HINSTANCE instance) {
     const DWORD style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME;
-    RECT frame{0, 0, 374, 33};
+    RECT frame{0, 0, kProgressWidth, kProgressHeight};
     AdjustWindowRectEx(&frame, style, FALSE, WS_EX_DLGMODALFRAME);
     const int width = frame.right - frame.left, height = frame.bottom - frame.top;
     HWND progress = CreateWindowExW(WS_EX_DLGMODALFRAME, kProgressClass, L"Градусник процесса",
                                     style, (GetSystemMetrics(SM_CXSCREEN) - width) / 2,
                                     (GetSystemMetrics(SM_CYSCREEN) - height) / 2, width, height,
-                                    w.main, nullptr, instance, nullptr);
-    for (const char* name : {"PBar", "PSubBar"}) {
-        const int top = name[1] == 'B' ? 0 : 33 - 16;
-        CreateWindowExW(
-            0, PROGRESS_CLASSW, L"", WS_CHILD | WS_VISIBLE | PBS_SMOOTH, 0, top, 374, 16, progress,
-            reinterpret_cast<HMENU>(static_cast<INT_PTR>(ControlId(name))), instance, nullptr);
-    }
+                                    w.main, nullptr, instance, &w);
+    for (const LayoutControl& control : kProgressLayout)
+        AddControl(w, control, progress);
+    EnableWindow(GetDlgItem(progress, ControlId("ProgressCancel")), FALSE);
     return progress;
 }
 

@@ -2,19 +2,33 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
+#include "journal/journal.h"
 #include "temp_dir.h"
 
 using namespace tabtransform;
 
 namespace {
 
-// A view that records what the form asks of it, in order, and answers as set up.
+// A view that records what the form asks of it, in order, and answers as set up. The events a
+// run posts wait until the test runs them, as a window's would until its event loop turns.
 struct RecordingView : MainFormView {
     std::vector<std::string> calls;
+    // Calls that came on another thread than the one that made the view, the window's thread.
+    std::atomic<int> callsOffThread{0};
+    std::thread::id windowThread = std::this_thread::get_id();
+    // Called after the call of the same name is recorded.
+    std::function<void()> onProgressStarted, onProgressAt, onCancelDisabled;
     std::vector<std::vector<std::string>> choices;  // answers of ChooseFiles, first first
     bool confirm = true;
     bool convertFromPreview = false;
@@ -23,24 +37,30 @@ struct RecordingView : MainFormView {
     PreviewPlan previewPlan;
     MainForm* form = nullptr;  // edits of shown fields come back, as a real view's would
 
+    void Record(std::string call) {
+        if (std::this_thread::get_id() != windowThread)
+            ++callsOffThread;
+        calls.push_back(std::move(call));
+    }
+
     void ShowDisplay(Display d, const std::string& text) override {
-        calls.push_back("display " + std::to_string(static_cast<int>(d)) + " " + text);
+        Record("display " + std::to_string(static_cast<int>(d)) + " " + text);
     }
     void ShowField(Field f, const std::string& text) override {
-        calls.push_back("field " + std::to_string(static_cast<int>(f)) + " " + text);
+        Record("field " + std::to_string(static_cast<int>(f)) + " " + text);
         if (form)
             form->FieldEdited(f, text);
     }
-    void ShowRounding(const std::string& text) override { calls.push_back("rounding " + text); }
-    void ShowKey(const std::string& text) override { calls.push_back("key " + text); }
-    void ShowError(const std::string& text) override { calls.push_back("error " + text); }
-    void ShowMessage(const std::string& text) override { calls.push_back("message " + text); }
+    void ShowRounding(const std::string& text) override { Record("rounding " + text); }
+    void ShowKey(const std::string& text) override { Record("key " + text); }
+    void ShowError(const std::string& text) override { Record("error " + text); }
+    void ShowMessage(const std::string& text) override { Record("message " + text); }
     bool Confirm(const std::string& question) override {
-        calls.push_back("confirm " + question);
+        Record("confirm " + question);
         return confirm;
     }
     std::vector<std::string> ChooseFiles() override {
-        calls.push_back("choose");
+        Record("choose");
         if (choices.empty())
             return {};
         std::vector<std::string> chosen = std::move(choices.front());
@@ -48,26 +68,43 @@ struct RecordingView : MainFormView {
         return chosen;
     }
     bool OpenLink(const std::string& link) override {
-        calls.push_back("link " + link);
+        Record("link " + link);
         return linksWork;
     }
     void ProgressStarted(std::size_t count) override {
-        calls.push_back("progress " + std::to_string(count));
+        Record("progress " + std::to_string(count));
+        if (onProgressStarted)
+            onProgressStarted();
     }
     void ProgressAt(std::size_t position) override {
-        calls.push_back("at " + std::to_string(position));
+        Record("at " + std::to_string(position));
+        if (onProgressAt)
+            onProgressAt();
     }
-    void ProgressEnded() override { calls.push_back("progress ended"); }
+    void CancelDisabled() override {
+        Record("cancel disabled");
+        if (onCancelDisabled)
+            onCancelDisabled();
+    }
+    void RunEnded() override { Record("run ended"); }
+    void ProgressEnded() override { Record("progress ended"); }
+    void Post(std::function<void()> event) override {
+        {
+            std::lock_guard lock(postedLock_);
+            posted_.push_back(std::move(event));
+        }
+        postedWake_.notify_one();
+    }
     bool ShowPreview(const PreviewPlan& plan, const std::string& note) override {
-        calls.push_back("preview");
+        Record("preview");
         previewSvg = plan.Svg();
         previewNote = note;
         previewPlan = plan;
         return convertFromPreview;
     }
-    void CloseWindow() override { calls.push_back("close"); }
+    void CloseWindow() override { Record("close"); }
 
-    // The calls that start with `prefix`, in order.
+    // The calls that start with `prefix`, in order, and all the others.
     std::vector<std::string> Only(const std::string& prefix) const {
         std::vector<std::string> found;
         for (const std::string& call : calls)
@@ -75,6 +112,36 @@ struct RecordingView : MainFormView {
                 found.push_back(call);
         return found;
     }
+    std::vector<std::string> Without(const std::string& prefix) const {
+        std::vector<std::string> found;
+        for (const std::string& call : calls)
+            if (call.rfind(prefix, 0) != 0)
+                found.push_back(call);
+        return found;
+    }
+
+    // Runs the posted events in order, waiting for each, until the form's run has ended.
+    void RunUntilEnded(const MainForm& form) {
+        while (form.Running()) {
+            std::function<void()> event;
+            {
+                std::unique_lock lock(postedLock_);
+                if (!postedWake_.wait_for(lock, std::chrono::minutes(1),
+                                          [this] { return !posted_.empty(); })) {
+                    ADD_FAILURE() << "the run posted nothing for a minute";
+                    return;
+                }
+                event = std::move(posted_.front());
+                posted_.pop_front();
+            }
+            event();
+        }
+    }
+
+  private:
+    std::mutex postedLock_;
+    std::condition_variable postedWake_;
+    std::deque<std::function<void()>> posted_;
 };
 
 class FormTest : public ::testing::Test {
@@ -193,12 +260,17 @@ TEST_F(FormTest, ARunShowsItsProgressAndItsClosingMessageAndCanBeUndone) {
     view_.choices = {{a, missing}};
     view_.calls.clear();
     form_.ConvertClicked();
-    EXPECT_EQ(view_.calls, (std::vector<std::string>{
-                               "choose", "progress 2", "at 1", "at 2",
-                               "message Операция преобразования успешно выполнена для 1 фйлов\n\n"
-                               "Не преобразованы:\n" +
-                                   missing + " — пропущен: файл не существует",
-                               "progress ended"}));
+    view_.RunUntilEnded(form_);
+    // "Отмена" is disabled once the files are being replaced.
+    EXPECT_EQ(view_.Without("at "),
+              (std::vector<std::string>{
+                  "choose", "progress 2", "cancel disabled", "run ended",
+                  "message Операция преобразования успешно выполнена для 1 фйлов\n\n"
+                  "Не преобразованы:\n" +
+                      missing + " — пропущен: файл не существует",
+                  "progress ended"}));
+    ASSERT_FALSE(view_.Only("at ").empty());
+    EXPECT_EQ(view_.Only("at ").back(), "at 2");
     EXPECT_EQ(TempDir::Read(a), "  (1001.2,2) (0,0) Label \"a\"\r\n");
 
     // The run was recorded with the window's words, and is undone once confirmed.
@@ -223,6 +295,7 @@ TEST_F(FormTest, AFailedRunChangesNoFileAndLeavesTheProgressWindowUp) {
     Type(Field::ReducedStationX, "1000");
     view_.calls.clear();
     form_.ConvertFiles({a, b});
+    view_.RunUntilEnded(form_);
     ASSERT_FALSE(view_.calls.empty());
     // A message that ends in ')' gets no full stop.
     EXPECT_EQ(view_.calls.back(),
@@ -237,6 +310,7 @@ TEST_F(FormTest, AFailedRunChangesNoFileAndLeavesTheProgressWindowUp) {
     MainForm form(view, '.', unwritable);
     form.FieldEdited(Field::ReducedStationX, "1000");
     form.ConvertFiles({a});
+    view.RunUntilEnded(form);
     EXPECT_EQ(TempDir::Read(a), "  (1,2) (0,0)\n");
     ASSERT_FALSE(view.calls.empty());
     EXPECT_EQ(view.calls.back().rfind("error Cannot write the undo journal: ", 0), 0u)
@@ -246,6 +320,81 @@ TEST_F(FormTest, AFailedRunChangesNoFileAndLeavesTheProgressWindowUp) {
     view_.calls.clear();
     form_.ConvertClicked();
     EXPECT_EQ(view_.calls, std::vector<std::string>{"choose"});
+}
+
+TEST_F(FormTest, ARunWorksOnAThreadOfItsOwnAndTheViewHearsOfItOnItsOwnThread) {
+    Type(Field::ReducedStationX, "1000");
+    std::vector<std::string> paths;
+    for (int i = 0; i < 200; ++i)
+        paths.push_back(dir_.Write("T" + std::to_string(i) + ".TAB", "  (1,2) (0,0)\n"));
+    view_.calls.clear();
+    form_.ConvertFiles(paths);
+    // Back before the run's end is shown: the window's events have not been run yet.
+    EXPECT_TRUE(form_.Running());
+    EXPECT_EQ(view_.calls, std::vector<std::string>{"progress 200"});
+
+    // Meanwhile the commands that start a run, undo one or close the window do nothing.
+    view_.choices = {{paths[0]}};
+    form_.ConvertClicked();
+    form_.ConvertFiles({paths[0]});
+    form_.PreviewClicked();
+    form_.UndoClicked();
+    form_.ExitClicked();
+    EXPECT_EQ(view_.calls, std::vector<std::string>{"progress 200"});
+
+    view_.RunUntilEnded(form_);
+    EXPECT_EQ(view_.callsOffThread, 0);
+    const std::vector<std::string> at = view_.Only("at ");
+    ASSERT_FALSE(at.empty());
+    EXPECT_EQ(at.back(), "at 200");
+    for (std::size_t i = 1; i < at.size(); ++i)
+        EXPECT_LT(std::stoi(at[i - 1].substr(3)), std::stoi(at[i].substr(3)));
+    EXPECT_EQ(view_.calls.back(), "progress ended");
+    EXPECT_EQ(TempDir::Read(paths[199]), "  (1001,2) (0,0)\r\n");
+    EXPECT_EQ(journal_.Runs().size(), 1u);
+    // The next run is taken.
+    form_.ConvertClicked();
+    EXPECT_TRUE(form_.Running());
+    view_.RunUntilEnded(form_);
+    EXPECT_EQ(TempDir::Read(paths[0]), "  (2001,2) (0,0)\r\n");
+}
+
+TEST_F(FormTest, CancelBeforeTheFilesAreReplacedChangesNothingAndRecordsNothing) {
+    Type(Field::ReducedStationX, "1000");
+    const std::string a = dir_.Write("A.TAB", "  (1,2) (0,0)\n");
+    const std::string b = dir_.Write("B.TAB", "  (3,4) (0,0)\n");
+    // Pressed as soon as the progress window is up, before the run's thread has begun.
+    view_.onProgressStarted = [this] { form_.CancelClicked(); };
+    view_.calls.clear();
+    form_.ConvertFiles({a, b});
+    view_.RunUntilEnded(form_);
+    EXPECT_EQ(view_.Without("at "),
+              (std::vector<std::string>{"progress 2", "cancel disabled", "run ended",
+                                        "message Преобразование отменено, файлы не изменены",
+                                        "progress ended"}));
+    EXPECT_EQ(TempDir::Read(a), "  (1,2) (0,0)\n");
+    EXPECT_EQ(TempDir::Read(b), "  (3,4) (0,0)\n");
+    EXPECT_TRUE(journal_.Runs().empty());
+    // "Отмена" with no run does nothing.
+    form_.CancelClicked();
+    EXPECT_EQ(view_.calls.back(), "progress ended");
+}
+
+TEST_F(FormTest, CancelOnceTheFilesAreBeingReplacedLetsTheRunFinish) {
+    Type(Field::ReducedStationX, "1000");
+    const std::string a = dir_.Write("A.TAB", "  (1,2) (0,0)\n");
+    // The button is disabled only once the run is past its last chance to be called off; a press
+    // that comes then anyway changes nothing.
+    view_.onCancelDisabled = [this] { form_.CancelClicked(); };
+    view_.calls.clear();
+    form_.ConvertFiles({a});
+    view_.RunUntilEnded(form_);
+    EXPECT_EQ(view_.Only("cancel disabled").size(), 1u);
+    EXPECT_EQ(
+        view_.Only("message"),
+        std::vector<std::string>{"message Операция преобразования успешно выполнена для 1 фйлов"});
+    EXPECT_EQ(TempDir::Read(a), "  (1001,2) (0,0)\r\n");
+    EXPECT_EQ(journal_.Runs().size(), 1u);
 }
 
 TEST_F(FormTest, ThePreviewConvertsOnlyWhenAskedTo) {
@@ -263,6 +412,7 @@ TEST_F(FormTest, ThePreviewConvertsOnlyWhenAskedTo) {
     view_.convertFromPreview = true;
     view_.choices = {{a}};
     form_.PreviewClicked();
+    view_.RunUntilEnded(form_);
     EXPECT_EQ(TempDir::Read(a), "  (1001,2) (0,0)\r\n  (1005,2) (1,0)\r\n");
 }
 
@@ -272,6 +422,7 @@ TEST_F(FormTest, AFittedKeyHoldsUntilTheUserTypesAField) {
     EXPECT_TRUE(form_.FittedKeyActive());
     const std::string a = dir_.Write("A.TAB", "  (150,250) (0,0)\n");
     form_.ConvertFiles({a});
+    view_.RunUntilEnded(form_);
     EXPECT_EQ(TempDir::Read(a), "  (750,2150) (0,0)\r\n");
 
     // A recalculation that writes an angle field is no typing.

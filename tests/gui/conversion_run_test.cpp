@@ -4,10 +4,13 @@
 #include <QFileDialog>
 #include <QMimeData>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QTimer>
 #include <QUrl>
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <set>
 
 #include "../temp_dir.h"
 #include "journal/journal.h"
@@ -62,7 +65,21 @@ class ConversionRun : public WindowTest {
             return list;
         });
     }
-    void Convert() const { QTest::mouseClick(Find("SpeedButton2"), Qt::LeftButton); }
+    // Clicks the convert button and waits for the run to end.
+    void Convert() const {
+        QTest::mouseClick(Find("SpeedButton2"), Qt::LeftButton);
+        WaitForRun();
+    }
+
+    // The gauge went from 0 % up to `last`, each text shown once, in order.
+    void ExpectGaugeRoseTo(const QString& last) const {
+        ASSERT_FALSE(gauge.empty());
+        EXPECT_EQ(gauge.front(), "0%");
+        EXPECT_EQ(gauge.back(), last);
+        for (std::size_t i = 1; i < gauge.size(); ++i)
+            EXPECT_LT(gauge[i - 1].chopped(1).toInt(), gauge[i].chopped(1).toInt())
+                << gauge[i - 1].toStdString() << " before " << gauge[i].toStdString();
+    }
 
     TempDir dir;
     TempDir state;
@@ -80,7 +97,7 @@ TEST_F(ConversionRun, ThreeFilesWithASkippedOne) {
     Convert();
 
     EXPECT_EQ(greed_->PBar->maximum(), 3);
-    EXPECT_EQ(gauge, (std::vector<QString>{"0%", "33%", "66%", "100%"}));
+    ExpectGaugeRoseTo("100%");
     EXPECT_EQ(TempDir::Read(a), kShifted);
     EXPECT_EQ(TempDir::Read(plan), kTab);
     EXPECT_EQ(TempDir::Read(c), kShifted);
@@ -244,13 +261,18 @@ TEST_F(ConversionRun, FilesDroppedOnTheWindowRunAsIfChosen) {
     });
     // On the window itself and on an entry field, which would otherwise take the text.
     EXPECT_TRUE(DropOn(main_.get(), {FileUrl(a), FileUrl(plan)}));
+    WaitForRun();
     EXPECT_TRUE(DropOn(Field("LX1"), {FileUrl(b)}));
+    WaitForRun();
 
     EXPECT_EQ(TempDir::Read(a), kShifted);
     EXPECT_EQ(TempDir::Read(plan), kTab);
     EXPECT_EQ(TempDir::Read(b), kShifted);
     EXPECT_EQ(Field("LX1")->text(), "100");
-    EXPECT_EQ(gauge, (std::vector<QString>{"0%", "50%", "100%", "0%", "100%"}));
+    // Each run's gauge starts at 0.
+    EXPECT_EQ(std::count(gauge.begin(), gauge.end(), "0%"), 2);
+    EXPECT_EQ(std::count(gauge.begin(), gauge.end(), "100%"), 2);
+    EXPECT_EQ(gauge.back(), "100%");
     ASSERT_EQ(sink_->boxes.size(), 2u);
     EXPECT_TRUE(sink_->boxes[0].text.startsWith(
         "Операция преобразования успешно выполнена для 1 фйлов\n\nНе преобразованы:\n" +
@@ -266,6 +288,7 @@ TEST_F(ConversionRun, WorldFilesAndAuxiliaryFilesAreDroppedWithTheTables) {
                                       "<PAMDataset><GCPList><GCP X=\"150\" Y=\"250\"/>"
                                       "<GCP X=\"7519.6\" Y=\"1522.3\"/></GCPList></PAMDataset>");
     EXPECT_TRUE(DropOn(main_.get(), {FileUrl(a), FileUrl(tfw), FileUrl(aux)}));
+    WaitForRun();
     EXPECT_EQ(TempDir::Read(a), kShifted);
     EXPECT_EQ(TempDir::Read(tfw), "1\n0\n0\n-1\n1150\n2250\n");
     EXPECT_EQ(TempDir::Read(aux),
@@ -313,4 +336,133 @@ TEST_F(ConversionRun, ARunIsRecordedAndTheMenuUndoesIt) {
     EXPECT_TRUE(sink_->boxes[0].text.endsWith("знаков 0\nФайлов: 1"));
     EXPECT_EQ(sink_->boxes[2].text, "Восстановлено файлов: 1 из 1.");
     EXPECT_TRUE(sink_->Errors().empty());
+}
+
+namespace {
+
+// `count` small tables in `dir`, each of them kTab.
+std::vector<std::string> ManyTables(const TempDir& dir, int count) {
+    std::vector<std::string> paths;
+    paths.reserve(count);
+    for (int i = 0; i < count; ++i)
+        paths.push_back(dir.Write("T" + std::to_string(i) + ".TAB", kTab));
+    return paths;
+}
+
+// How many of `paths` no longer hold kTab.
+int Changed(const std::vector<std::string>& paths) {
+    int changed = 0;
+    for (const std::string& path : paths)
+        changed += TempDir::Read(path) != kTab;
+    return changed;
+}
+
+}  // namespace
+
+TEST_F(ConversionRun, ALongRunLeavesTheWindowPaintingAndTakingNoInput) {
+    const std::vector<std::string> paths = ManyTables(dir, 2000);
+    int asked = 0;
+    main_->SetFileChooser([&] {
+        ++asked;
+        QStringList list;
+        for (const std::string& path : paths)
+            list << QString::fromStdString(path);
+        return list;
+    });
+    // A timer of the test's own: it fires while the run works, sees the gauge move, and tries
+    // the main window's keys, buttons and shortcuts, which must not reach it.
+    std::vector<int> seen;
+    QTimer timer;
+    timer.setInterval(1);
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        if (!main_->Form().Running())
+            return;
+        seen.push_back(greed_->PBar->value());
+        if (seen.size() > 1)
+            return;
+        QTest::keyClicks(Field("LX1"), "7");
+        QTest::mouseClick(Find("SpeedButton2"), Qt::LeftButton);
+        QTest::keyClick(Field("LX1"), Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+        QTest::keyClick(Field("LX1"), Qt::Key_O, Qt::ControlModifier);
+    });
+    timer.start();
+    QTest::mouseClick(Find("SpeedButton2"), Qt::LeftButton);
+    EXPECT_TRUE(main_->Form().Running()) << "the click waited for the run";
+    WaitForRun();
+    timer.stop();
+
+    ASSERT_FALSE(seen.empty()) << "the event loop did not turn during the run";
+    EXPECT_GT(std::set<int>(seen.begin(), seen.end()).size(), 1u) << "the gauge did not move";
+    EXPECT_GT(gauge.size(), 10u) << "the gauge was drawn " << gauge.size() << " times";
+    EXPECT_EQ(gauge.back(), "100%");
+    EXPECT_EQ(Changed(paths), 2000);
+    EXPECT_EQ(Field("LX1")->text(), "100");
+    EXPECT_EQ(asked, 1);
+    ASSERT_EQ(sink_->boxes.size(), 1u);
+    EXPECT_EQ(sink_->boxes[0].text, "Операция преобразования успешно выполнена для 2000 фйлов");
+    EXPECT_EQ(Journal().Runs().size(), 1u);
+    EXPECT_FALSE(greed_->isVisible());
+    // The window takes input again.
+    Type("LX1", "150");
+    EXPECT_EQ(Field("LX1")->text(), "150");
+}
+
+TEST_F(ConversionRun, OtmenaBeforeTheFirstReplacementLeavesEveryFileAndRecordsNothing) {
+    const std::vector<std::string> paths = ManyTables(dir, 2000);
+    Choose(paths);
+    auto* cancel = greed_->findChild<QPushButton*>("ProgressCancel");
+    ASSERT_NE(cancel, nullptr);
+    EXPECT_EQ(cancel->text(), "Отмена");
+    EXPECT_FALSE(cancel->isEnabled()) << "no run works";
+    // Pressed as soon as the gauge moves.
+    bool pressed = false;
+    QObject context;
+    QObject::connect(greed_->PBar, &QProgressBar::valueChanged, &context, [&](int value) {
+        if (value == 0 || pressed)
+            return;
+        pressed = true;
+        EXPECT_TRUE(cancel->isEnabled());
+        QTest::mouseClick(cancel, Qt::LeftButton);
+        EXPECT_FALSE(cancel->isEnabled()) << "pressed once";
+    });
+    Convert();
+
+    EXPECT_TRUE(pressed);
+    EXPECT_EQ(Changed(paths), 0);
+    // Neither a temporary file nor an entry in the journal is left.
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()),
+                            std::filesystem::directory_iterator()),
+              2000);
+    EXPECT_TRUE(Journal().Runs().empty());
+    ASSERT_EQ(sink_->boxes.size(), 1u);
+    EXPECT_FALSE(sink_->boxes[0].error);
+    EXPECT_EQ(sink_->boxes[0].text, "Преобразование отменено, файлы не изменены");
+    EXPECT_FALSE(greed_->isVisible());
+    EXPECT_FALSE(cancel->isEnabled());
+}
+
+TEST_F(ConversionRun, TheMenuCommandsKeysWorkWithTheFocusInAField) {
+    const std::string a = dir.Write("A.TAB", kTab);
+    Choose({a});
+    Convert();
+    ASSERT_EQ(TempDir::Read(a), kShifted);
+    sink_->boxes.clear();
+    sink_->answer = true;
+    // The progress window has gone and the main window is active again.
+    main_->activateWindow();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return QApplication::activeWindow() == main_.get(); }));
+
+    // Ctrl+Shift+Z, which a field would take for its redo, undoes the last run.
+    Field("LX1")->setFocus();
+    QTest::keyClick(Field("LX1"), Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(TempDir::Read(a), kTab);
+    ASSERT_EQ(sink_->boxes.size(), 2u);
+    EXPECT_EQ(sink_->boxes[1].text, "Восстановлено файлов: 1 из 1.");
+    EXPECT_EQ(Field("LX1")->text(), "100");
+
+    // So from the note at the top; with nothing left to undo, the window says so.
+    Find("Memo1")->setFocus();
+    QTest::keyClick(Find("Memo1"), Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    ASSERT_EQ(sink_->boxes.size(), 3u);
+    EXPECT_EQ(sink_->boxes[2].text, "Нет преобразований для отмены.");
 }

@@ -103,6 +103,7 @@ TEST_F(FitDialogTest, ApplyingSwitchesTheKeyAndTypingSwitchesBack) {
 
     const std::string tab = dir.Write("A.TAB", "  (150,250) (0,0)\n");
     main_->ConvertFiles({QString::fromStdString(tab)});
+    WaitForRun();
     EXPECT_EQ(TempDir::Read(tab), "  (750,2150) (0,0)\r\n");
 
     Type("EX1", "10");
@@ -110,5 +111,6 @@ TEST_F(FitDialogTest, ApplyingSwitchesTheKeyAndTypingSwitchesBack) {
     EXPECT_EQ(Shown("KeyLabel"), QStringLiteral("Ключ по двум точкам"));
     dir.Write("A.TAB", "  (150,250) (0,0)\n");
     main_->ConvertFiles({QString::fromStdString(tab)});
+    WaitForRun();
     EXPECT_EQ(TempDir::Read(tab), "  (160,250) (0,0)\r\n");  // X shifted by 10 - 0
 }

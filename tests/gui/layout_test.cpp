@@ -3,11 +3,16 @@
 #include <QGuiApplication>
 #include <QPlainTextEdit>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QScreen>
 #include <QTextEdit>
 #include <QToolButton>
 #include <QUrl>
 
+#include <set>
+
+#include "form/window_layout.h"
+#include "ui/layout_controls.h"
 #include "ui/status_bar.h"
 #include "window_fixture.h"
 
@@ -117,6 +122,26 @@ TEST_F(WindowTest, EveryControlStandsWhereTheFormPutsIt) {
     EXPECT_EQ(Shown("Label20").front().unicode(), 0x0425);
 }
 
+TEST_F(WindowTest, TheControlsAreMadeFromTheFormsLayoutTable) {
+    // The table holds the controls above and no other, each where it stands above.
+    std::set<std::string> held;
+    for (const Placement& row : kLayout)
+        held.insert(row.name);
+    EXPECT_EQ(held.size(), std::size(kMainLayout));
+    for (const LayoutControl& row : kMainLayout) {
+        EXPECT_EQ(held.count(row.name), 1u) << row.name;
+        const QWidget* control = Find(row.name);
+        if (!control)
+            continue;
+        EXPECT_EQ(control->parentWidget()->objectName(), row.within ? row.within : "Client")
+            << row.name;
+        EXPECT_EQ(control->geometry(), PlaceInParent(kMainLayout, row, 601, 373)) << row.name;
+        if (row.text) {
+            EXPECT_EQ(TextOf(control), QString::fromUtf8(row.text)) << row.name;
+        }
+    }
+}
+
 TEST_F(WindowTest, WindowAndControlSettings) {
     EXPECT_EQ(main_->objectName(), "Main");
     EXPECT_EQ(main_->windowTitle(),
@@ -218,12 +243,16 @@ TEST_F(WindowTest, ControlsOnAnEdgeFollowTheClientWidth) {
 TEST_F(WindowTest, ProgressWindowSettings) {
     EXPECT_EQ(greed_->objectName(), "Greed");
     EXPECT_EQ(greed_->windowTitle(), "Градусник процесса");
-    EXPECT_EQ(greed_->size(), QSize(374, 33));
+    EXPECT_EQ(greed_->size(), QSize(374, 68));
     EXPECT_EQ(greed_->minimumSize(), greed_->maximumSize());
     EXPECT_EQ(greed_->PBar->objectName(), "PBar");
     EXPECT_EQ(greed_->PSubBar->objectName(), "PSubBar");
     EXPECT_EQ(greed_->PBar->geometry(), QRect(0, 0, 374, 16));
     EXPECT_EQ(greed_->PSubBar->geometry(), QRect(0, 17, 374, 16));
+    EXPECT_EQ(greed_->ProgressCancel->objectName(), "ProgressCancel");
+    EXPECT_EQ(greed_->ProgressCancel->geometry(), QRect(150, 39, 75, 23));
+    EXPECT_EQ(greed_->ProgressCancel->text(), "Отмена");
+    EXPECT_FALSE(greed_->ProgressCancel->isEnabled()) << "no run works";
     for (QProgressBar* gauge : {greed_->PBar, greed_->PSubBar}) {
         EXPECT_EQ(gauge->minimum(), 0);
         EXPECT_EQ(gauge->maximum(), 100);
@@ -238,7 +267,7 @@ TEST_F(WindowTest, ProgressWindowSettings) {
     EXPECT_EQ(greed_->PBar->value(), 0);
     EXPECT_EQ(greed_->PSubBar->value(), 0);
     const QRect screen = greed_->screen()->availableGeometry();
-    EXPECT_EQ(greed_->pos(), screen.center() - QPoint(374 / 2, 33 / 2));
+    EXPECT_EQ(greed_->pos(), screen.center() - QPoint(374 / 2, 68 / 2));
     greed_->PBar->setValue(40);
     greed_->ShowCentred();
     EXPECT_EQ(greed_->PBar->value(), 40);

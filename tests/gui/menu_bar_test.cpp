@@ -102,6 +102,7 @@ TEST_F(MenuBar, ThePreviewConvertsExactlyTheFilesShownWhenAsked) {
                          QStringLiteral(" — по имени не таблица .TAB, не файл привязки и не .aux.xml"));
 
     PreviewAndPress("PreviewConvert");
+    WaitForRun();
     EXPECT_EQ(TempDir::Read(a), "  (1150,250) (0,0) A\r\n  (1160,250) (1,0) B\r\n");
     ASSERT_FALSE(sink_->boxes.empty());
     EXPECT_TRUE(sink_->boxes.back().text.startsWith(

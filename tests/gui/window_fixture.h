@@ -99,6 +99,12 @@ class WindowTest : public ::testing::Test {
     }
 
     QLineEdit* Field(const char* name) const { return Find<QLineEdit>(name); }
+
+    // Turns the event loop until the run that works has ended and its message is shown.
+    void WaitForRun() const {
+        EXPECT_TRUE(QTest::qWaitFor([this] { return !main_->Form().Running(); }, 300'000))
+            << "the run did not end";
+    }
     // The client area, where the controls stand.
     QWidget* Client() const { return Find("Client"); }
 

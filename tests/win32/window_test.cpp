@@ -11,10 +11,13 @@
 #include <cstdint>
 #include <cstdlib>
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "files/win32_text.h"
+#include "form/window_layout.h"
+#include "journal/journal.h"
 #include "win32/control_ids.h"
 #include "win32/main_window.h"
 #include "win32/preview_window.h"
@@ -72,6 +75,32 @@ class WindowTest : public ::testing::Test {
     }
     std::string Row(const char* a, const char* b, const char* c, const char* d) const {
         return Read(a) + " " + Read(b) + " " + Read(c) + " " + Read(d);
+    }
+    HWND Progress(const char* name) const {
+        HWND control = GetDlgItem(ProgressWindowOf(main_), ControlId(name));
+        EXPECT_NE(control, nullptr) << name;
+        return control;
+    }
+    int Gauge() const { return static_cast<int>(SendMessageW(Progress("PBar"), PBM_GETPOS, 0, 0)); }
+
+    // Turns the event loop while a run works (the main window takes no input then), calling
+    // `each` after every message; true once the run has ended, false after five minutes.
+    bool WaitForRun(const std::function<void(const MSG&)>& each = {}) {
+        const ULONGLONG end = GetTickCount64() + 300'000;
+        while (!IsWindowEnabled(main_)) {
+            if (GetTickCount64() > end)
+                return false;
+            MSG message;
+            if (!PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+                MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_ALLINPUT);
+                continue;
+            }
+            TranslateMessage(&message);
+            DispatchMessageW(&message);
+            if (each)
+                each(message);
+        }
+        return true;
     }
 
     HWND main_ = nullptr;
@@ -133,6 +162,45 @@ TEST_F(WindowTest, OpensWithItsCaptionLayoutAndZeros) {
     EXPECT_FALSE(IsWindowVisible(ProgressWindowOf(main_)));
 }
 
+TEST_F(WindowTest, EveryControlStandsWhereTheLayoutTablePutsIt) {
+    POINT origin{0, 0};
+    ClientToScreen(main_, &origin);
+    for (const LayoutControl& row : kMainLayout) {
+        // The buttons stand straight in the client area; the status bar places itself.
+        if (row.kind == ControlKind::ButtonPanel || row.kind == ControlKind::HiddenMemo ||
+            row.kind == ControlKind::StatusBar)
+            continue;
+        RECT place{};
+        GetWindowRect(Control(row.name), &place);
+        // The note's one line is drawn 4 pixels lower, in the middle of its band.
+        const int inset = row.kind == ControlKind::Note ? 4 : 0;
+        EXPECT_EQ(place.left - origin.x, row.place.left) << row.name;
+        EXPECT_EQ(place.top - origin.y, row.place.top + inset) << row.name;
+        EXPECT_EQ(place.right - place.left, row.place.width) << row.name;
+        EXPECT_EQ(place.bottom - place.top, row.place.height - inset) << row.name;
+        if (row.text) {
+            EXPECT_EQ(Read(row.name), row.text) << row.name;
+        }
+    }
+
+    HWND progress = ProgressWindowOf(main_);
+    RECT client{};
+    GetClientRect(progress, &client);
+    EXPECT_EQ(client.right, 374);
+    EXPECT_EQ(client.bottom, 68);
+    for (const LayoutControl& row : kProgressLayout) {
+        RECT place{};
+        GetWindowRect(Progress(row.name), &place);
+        MapWindowPoints(nullptr, progress, reinterpret_cast<POINT*>(&place), 2);
+        EXPECT_EQ(place.left, row.place.left) << row.name;
+        EXPECT_EQ(place.top, row.place.top) << row.name;
+        EXPECT_EQ(place.right - place.left, row.place.width) << row.name;
+        EXPECT_EQ(place.bottom - place.top, row.place.height) << row.name;
+    }
+    EXPECT_EQ(TextOf(Progress("ProgressCancel")), L"Отмена");
+    EXPECT_FALSE(IsWindowEnabled(Progress("ProgressCancel"))) << "no run works";
+}
+
 TEST_F(WindowTest, WorkedExampleShowsTheAngles) {
     Type("LX2", "3");
     Type("LY2", "4");
@@ -178,6 +246,7 @@ TEST_F(WindowTest, ConversionRunWithChosenFiles) {
     Type("EY1", "2200");
     seen_.files = {table, text};
     SendMessageW(Control("SpeedButton2"), BM_CLICK, 0, 0);
+    ASSERT_TRUE(WaitForRun());
 
     ASSERT_EQ(seen_.messages.size(), 1u);
     EXPECT_FALSE(seen_.errors[0]);
@@ -322,6 +391,7 @@ TEST_F(WindowTest, ThePreviewWindowShowsThePictureAndConvertsOnlyWhenAsked) {
     // "Преобразовать" converts the files shown, as the convert button would.
     button = "PreviewConvert";
     SendMessageW(main_, WM_COMMAND, MAKEWPARAM(ControlId("PreviewCommand"), 0), 0);
+    ASSERT_TRUE(WaitForRun());
     EXPECT_EQ(shows, 3);
     ASSERT_EQ(seen_.messages.size(), 1u);
     EXPECT_EQ(Utf8(seen_.messages[0]).rfind("Операция преобразования успешно выполнена для 1 ", 0),
@@ -387,4 +457,114 @@ TEST(PreviewPicture, GreyWhereThePointsAreAndBlueWhereTheRunPutsThem) {
     ASSERT_GT(grey, 100);
     ASSERT_GT(blue, 100);
     EXPECT_GT(blueX / blue, greyX / grey + 100) << "after lies to the right of before";
+}
+
+namespace {
+
+// A folder of small tables made for one test, and removed with it.
+struct ManyTables {
+    static constexpr char kText[] = "  (100,200) (0,0) Label \"1\"\n";
+    std::string folder;
+    std::vector<std::string> paths;
+
+    explicit ManyTables(int count) {
+        wchar_t temp[MAX_PATH + 1];
+        GetTempPathW(MAX_PATH + 1, temp);
+        folder = Utf8(temp) + "Много " + std::to_string(GetCurrentProcessId()) + " " +
+                 std::to_string(GetTickCount64());
+        CreateDirectoryW(Utf16(folder).c_str(), nullptr);
+        for (int i = 0; i < count; ++i) {
+            paths.push_back(folder + "\\T" + std::to_string(i) + ".TAB");
+            WriteFileText(paths.back(), kText);
+        }
+    }
+    ~ManyTables() {
+        for (const std::string& name : Entries())
+            DeleteFileW(Utf16(folder + "\\" + name).c_str());
+        RemoveDirectoryW(Utf16(folder).c_str());
+    }
+
+    // The names in the folder.
+    std::vector<std::string> Entries() const {
+        std::vector<std::string> names;
+        WIN32_FIND_DATAW found;
+        HANDLE search = FindFirstFileW(Utf16(folder + "\\*").c_str(), &found);
+        if (search == INVALID_HANDLE_VALUE)
+            return names;
+        do {
+            const std::wstring name = found.cFileName;
+            if (name != L"." && name != L"..")
+                names.push_back(Utf8(name));
+        } while (FindNextFileW(search, &found));
+        FindClose(search);
+        return names;
+    }
+    // How many of the tables no longer hold kText.
+    int Changed() const {
+        int changed = 0;
+        for (const std::string& path : paths)
+            changed += ReadFileText(path) != kText;
+        return changed;
+    }
+};
+
+}  // namespace
+
+TEST_F(WindowTest, ALongRunLeavesTheWindowPaintingAndTakingNoInput) {
+    ManyTables tables(300);
+    Type("LX1", "100");
+    Type("LY1", "200");
+    Type("EX1", "1100");
+    Type("EY1", "2200");
+    seen_.files = tables.paths;
+    const std::size_t runs = Journal().Runs().size();
+    SendMessageW(Control("SpeedButton2"), BM_CLICK, 0, 0);
+    EXPECT_FALSE(IsWindowEnabled(main_)) << "the click waited for the run, or let input in";
+    // A timer of the test's own fires while the run works, and sees the gauge move.
+    const UINT_PTR timer = SetTimer(nullptr, 0, 1, nullptr);
+    std::vector<int> seen;
+    ASSERT_TRUE(WaitForRun([&](const MSG& message) {
+        if (message.message == WM_TIMER && message.hwnd == nullptr && !IsWindowEnabled(main_))
+            seen.push_back(Gauge());
+    }));
+    KillTimer(nullptr, timer);
+
+    ASSERT_FALSE(seen.empty()) << "the event loop did not turn during the run";
+    EXPECT_GT(std::set<int>(seen.begin(), seen.end()).size(), 1u) << "the gauge did not move";
+    EXPECT_EQ(Gauge(), 300);
+    EXPECT_EQ(tables.Changed(), 300);
+    ASSERT_EQ(seen_.messages.size(), 1u);
+    EXPECT_EQ(Utf8(seen_.messages[0]), "Операция преобразования успешно выполнена для 300 фйлов");
+    EXPECT_EQ(Journal().Runs().size(), runs + 1);
+    EXPECT_FALSE(IsWindowVisible(ProgressWindowOf(main_)));
+}
+
+TEST_F(WindowTest, OtmenaBeforeTheFirstReplacementLeavesEveryFileAndRecordsNothing) {
+    ManyTables tables(300);
+    Type("EX1", "1000");
+    seen_.files = tables.paths;
+    const std::size_t runs = Journal().Runs().size();
+    HWND cancel = Progress("ProgressCancel");
+    SendMessageW(Control("SpeedButton2"), BM_CLICK, 0, 0);
+    // Pressed as soon as the gauge moves.
+    bool pressed = false;
+    ASSERT_TRUE(WaitForRun([&](const MSG&) {
+        if (pressed || Gauge() == 0)
+            return;
+        pressed = true;
+        EXPECT_TRUE(IsWindowEnabled(cancel));
+        SendMessageW(cancel, BM_CLICK, 0, 0);
+        EXPECT_FALSE(IsWindowEnabled(cancel)) << "pressed once";
+    }));
+
+    EXPECT_TRUE(pressed);
+    EXPECT_EQ(tables.Changed(), 0);
+    // Neither a temporary file nor an entry in the journal is left.
+    EXPECT_EQ(tables.Entries().size(), 300u);
+    EXPECT_EQ(Journal().Runs().size(), runs);
+    ASSERT_EQ(seen_.messages.size(), 1u);
+    EXPECT_FALSE(seen_.errors[0]);
+    EXPECT_EQ(Utf8(seen_.messages[0]), "Преобразование отменено, файлы не изменены");
+    EXPECT_FALSE(IsWindowVisible(ProgressWindowOf(main_)));
+    EXPECT_FALSE(IsWindowEnabled(cancel));
 }
