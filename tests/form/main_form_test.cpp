@@ -465,6 +465,7 @@ TEST_F(FormTest, ThePreviewDrawsWithTheActiveKeyAsTheRunConvertsWithIt) {
     }
     // What was drawn is what the run then writes.
     form_.ConvertFiles({a, w});
+    view_.RunUntilEnded(form_);
     EXPECT_EQ(TempDir::Read(a), "  (750,2150) (0,0)\r\n");
     EXPECT_EQ(TempDir::Read(w), "0\n1\n1\n0\n750\n2150\n");
 }

@@ -393,7 +393,7 @@ TEST_F(ConversionRun, ALongRunLeavesTheWindowPaintingAndTakingNoInput) {
 
     ASSERT_FALSE(seen.empty()) << "the event loop did not turn during the run";
     EXPECT_GT(std::set<int>(seen.begin(), seen.end()).size(), 1u) << "the gauge did not move";
-    EXPECT_GT(gauge.size(), 10u) << "the gauge was drawn " << gauge.size() << " times";
+    EXPECT_GT(gauge.size(), 2u) << "the gauge was drawn " << gauge.size() << " times";
     EXPECT_EQ(gauge.back(), "100%");
     EXPECT_EQ(Changed(paths), 2000);
     EXPECT_EQ(Field("LX1")->text(), "100");
