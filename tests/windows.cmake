@@ -11,18 +11,19 @@ function(tabtransform_windows_test name)
 endfunction()
 
 tabtransform_windows_test(core_tests
-  SOURCES numeric_text_test.cpp transform_test.cpp recalculation_test.cpp
+  SOURCES core/numeric_text_test.cpp core/transform_test.cpp core/recalculation_test.cpp
+          core/utf8_test.cpp
   LIBRARIES tt_core)
 
 # The differential tests: every fast path of the core against its plain reference.
 tabtransform_windows_test(fast_path_tests
-  SOURCES unit/exact_decimal_test.cpp unit/decimal_bits_test.cpp unit/nearest_whole_test.cpp
-          unit/parse_coordinate_test.cpp
+  SOURCES core/exact_decimal_test.cpp core/decimal_bits_test.cpp core/nearest_whole_test.cpp
+          core/parse_coordinate_test.cpp
   LIBRARIES tt_core)
 
 # The file layer in Windows terms, and the content digest from the libgcrypt linked in.
 tabtransform_windows_test(file_layer_tests
-  SOURCES win32/file_layer_test.cpp unit/content_hash_test.cpp
+  SOURCES win32/file_layer_test.cpp files/content_hash_test.cpp
   LIBRARIES tt_journal tt_preview)
 
 # The journal of runs, --undo, --runs and --plot.

@@ -19,8 +19,8 @@
 #include <vector>
 
 #include "cli/cli_app.h"
-#include "fault/process.h"
-#include "fault/scratch.h"
+#include "process.h"
+#include "scratch.h"
 #include "temp_dir.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include <filesystem>
 #include <set>
 
-#include "../temp_dir.h"
+#include "temp_dir.h"
 #include "journal/journal.h"
 #include "window_fixture.h"
 

@@ -7,7 +7,7 @@
 #include "core/errors.h"
 #include "core/numeric_text.h"
 
-#include "unit/input_share.h"
+#include "input_share.h"
 
 using namespace tabtransform;
 

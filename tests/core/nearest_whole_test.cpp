@@ -10,7 +10,7 @@
 
 #include "core/extended.h"
 
-#include "unit/input_share.h"
+#include "input_share.h"
 
 using namespace tabtransform;
 

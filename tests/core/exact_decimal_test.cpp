@@ -14,7 +14,7 @@
 
 #include "core/numeric_text.h"
 
-#include "unit/input_share.h"
+#include "input_share.h"
 
 using namespace tabtransform;
 
