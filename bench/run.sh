@@ -196,8 +196,9 @@ run_many_sed() { sed -i 's/Label/Label/' "$work"/many/*.TAB; }
 prepare_many_cat() { restore_many; rm -f "$work/many.cat"; }
 run_many_cat() { cat "$work"/many/*.TAB >"$work/many.cat"; }
 # The same run without each of the run's own threads in turn (TABTRANSFORM_RUN_WITHOUT, see
-# run/conversion_run.h): what each thread gains.
-run_threads=(opener flush closers)
+# run/conversion_run.h): what each thread gains. A thread is kept only where the run takes at
+# least 10 % longer without it.
+run_threads=(closers)
 for thread in "${run_threads[@]}"; do
     eval "prepare_many_no_$thread() { restore_many; }"
     eval "run_many_no_$thread() { TABTRANSFORM_RUN_WITHOUT=$thread \"\$cli\" \"\${ours_args[@]}\" \"\$work\"/many/*.TAB >/dev/null 2>&1; }"

@@ -25,11 +25,9 @@ struct FileOps {
 #else
 // The system calls a file rewrite makes, gathered so that tests can make any of them fail.
 // Each follows the POSIX (or Linux) call of the same name: -1 and errno on failure. A run makes
-// them from several threads: its own; one that opens the chosen files and makes their temporary
-// files ahead of the rewrite, in the run's order (open, fstat, fcntl, mkstemp, and close for
-// files the run ends without); in a long run, one that flushes ahead (open of a folder, syncfs,
-// close); and two that close the old files once replaced (close). The temporary files of a run are opened
-// through `open` with O_TMPFILE, and through `mkstemp` where the file system has no unnamed files.
+// them on its own thread, but for `close` of the old files once replaced, which two closing
+// threads make. The temporary files of a run are opened through `open` with O_TMPFILE, and
+// through `mkstemp` where the file system has no unnamed files.
 struct FileOps {
     int (*open)(const char* path, int flags, mode_t mode);
     ssize_t (*read)(int fd, void* buffer, std::size_t size);

@@ -104,6 +104,9 @@ class InputFile {
     SystemError Read(char* buffer, std::size_t size, std::size_t& got);
     // Up to `size` bytes from `offset` on.
     SystemError ReadAt(char* buffer, std::size_t size, std::uint64_t offset, std::size_t& got);
+    // Closes the file before the destructor would: 0 or the error. What `ops` throws goes
+    // through, and the file counts as closed all the same.
+    SystemError Close();
 
   private:
     const FileOps& ops_;

@@ -99,6 +99,14 @@ InputFile::~InputFile() {
         ops_.close(Fd(handle_));
 }
 
+SystemError InputFile::Close() {
+    if (handle_ < 0)
+        return 0;
+    const int fd = Fd(handle_);
+    handle_ = -1;
+    return ops_.close(fd) == 0 ? 0 : errno;
+}
+
 SystemError InputFile::Open(const std::string& path) {
     const int fd = ops_.open(path.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK, 0);
     if (fd < 0)

@@ -122,6 +122,14 @@ InputFile::~InputFile() {
         CloseHandle(Handle(handle_));
 }
 
+SystemError InputFile::Close() {
+    if (!IsOpen(handle_))
+        return 0;
+    const HANDLE file = Handle(handle_);
+    handle_ = -1;
+    return CloseHandle(file) ? 0 : LastError();
+}
+
 SystemError InputFile::Open(const std::string& path) {
     const HANDLE file = CreateFileW(Utf16(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
                                     OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);

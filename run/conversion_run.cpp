@@ -1,14 +1,18 @@
 #include "run/conversion_run.h"
 
 #include <algorithm>
-#include <condition_variable>
+#include <atomic>
 #include <cstdint>
 #include <cstdlib>
 #include <deque>
+#include <exception>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <semaphore>
+#include <stop_token>
+#include <system_error>
 #include <thread>
 #include <utility>
 
@@ -26,33 +30,16 @@ namespace {
 // Up to this many new files on one file system are flushed one by one, more with one syncfs.
 constexpr std::size_t kFlushOneByOne = 32;
 
-// How many files ahead of the one being rewritten a run opens, and makes temporary files for.
-constexpr std::size_t kOpenAhead = 32;
-
-// Every this many new files, the file system of the last one is brought to disk in the background.
-constexpr std::size_t kFlushEarlyEvery = 1024;
-
 // The old texts a run keeps for its journal, of one file and in all: the journal need not read
 // again what many small files held, while a large file is read again rather than held in memory.
 constexpr std::size_t kKeptOldText = 1u << 20;
 constexpr std::size_t kKeptOldTexts = 8u << 20;
 
-// The run's own threads that a measurement switched off (TABTRANSFORM_RUN_WITHOUT, see
-// conversion_run.h); the run's thread does their work then.
-struct LeftOut {
-    bool opener = false;
-    bool flush = false;
-    bool closers = false;
-};
-
-LeftOut ThreadsLeftOut() {
-    LeftOut out;
+// Whether a measurement switched the closing threads off (TABTRANSFORM_RUN_WITHOUT, see
+// conversion_run.h): the run's thread closes the old files itself then.
+bool WithoutClosers() {
     const char* names = std::getenv("TABTRANSFORM_RUN_WITHOUT");
-    const std::string_view list = names ? names : "";
-    out.opener = list.find("opener") != std::string_view::npos;
-    out.flush = list.find("flush") != std::string_view::npos;
-    out.closers = list.find("closers") != std::string_view::npos;
-    return out;
+    return names != nullptr && std::string_view(names).find("closers") != std::string_view::npos;
 }
 
 std::string CannotOpen(const std::string& path, SystemError error) {
@@ -63,240 +50,112 @@ std::string CannotWrite(const std::string& path, SystemError error) {
     return "Cannot write file \"" + path + "\". " + ErrorText(error);
 }
 
-// Brings a file system to disk on a thread of its own while the run goes on writing new texts, so
-// that the flush before the first replacement finds little left to write. A request made while a
-// flush is under way is dropped. What a flush here achieves is only a head start: its failure is
-// seen again by the flush before the first replacement, which alone decides.
-class EarlyFlush {
-  public:
-    explicit EarlyFlush(const FileOps& ops) : ops_(ops) {}
-    ~EarlyFlush() { Stop(); }
-    EarlyFlush(const EarlyFlush&) = delete;
-    EarlyFlush& operator=(const EarlyFlush&) = delete;
-
-    void Ask(const std::string& folder) {
-        {
-            const std::lock_guard<std::mutex> lock(mutex_);
-            if (busy_ || !folder_.empty() || refused_)
-                return;
-            folder_ = folder;
-        }
-        if (!thread_.joinable())
-            thread_ = std::thread([this] { Work(); });
-        wake_.notify_one();
-    }
-
-    // Waits for a flush under way; no flush starts after.
-    void Stop() {
-        {
-            const std::lock_guard<std::mutex> lock(mutex_);
-            stopping_ = true;
-        }
-        wake_.notify_one();
-        if (thread_.joinable())
-            thread_.join();
-    }
-
-  private:
-    void Work() {
-        std::unique_lock<std::mutex> lock(mutex_);
-        for (;;) {
-            wake_.wait(lock, [this] { return stopping_ || !folder_.empty(); });
-            if (stopping_)
-                return;
-            const std::string folder = std::move(folder_);
-            folder_.clear();
-            busy_ = true;
-            lock.unlock();
-            // A system without syncfs (Windows) is not asked again.
-            const bool refused = SyncFileSystem(folder, ops_) != 0;
-            lock.lock();
-            busy_ = false;
-            refused_ = refused_ || refused;
-        }
-    }
-
-    const FileOps& ops_;
-    std::mutex mutex_;
-    std::condition_variable wake_;
-    std::thread thread_;
-    std::string folder_;  // asked for and not yet begun
-    bool busy_ = false;
-    bool refused_ = false;
-    bool stopping_ = false;
-};
-
 // Closes the old files a run has replaced, on threads of their own: the last close of a replaced
 // file frees its storage, which on many file systems waits for the disk, and the run need not
-// wait with it. Closing the files changes nothing the run promises; the destructor waits until
-// every file given is closed.
-class Closer {
+// wait with it. Closing the files changes nothing the run promises. Something a closing thread
+// throws is kept and thrown on the run's thread by the next Check (one seen only after the last
+// replacement has nothing left to stop, and goes); the threads close the files given before
+// they end all the same. The destructor waits until every file given is closed.
+//   Closers closers(false);
+//   closers.Check();                 // before each replacement
+//   closers.Give(std::move(old));    // after it
+class Closers {
   public:
-    explicit Closer(bool onThisThread) : inline_(onThisThread) {}
-    ~Closer() {
-        {
-            const std::lock_guard<std::mutex> lock(mutex_);
-            stopping_ = true;
-        }
-        wake_.notify_all();
-        for (std::thread& thread : threads_)
-            thread.join();
-    }
-    Closer(const Closer&) = delete;
-    Closer& operator=(const Closer&) = delete;
+    explicit Closers(bool onThisThread) : onThisThread_(onThisThread) {}
+    ~Closers() { Join(); }
+    Closers(const Closers&) = delete;
+    Closers& operator=(const Closers&) = delete;
 
     // Waits while kMostWaiting files wait already: each holds a descriptor.
     void Give(std::unique_ptr<InputFile> file) {
-        if (inline_)
-            return;  // closed here
+        if (threads_.empty() && !onThisThread_)
+            Start();
+        if (onThisThread_) {
+            Close(*file);
+            return;
+        }
+        room_.acquire();
         {
-            std::unique_lock<std::mutex> lock(mutex_);
-            closed_.wait(lock, [this] { return files_.size() < kMostWaiting; });
+            const std::lock_guard<std::mutex> lock(mutex_);
             files_.push_back(std::move(file));
         }
-        if (threads_.empty()) {
-            for (std::size_t i = 0; i < kClosingThreads; ++i)
-                threads_.emplace_back([this] { Work(); });
-        }
-        wake_.notify_one();
+        waiting_.release();
+    }
+
+    // Throws what a closing thread has thrown, if anything.
+    void Check() {
+        if (!failed_.load(std::memory_order_acquire))
+            return;
+        const std::lock_guard<std::mutex> lock(mutex_);
+        std::rethrow_exception(thrown_);
     }
 
   private:
     static constexpr std::size_t kClosingThreads = 2;
-    static constexpr std::size_t kMostWaiting = 256;
+    static constexpr std::ptrdiff_t kMostWaiting = 256;
 
-    void Work() {
-        std::unique_lock<std::mutex> lock(mutex_);
+    // With no thread to spare, the run closes the files itself.
+    void Start() {
+        try {
+            for (std::size_t i = 0; i < kClosingThreads; ++i)
+                threads_.emplace_back([this](std::stop_token stop) { Work(stop); });
+        } catch (const std::system_error&) {
+            onThisThread_ = threads_.empty();
+        }
+    }
+
+    void Work(const std::stop_token& stop) {
         for (;;) {
-            wake_.wait(lock, [this] { return stopping_ || !files_.empty(); });
-            if (files_.empty())
-                return;
-            std::unique_ptr<InputFile> file = std::move(files_.front());
-            files_.pop_front();
-            closed_.notify_one();
-            lock.unlock();
-            file.reset();
-            lock.lock();
-        }
-    }
-
-    std::mutex mutex_;
-    std::condition_variable wake_;
-    std::condition_variable closed_;  // a file has left the queue
-    std::deque<std::unique_ptr<InputFile>> files_;
-    bool stopping_ = false;
-    const bool inline_;
-    std::vector<std::thread> threads_;
-};
-
-// A chosen file opened for its rewrite: its text and the temporary file for its new one (none in
-// a dry run), each with the error of its opening.
-struct Opened {
-    std::unique_ptr<InputFile> input;
-    SystemError inputError = 0;
-    std::unique_ptr<TemporaryFile> file;
-    SystemError fileError = 0;
-};
-
-// Opens the files of a run on a thread of its own, in the run's order and at most kOpenAhead files
-// ahead of the one being rewritten, so that the system's time to open a file and to make its
-// temporary file is spent while the run rewrites the files before it. Errors wait with their
-// files, and the run meets them in order, as if it had opened the files itself. Temporary files
-// keep their descriptors open (unnamed ones) while fewer than `budget` do.
-class Opener {
-  public:
-    Opener(const FileOps& ops, const std::vector<std::string>& paths,
-           const std::vector<std::string>& targets, std::vector<bool> wanted, bool temporaries,
-           std::size_t budget, bool onThisThread)
-        : inline_(onThisThread),
-          ops_(ops),
-          paths_(paths),
-          targets_(targets),
-          wanted_(std::move(wanted)),
-          temporaries_(temporaries),
-          budget_(budget),
-          opened_(paths.size()) {
-        if (!inline_)
-            thread_ = std::thread([this] { Work(); });
-    }
-    ~Opener() {
-        if (inline_)
-            return;
-        {
-            const std::lock_guard<std::mutex> lock(mutex_);
-            stopping_ = true;
-        }
-        changed_.notify_all();
-        thread_.join();
-    }
-    Opener(const Opener&) = delete;
-    Opener& operator=(const Opener&) = delete;
-
-    // The files of path i, once opened; the run takes them in order, and only those of the paths
-    // it wants.
-    Opened Take(std::size_t i) {
-        if (inline_)
-            return OpenOne(i, inlineHeld_);
-        std::unique_lock<std::mutex> lock(mutex_);
-        changed_.wait(lock, [&] { return ready_ > i; });
-        --waiting_;
-        changed_.notify_all();
-        return std::move(opened_[i]);
-    }
-
-  private:
-    void Work() {
-        std::size_t held = 0;  // temporary files that keep their descriptors open
-        for (std::size_t i = 0; i < paths_.size(); ++i) {
-            Opened opened;
-            if (wanted_[i]) {
-                // The window counts files opened and not yet taken, not paths: paths passed
-                // over, however many in a row, hold nothing open.
-                {
-                    std::unique_lock<std::mutex> lock(mutex_);
-                    changed_.wait(lock, [&] { return stopping_ || waiting_ < kOpenAhead; });
-                    if (stopping_)
+            waiting_.acquire();
+            std::unique_ptr<InputFile> file;
+            {
+                const std::lock_guard<std::mutex> lock(mutex_);
+                if (files_.empty()) {
+                    if (stop.stop_requested())
                         return;
+                    continue;
                 }
-                opened = OpenOne(i, held);
+                file = std::move(files_.front());
+                files_.pop_front();
             }
+            room_.release();
+            Close(*file);
+        }
+    }
+
+    void Close(InputFile& file) {
+        try {
+            (void)file.Close();  // a file replaced already: its close decides nothing
+        } catch (...) {
             const std::lock_guard<std::mutex> lock(mutex_);
-            if (wanted_[i]) {
-                opened_[i] = std::move(opened);
-                ++waiting_;
-            }
-            ready_ = i + 1;
-            changed_.notify_all();
+            if (!thrown_)
+                thrown_ = std::current_exception();
+            failed_.store(true, std::memory_order_release);
         }
     }
 
-    Opened OpenOne(std::size_t i, std::size_t& held) {
-        Opened opened;
-        opened.input = std::make_unique<InputFile>(ops_);
-        opened.inputError = opened.input->Open(paths_[i]);
-        if (opened.inputError == 0 && temporaries_) {
-            opened.file = std::make_unique<TemporaryFile>(ops_);
-            opened.fileError = opened.file->Create(targets_[i], held < budget_);
-            held += opened.file->Unnamed();
-        }
-        return opened;
+    // Each thread is asked to stop and woken once more: `waiting_` then counts every file left
+    // and one wake for each thread, and a thread that finds no file left on waking ends. So
+    // every file given is closed before the last thread ends.
+    void Join() {
+        if (threads_.empty())
+            return;
+        for (std::jthread& thread : threads_)
+            thread.request_stop();
+        waiting_.release(static_cast<std::ptrdiff_t>(threads_.size()));
+        for (std::jthread& thread : threads_)
+            thread.join();
+        threads_.clear();
     }
 
-    const bool inline_;
-    std::size_t inlineHeld_ = 0;
-    const FileOps& ops_;
-    const std::vector<std::string>& paths_;
-    const std::vector<std::string>& targets_;
-    const std::vector<bool> wanted_;
-    const bool temporaries_;
-    const std::size_t budget_;
-    std::mutex mutex_;
-    std::condition_variable changed_;
-    std::vector<Opened> opened_;
-    std::size_t ready_ = 0;    // paths opened (or passed over) so far
-    std::size_t waiting_ = 0;  // files opened and not yet taken
-    bool stopping_ = false;
-    std::thread thread_;  // last: it starts once everything above is ready
+    bool onThisThread_;
+    std::counting_semaphore<kMostWaiting> room_{kMostWaiting};  // places left in the queue
+    std::counting_semaphore<> waiting_{0};  // files in the queue, and wakes to end
+    std::mutex mutex_;                      // of the queue and of `thrown_`
+    std::deque<std::unique_ptr<InputFile>> files_;
+    std::exception_ptr thrown_;
+    std::atomic<bool> failed_{false};
+    std::vector<std::jthread> threads_;
 };
 
 // What a run learns of a folder once, however many of its files it rewrites.
@@ -347,16 +206,7 @@ class Run {
         if (!options_.dryRun)
             limit.emplace(candidates_);
         try {
-            std::vector<std::string> targets(paths_.size());
-            std::vector<bool> wanted(paths_.size());
-            for (std::size_t i = 0; i < paths_.size(); ++i) {
-                targets[i] = entries_[i].target;
-                wanted[i] = !entries_[i].setAside;
-            }
-            const std::size_t budget = limit ? limit->Budget() : 0;
-            Opener opener(ops_, paths_, targets, std::move(wanted), !options_.dryRun, budget,
-                          leftOut_.opener);
-            EarlyFlush early(ops_);
+            budget_ = limit ? limit->Budget() : 0;
             for (std::size_t i = 0; i < paths_.size(); ++i) {
                 if (options_.observer)
                     options_.observer->FileStarting(i, paths_[i]);
@@ -364,14 +214,8 @@ class Run {
                     continue;
                 if (options_.stop.stop_requested())
                     return Cancelled();
-                const std::size_t staged = staged_.size();
-                Stage(i, opener.Take(i));
-                // A file set aside when opened adds no new text, and may be the first.
-                if (!options_.dryRun && !leftOut_.flush && staged_.size() != staged &&
-                    staged_.size() % kFlushEarlyEvery == 0)
-                    early.Ask(staged_.back().file->Folder());
+                Stage(i);
             }
-            early.Stop();
             if (!options_.dryRun) {
                 BringToDisk();
                 // The last moment a run may be called off: past the hook, the journal holds the
@@ -441,12 +285,12 @@ class Run {
     }
 
     // Step 2: the new text of one file, into its temporary file (or the dry run's sink).
-    void Stage(std::size_t i, Opened opened) {
+    void Stage(std::size_t i) {
         const std::string& path = paths_[i];
         FileResult& result = entries_[i].result;
-        if (opened.inputError != 0)
-            throw RunFailure(CannotOpen(path, opened.inputError), path, 0);
-        InputFile& input = *opened.input;
+        InputFile input(ops_);
+        if (const SystemError error = input.Open(path); error != 0)
+            throw RunFailure(CannotOpen(path, error), path, 0);
         FileStamp stamp;
         if (input.Stamp(stamp) != 0 || !stamp.regular) {
             // Replaced by something else since it was looked at.
@@ -492,9 +336,12 @@ class Run {
         if (options_.dryRun) {
             write = options_.dryRun;
         } else {
-            if (opened.fileError != 0)
-                throw RunFailure(CannotWrite(path, opened.fileError), path, 0);
-            file = std::move(opened.file);
+            // Unnamed temporary files keep their descriptors open, while the budget lasts.
+            file = std::make_unique<TemporaryFile>(ops_);
+            if (const SystemError error = file->Create(entries_[i].target, held_ < budget_);
+                error != 0)
+                throw RunFailure(CannotWrite(path, error), path, 0);
+            held_ += file->Unnamed();
             write = [&](std::string_view bytes) {
                 hasher.Update(bytes);
                 if (const SystemError error = file->Write(bytes); error != 0)
@@ -590,12 +437,25 @@ class Run {
     void Replace() {
         std::vector<std::string> folders;
         {
-            Closer closer(leftOut_.closers);
+            Closers closers(WithoutClosers());
+            // What a closing thread threw, once seen: it stops the replacing, and the files not
+            // yet replaced are left as they were, with its message.
+            std::optional<std::string> thrown;
             for (Staged& s : staged_) {
                 if (s.superseded != SIZE_MAX)
                     continue;
                 FileResult& result = entries_[s.index].result;
-                if (const std::optional<std::string> why = ReplaceOne(s, closer)) {
+                if (!thrown) {
+                    try {
+                        closers.Check();
+                    } catch (const std::exception& e) {
+                        thrown = e.what();
+                    } catch (...) {
+                        thrown = "Unknown error";
+                    }
+                }
+                const std::optional<std::string> why = thrown ? thrown : ReplaceOne(s, closers);
+                if (why) {
                     result.outcome = FileOutcome::WriteFailed;
                     result.reason = *why;
                 } else if (std::find(folders.begin(), folders.end(), s.file->Folder()) ==
@@ -620,7 +480,7 @@ class Run {
     }
 
     // Nothing, or why the file was left as it is.
-    std::optional<std::string> ReplaceOne(Staged& s, Closer& closer) {
+    std::optional<std::string> ReplaceOne(Staged& s, Closers& closers) {
         // The file must still be the one that was read: one that was replaced or removed
         // meanwhile is left to whoever changed it.
         FileStamp now;
@@ -631,9 +491,9 @@ class Run {
             return "changed by another program meanwhile";
         if (const SystemError error = s.file->ReplaceTarget(); error != 0)
             return ErrorText(error);
-        // The old file, held open, is freed when the closer closes it.
+        // The old file, held open, is freed when a closing thread closes it.
         if (old)
-            closer.Give(std::move(old));
+            closers.Give(std::move(old));
         return std::nullopt;
     }
 
@@ -689,7 +549,8 @@ class Run {
     std::size_t candidates_ = 0;
     std::size_t kept_ = 0;  // bytes of old texts kept
     std::map<std::string, FolderFacts> folders_;
-    const LeftOut leftOut_ = ThreadsLeftOut();
+    std::size_t budget_ = 0;  // temporary files that may keep their descriptors open
+    std::size_t held_ = 0;    // temporary files that keep them
 };
 
 }  // namespace

@@ -77,24 +77,22 @@ struct RunOptions {
 //    auxiliary files): skipped, by the rule of path_rule.h. No write permission (on Windows the read-only attribute): not writable. Both
 //    are reported and do not stop the others.
 // 2. Every other file is rewritten, in order and with one work record, into a temporary file
-//    beside it (TemporaryFile), its new text hashed on the way. A second thread opens the files
-//    and makes their temporary files a few files ahead of the rewrite; an error it meets stops
-//    the run when the rewrite comes to that file, as if met there. A file chosen again (by another
-//    name or link too) is rewritten from the new text it got before. A file in which nothing is
+//    beside it (TemporaryFile), its new text hashed on the way. A file that is no longer a
+//    regular one when it is opened is skipped. A file chosen again (by another name or link too)
+//    is rewritten from the new text it got before. A file in which nothing is
 //    moved (FileResult::Moved(): a table without control points, an empty list of GCPs) goes no
 //    further: it keeps its bytes and inode, and no journal hears of it.
 // 3. The file systems of all temporary files are brought to disk at once (syncfs; where that
 //    fails, file by file to find the one that fails; on Windows file by file, FlushFileBuffers).
-//    While a long run writes its new texts, a second thread already brings the file system of
-//    the last one to disk every 1024 files, so that this flush finds little left to write.
 // 4. `beforeReplacing` is called.
 // 5. Each file is checked to be still the one that was read (device, inode, size, modification
 //    time; on Windows volume, file index, size, last write; on POSIX systems through the file
-//    held open, whose storage two other threads free once it is replaced) and replaced by one
+//    held open, whose storage two closing threads free once it is replaced) and replaced by one
 //    rename (on Windows through the temporary file's handle, FILE_RENAME_INFO with
-//    ReplaceIfExists, then flushed); a file changed meanwhile, or whose rename fails, is left as it is and reported;
-//    the others go on. Then each folder concerned is flushed once, and only then is any file
-//    reported rewritten.
+//    ReplaceIfExists, then flushed); a file changed meanwhile, or whose rename fails, is left as
+//    it is and reported; the others go on. An exception on a closing thread stops the replacing:
+//    each file not yet replaced is left as it is and reported with the exception's message.
+//    Then each folder concerned is flushed once, and only then is any file reported rewritten.
 // A stop requested (options.stop) before step 4 ends the run there, every file as it was.
 // A failure in steps 2 to 4 (a coordinate or rounding text that cannot be read, a file that
 // cannot be read, a line too long for memory, a temporary file that cannot be created or
@@ -104,10 +102,10 @@ struct RunOptions {
 // files is raised to the hard one for the run (OpenFilesLimit) and put back when it ends; files
 // beyond it get named temporary files.
 // The same steps run on every system; `ops` holds each system's own calls (file_ops.h).
-// For benchmarks only, the environment variable TABTRANSFORM_RUN_WITHOUT, read once per run,
-// names threads the run then goes without, doing their work itself: "opener", "flush",
-// "closers", separated by commas. The files and the report are the same either way.
-//   TABTRANSFORM_RUN_WITHOUT=opener,closers tabtransform-cli --to-station 1,1 *.TAB
+// For benchmarks only: where the environment variable TABTRANSFORM_RUN_WITHOUT, read once per
+// run, names "closers", the run closes the replaced old files on its own thread. The files and
+// the report are the same either way; bench/run.sh measures what the closing threads gain.
+//   TABTRANSFORM_RUN_WITHOUT=closers tabtransform-cli --to-station 1,1 *.TAB
 RunReport RunConversion(const std::vector<std::string>& paths, std::string_view rounding,
                         const Key& key, const RunOptions& options);
 RunReport RunConversion(const std::vector<std::string>& paths, std::string_view rounding,

@@ -259,8 +259,8 @@ TEST(Guarantee, TheNewTextIsOnDiskBeforeItReplacesTheOldAndTheReplacementBeforeT
         const RunReport report = RunConversion(paths, "0", sample::Parameters(), &tracer, ops);
         EXPECT_EQ(report.Rewritten(), files);
 
-        // Each new text goes into a temporary file made before it (a few files ahead of the
-        // rewrite), and every one is made before the flushes.
+        // Each new text goes into a temporary file made before it, and every one is made before
+        // the flushes.
         std::size_t created = 0;
         std::size_t written = 0;
         std::size_t sourcesClosed = 0;
@@ -305,72 +305,6 @@ TEST(Guarantee, TheNewTextIsOnDiskBeforeItReplacesTheOldAndTheReplacementBeforeT
 
 namespace {
 
-// The flushes of a long run: which thread made each, and how far the run was then.
-struct Flush {
-    bool mainThread;
-    std::size_t created;  // temporary files created before it began
-    std::size_t linked;   // temporary files named before it began
-};
-std::mutex g_flushesMutex;
-std::vector<Flush> g_flushes;
-std::atomic<std::size_t> g_created{0};
-std::atomic<std::size_t> g_linked{0};
-std::thread::id g_mainThread;
-
-}  // namespace
-
-TEST(Guarantee, ALongRunFlushesAheadInTheBackgroundAndOnceMoreBeforeTheFirstReplacement) {
-    constexpr std::size_t kFiles = 2100;  // two flushes ahead, one every 1024 new texts
-    TempDir dir;
-    const std::vector<std::string> paths = Tables(dir, kFiles);
-    FileOps ops = SystemFileOps();
-    ops.open = [](const char* name, int flags, mode_t mode) {
-        const int fd = SystemFileOps().open(name, flags, mode);
-        if ((flags & O_TMPFILE) == O_TMPFILE)
-            ++g_created;
-        return fd;
-    };
-    ops.syncfs = [](int fd) {
-        {
-            const std::lock_guard<std::mutex> lock(g_flushesMutex);
-            g_flushes.push_back(
-                {std::this_thread::get_id() == g_mainThread, g_created.load(), g_linked.load()});
-        }
-        return ::syncfs(fd);
-    };
-    ops.linkat = [](int fromFolder, const char* from, int toFolder, const char* to, int flags) {
-        const int linked = ::linkat(fromFolder, from, toFolder, to, flags);
-        if (linked == 0)
-            ++g_linked;
-        return linked;
-    };
-    g_flushes.clear();
-    g_created = g_linked = 0;
-    g_mainThread = std::this_thread::get_id();
-
-    const RunReport report = RunConversion(paths, "0", sample::Parameters(), nullptr, ops);
-    EXPECT_EQ(report.Rewritten(), kFiles);
-    EXPECT_EQ(dir.CountEntries(), kFiles);
-
-    ASSERT_GE(g_flushes.size(), 2u);
-    // Ahead: on another thread, while new texts were still being written.
-    const std::size_t ahead = static_cast<std::size_t>(std::count_if(
-        g_flushes.begin(), g_flushes.end(), [](const Flush& f) { return !f.mainThread; }));
-    EXPECT_GE(ahead, 1u);
-    for (const Flush& f : g_flushes) {
-        if (!f.mainThread) {
-            EXPECT_LT(f.created, kFiles);
-        }
-    }
-    // The flush that decides: the last one, on the run's own thread, after every new text and
-    // before the first of them is named.
-    EXPECT_TRUE(g_flushes.back().mainThread);
-    EXPECT_EQ(g_flushes.back().created, kFiles);
-    EXPECT_EQ(g_flushes.back().linked, 0u);
-}
-
-namespace {
-
 std::mutex g_openMutex;
 std::set<int> g_openSources;
 std::size_t g_mostOpenAhead = 0;     // sources open at once before the first replacement
@@ -380,7 +314,7 @@ bool g_replacing = false;
 }  // namespace
 
 TEST(Guarantee, ALongRunHoldsOnlyAFewFilesOpenAtOnce) {
-    // The files are opened ahead on a thread of their own, and the replaced ones are closed on
+    // The files are opened one at a time for their rewrite, and the replaced ones are closed on
     // threads of their own; a long run must not take a descriptor for every chosen file at once.
     constexpr std::size_t kFiles = 700;
     TempDir dir;
@@ -415,8 +349,7 @@ TEST(Guarantee, ALongRunHoldsOnlyAFewFilesOpenAtOnce) {
     g_replacing = false;
     const RunReport report = RunConversion(paths, "0", sample::Parameters(), nullptr, ops);
     EXPECT_EQ(report.Rewritten(), kFiles);
-    EXPECT_GE(g_mostOpenAhead, 1u);
-    EXPECT_LE(g_mostOpenAhead, 40u) << "opened ahead, of " << kFiles << " files";
+    EXPECT_EQ(g_mostOpenAhead, 1u) << "open at once before the first replacement";
     EXPECT_GE(g_mostOpenReplaced, 1u);
     EXPECT_LE(g_mostOpenReplaced, 270u) << "held until closed, of " << kFiles << " files";
     EXPECT_TRUE(g_openSources.empty()) << "every file is closed again";

@@ -8,11 +8,15 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <stdexcept>
 #include <stop_token>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "run/conversion_run.h"
@@ -264,6 +268,59 @@ TEST(BatchedRun, TheSoftLimitOfOpenFilesIsRaisedForTheRunAlone) {
         EXPECT_EQ(after.rlim_cur, kLow) << fails;
         EXPECT_EQ(TemporaryFiles(dir), 0u);
     }
+}
+
+TEST(BatchedRun, WhatAClosingThreadThrowsStopsTheReplacingWithItsMessage) {
+    // The old files are closed on threads of their own once replaced. A close there that throws
+    // must not end the process: the replacing stops, the files replaced stay replaced, and each
+    // file not yet replaced is left as it was and reported with the exception's message.
+    TempDir dir;
+    std::vector<std::string> paths;
+    for (int n = 0; n < 50; ++n)
+        paths.push_back(dir.Write(std::to_string(n) + ".TAB", Table(n)));
+    static std::thread::id s_run;
+    static std::atomic<bool> s_thrown;
+    static std::atomic<int> s_renames;
+    s_run = std::this_thread::get_id();
+    s_thrown = false;
+    s_renames = 0;
+    FileOps ops = SystemFileOps();
+    ops.close = [](int fd) {
+        const int closed = ::close(fd);
+        if (std::this_thread::get_id() != s_run && !s_thrown.exchange(true))
+            throw std::runtime_error("the old file cannot be let go");
+        return closed;
+    };
+    // The second replacement waits for the throw, and gives the closing thread time to hand it
+    // over; the later ones are slow enough for the run to see it before the last.
+    ops.rename = [](const char* from, const char* to) {
+        if (++s_renames >= 2) {
+            for (int i = 0; i < 30000 && !s_thrown; ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            std::this_thread::sleep_for(std::chrono::milliseconds(s_renames == 2 ? 200 : 2));
+        }
+        return ::rename(from, to);
+    };
+    const RunReport report = RunConversion(paths, "0", Shift(), nullptr, ops);
+    ASSERT_TRUE(s_thrown);
+    EXPECT_FALSE(report.NothingChanged());
+    ASSERT_EQ(report.files.size(), paths.size());
+    std::size_t left = 0;
+    for (std::size_t n = 0; n < paths.size(); ++n) {
+        const FileResult& result = report.files[n];
+        if (result.outcome == FileOutcome::WriteFailed) {
+            ++left;
+            EXPECT_EQ(result.reason, "the old file cannot be let go") << n;
+            EXPECT_EQ(TempDir::Read(paths[n]), Table(static_cast<int>(n))) << n;
+        } else {
+            EXPECT_EQ(result.outcome, FileOutcome::Rewritten) << n;
+            EXPECT_EQ(left, 0u) << n << ": replaced after the replacing stopped";
+            EXPECT_NE(TempDir::Read(paths[n]), Table(static_cast<int>(n))) << n;
+        }
+    }
+    EXPECT_GE(left, 1u);
+    EXPECT_LE(left, paths.size() - 2);
+    EXPECT_EQ(TemporaryFiles(dir), 0u);
 }
 
 TEST(BatchedRun, AStopBeforeTheFirstReplacementChangesNothingAfterItTheRunFinishes) {

@@ -424,20 +424,6 @@ TEST(RunConversion, OldTextsBeyondWhatARunKeepsAreLeftToTheHookToRead) {
     EXPECT_TRUE(called);
 }
 
-TEST(RunConversion, ManyPathsSkippedInARowDoNotHoldUpTheFilesAfterThem) {
-    // Files are opened a few ahead of the rewrite; paths set aside without reading, however many
-    // in a row, must not count against that.
-    TempDir dir;
-    std::vector<std::string> paths = {dir.Write("first.tab", kTab)};
-    for (int i = 0; i < 100; ++i)
-        paths.push_back((dir.Path() / ("missing" + std::to_string(i) + ".tab")).string());
-    paths.push_back(dir.Write("last.tab", kTab));
-    const RunReport report = RunConversion(paths, "1", Shift());
-    EXPECT_EQ(report.files.front().outcome, FileOutcome::Rewritten);
-    EXPECT_EQ(report.files.back().outcome, FileOutcome::Rewritten);
-    EXPECT_EQ(report.Rewritten(), 2u);
-}
-
 TEST(RunConversion, TheExtensionTestIgnoresCaseAndPlace) {
     for (const char* path : {"a.tab", "A.TAB", "a.Tab", "x.tab.bak", "/d.TaB/x"}) {
         EXPECT_TRUE(HasTabExtension(path)) << path;
