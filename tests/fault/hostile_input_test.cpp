@@ -203,7 +203,8 @@ TEST(HostileInput, MemoryStaysBoundedByTheLongestLine) {
         {"tiny.tab", "  (1,2) (0,0)\n", "  (1001,2002) (0,0)\r\n", 0},
         {"one-line.tab", "  (1,2) (0,0) " + longLine + "\n",
          "  (1001,2002) (0,0) " + longLine + "\r\n", 4 * 100'000},
-        {"empty-lines.tab", std::string(1'000'000, '\n'), Times("\r\n", 1'000'000), 8 * 1024},
+        {"empty-lines.tab", std::string(1'000'000, '\n') + "  (1,2) (0,0)\n",
+         Times("\r\n", 1'000'000) + "  (1001,2002) (0,0)\r\n", 8 * 1024},
     };
     long ownKb = 0;
     for (const auto& c : cases) {
