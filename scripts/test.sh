@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test (every label: quick, gui, crash, fuzz,
 # package, screenshot) twice: in an ordinary build and in one under AddressSanitizer +
-# UndefinedBehaviorSanitizer. Warnings are errors here, so that no change brings one in.
+# UndefinedBehaviorSanitizer; then the tests of the run, the journal and the faults (label tsan)
+# once more under ThreadSanitizer. Warnings are errors here, so that no change brings one in.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh test
@@ -31,6 +32,17 @@ for variant in build build-asan; do
   echo "== tests in $variant"
   (cd "$variant" && ctest --output-on-failure -j"$jobs")
 done
+
+# The run's threads under ThreadSanitizer: only the programs of the label tsan are built (the
+# run's and the journal's tests, the fault tests, core_tests), without the window, and only
+# their tests run. A race is reported and fails its test.
+echo "== tests in build-tsan (ThreadSanitizer)"
+tsan_start=$SECONDS
+cmake -S . -B build-tsan -G "Unix Makefiles" -DTABTRANSFORM_WERROR=ON "${launcher[@]}" \
+  -DTABTRANSFORM_TSAN=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTABTRANSFORM_GUI=OFF >/dev/null
+cmake --build build-tsan -j"$jobs" --target batched_run_test journal_test fault_tests core_tests
+(cd build-tsan && ctest -L tsan --output-on-failure -j"$jobs")
+echo "== build-tsan took $((SECONDS - tsan_start)) seconds"
 
 # The Windows programs: cross-built, tested under Wine, packed into build-windows/dist/.
 echo "== Windows"

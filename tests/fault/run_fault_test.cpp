@@ -13,6 +13,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -46,6 +47,9 @@ struct Armed {
     bool victimRead = false;  // the next temporary file is the victim's
     std::size_t written;      // bytes written to the temporary file so far
 } g_armed;
+// The seam's calls come from the run's thread and, for the old files it closes, from its closing
+// threads: each takes this while it looks at g_armed.
+std::mutex g_armedMutex;
 
 bool Hits(const char* call) {
     return std::strcmp(g_armed.fault.call, call) == 0;
@@ -85,6 +89,7 @@ void MeddleWithVictim() {
 FileOps ArmedOps() {
     FileOps ops = SystemFileOps();
     ops.open = [](const char* path, int flags, mode_t mode) {
+        const std::lock_guard<std::mutex> lock(g_armedMutex);
         const bool temporary = (flags & O_TMPFILE) == O_TMPFILE;
         if (temporary && g_armed.victimRead && Hits("temporary"))
             return errno = g_armed.fault.error, -1;
@@ -100,11 +105,13 @@ FileOps ArmedOps() {
         return fd;
     };
     ops.read = [](int fd, void* buffer, std::size_t size) -> ssize_t {
+        const std::lock_guard<std::mutex> lock(g_armedMutex);
         if (fd == g_armed.victimIn && Hits("read"))
             return errno = g_armed.fault.error, -1;
         return ::read(fd, buffer, size);
     };
     ops.mkstemp = [](char* pattern) {
+        const std::lock_guard<std::mutex> lock(g_armedMutex);
         if (IsVictimTemporary(pattern) && Hits("mkstemp"))
             return errno = g_armed.fault.error, -1;
         const int fd = SystemFileOps().mkstemp(pattern);
@@ -115,6 +122,7 @@ FileOps ArmedOps() {
         return fd;
     };
     ops.write = [](int fd, const void* buffer, std::size_t size) -> ssize_t {
+        const std::lock_guard<std::mutex> lock(g_armedMutex);
         if (fd != g_armed.victimOut)
             return ::write(fd, buffer, size);
         if (Hits("write"))
@@ -131,6 +139,7 @@ FileOps ArmedOps() {
         return done;
     };
     ops.fsync = [](int fd) {
+        const std::lock_guard<std::mutex> lock(g_armedMutex);
         if (fd == g_armed.victimOut) {
             MeddleWithVictim();
             if (Hits("fsync"))
@@ -139,11 +148,13 @@ FileOps ArmedOps() {
         return ::fsync(fd);
     };
     ops.fchmod = [](int fd, mode_t mode) {
+        const std::lock_guard<std::mutex> lock(g_armedMutex);
         if (fd == g_armed.victimOut && Hits("fchmod"))
             return errno = g_armed.fault.error, -1;
         return ::fchmod(fd, mode);
     };
     ops.close = [](int fd) {
+        const std::lock_guard<std::mutex> lock(g_armedMutex);
         const int result = ::close(fd);
         // The number may come back for another file.
         if (fd == g_armed.victimIn)
@@ -157,11 +168,13 @@ FileOps ArmedOps() {
         return result;
     };
     ops.rename = [](const char* from, const char* to) {
+        const std::lock_guard<std::mutex> lock(g_armedMutex);
         if (IsVictimTemporary(from) && Hits("rename"))
             return errno = g_armed.fault.error, -1;
         return ::rename(from, to);
     };
     ops.linkat = [](int fromFolder, const char* from, int toFolder, const char* to, int flags) {
+        const std::lock_guard<std::mutex> lock(g_armedMutex);
         if (IsVictimTemporary(to) && Hits("linkat"))
             return errno = g_armed.fault.error, -1;
         return ::linkat(fromFolder, from, toFolder, to, flags);
