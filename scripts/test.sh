@@ -40,7 +40,7 @@ echo "== tests in build-tsan (ThreadSanitizer)"
 tsan_start=$SECONDS
 cmake -S . -B build-tsan -G "Unix Makefiles" -DTABTRANSFORM_WERROR=ON "${launcher[@]}" \
   -DTABTRANSFORM_TSAN=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTABTRANSFORM_GUI=OFF >/dev/null
-cmake --build build-tsan -j"$jobs" --target batched_run_test journal_test fault_tests core_tests
+cmake --build build-tsan -j"$jobs" --target run_tests journal_test fault_tests
 (cd build-tsan && ctest -L tsan --output-on-failure -j"$jobs")
 echo "== build-tsan took $((SECONDS - tsan_start)) seconds"
 

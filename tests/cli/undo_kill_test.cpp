@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "cli/cli_app.h"
-#include "process.h"
+#include "running_program.h"
 #include "scratch.h"
 #include "temp_dir.h"
 

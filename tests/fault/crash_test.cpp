@@ -22,7 +22,7 @@
 #include <vector>
 
 #include "run/conversion_run.h"
-#include "process.h"
+#include "running_program.h"
 #include "sample.h"
 #include "scratch.h"
 #include "temp_dir.h"

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "run/conversion_run.h"
-#include "process.h"
+#include "running_program.h"
 #include "same_bytes.h"
 #include "sample.h"
 #include "scratch.h"

@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "other_user.h"
-#include "process.h"
+#include "running_program.h"
 #include "sample.h"
 #include "temp_dir.h"
 
