@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "core/utf8.h"
 #include "preview/preview_svg.h"
 #include "files/win32_text.h"
 #include "core/errors.h"
