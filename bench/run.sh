@@ -222,11 +222,11 @@ r=$(ratio_median many_ours many_sed)
 row "  ours / sed -i" "$r" "" "<= 1.0" "$(judge "$r" 1.0)"
 row "  ours / cat" "$(ratio_median many_ours many_cat)" ""
 for thread in "${run_threads[@]}"; do
-    row "  without the $thread thread: seconds" "$(time_median "many_no_$thread")" s
-    row "  without the $thread thread: ours / sed -i" "$(ratio_median "many_no_$thread" many_sed)" ""
-    # The thread's gain: how much longer the run takes without it.
+    row "  without the $thread: seconds" "$(time_median "many_no_$thread")" s
+    row "  without the $thread: ours / sed -i" "$(ratio_median "many_no_$thread" many_sed)" ""
+    # The threads' gain: how much longer the run takes without them.
     r=$(ratio_median "many_no_$thread" many_ours)
-    row "  without the $thread thread / with it" "$r" "" ">= 1.10" \
+    row "  without the $thread / with them" "$r" "" ">= 1.10" \
         "$(gawk -v r="$r" 'BEGIN { print (r >= 1.10 ? "met" : "NOT met") }')"
 done
 fi

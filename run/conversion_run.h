@@ -79,8 +79,8 @@ struct RunOptions {
 // 2. Every other file is rewritten, in order and with one work record, into a temporary file
 //    beside it (TemporaryFile), its new text hashed on the way. A file that is no longer a
 //    regular one when it is opened is skipped. A file chosen again (by another name or link too)
-//    is rewritten from the new text it got before. A file in which nothing is
-//    moved (FileResult::Moved(): a table without control points, an empty list of GCPs) goes no
+//    is rewritten from the new text it got before. A file in which nothing is moved
+//    (FileResult::Moved(): a table without control points, an empty list of GCPs) goes no
 //    further: it keeps its bytes and inode, and no journal hears of it.
 // 3. The file systems of all temporary files are brought to disk at once (syncfs; where that
 //    fails, file by file to find the one that fails; on Windows file by file, FlushFileBuffers).

@@ -34,7 +34,8 @@ enum class FileOutcome {
                   // list of GCPs) is left byte for byte as it was, line ends included
     Skipped,      // not an existing regular file, or not of a kind a run rewrites
     NotWritable,  // no write permission (bits or access): left as it was
-    WriteFailed,  // the new text could not be put in place: left as it was
+    WriteFailed,  // the new text could not be put in place, or the replacing stopped before
+                  // it (a closing thread failed): left as it was
 };
 
 // Why a path was skipped, for readers that word it themselves; the rule that decides is in
