@@ -5,7 +5,10 @@ bar present, no table changed, and the picture rendered to PNG by rsvg-convert. 
 world file, an auxiliary file and a table whose points lie at the far ends of the doubles, each
 within a few seconds and a bounded memory.
 
-    check_plot.py TABTRANSFORM_CLI OUTPUT_FOLDER
+    check_plot.py TABTRANSFORM_CLI OUTPUT_FOLDER [--sanitized]
+
+A program built with AddressSanitizer reserves terabytes of address space for its shadow, so
+there the bound is the sanitizer's own limit of resident memory instead of an address-space one.
 """
 import hashlib
 import os
@@ -97,9 +100,22 @@ EXTREMES = {
 }
 
 
+MEMORY_LIMIT = 1 << 30
+SANITIZED = "--sanitized" in sys.argv[3:]
+
+
 def limit_memory():
-    limit = 1 << 30
-    resource.setrlimit(resource.RLIMIT_AS, (limit, limit))
+    if not SANITIZED:
+        resource.setrlimit(resource.RLIMIT_AS, (MEMORY_LIMIT, MEMORY_LIMIT))
+
+
+def bounded_environment():
+    env = dict(os.environ)
+    if SANITIZED:
+        options = env.get("ASAN_OPTIONS", "")
+        env["ASAN_OPTIONS"] = (options + ":" if options else "") + \
+            "hard_rss_limit_mb=%d" % (MEMORY_LIMIT >> 20)
+    return env
 
 
 def extremes(cli, out_dir):
@@ -115,7 +131,8 @@ def extremes(cli, out_dir):
             chosen = [path]
             svg = os.path.join(out_dir, "extreme-%d.svg" % index)
             run = subprocess.run([cli, "--plot", svg, "--to-station", "1,1"] + chosen,
-                                 capture_output=True, timeout=20, preexec_fn=limit_memory)
+                                 capture_output=True, timeout=20, preexec_fn=limit_memory,
+                                 env=bounded_environment())
             assert run.returncode == 0, (chosen, run.returncode, run.stderr)
             root = ET.parse(svg).getroot()
             outlines = [p for p in root.iter(SVG + "polygon")
@@ -129,7 +146,8 @@ def extremes(cli, out_dir):
             subprocess.run(["rsvg-convert", svg, "-o", svg[:-4] + ".png"], check=True)
         all_svg = os.path.join(out_dir, "extremes.svg")
         run = subprocess.run([cli, "--plot", all_svg, "--to-station", "1,1"] + paths,
-                             capture_output=True, timeout=20, preexec_fn=limit_memory)
+                             capture_output=True, timeout=20, preexec_fn=limit_memory,
+                             env=bounded_environment())
         assert run.returncode == 0, run.stderr
         assert run.stderr.decode().count("drawn: ") == len(paths), run.stderr
     print("ok:", all_svg)
