@@ -1,20 +1,20 @@
 #include <gtest/gtest.h>
 #include <sys/inotify.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <system_error>
 #include <vector>
 
 #include "cli/cli_app.h"
 #include "cli/cli_options.h"
+#include "running_program.h"
 #include "temp_dir.h"
 
 using namespace tabtransform;
@@ -38,20 +38,13 @@ const std::string kTab =
     "  (400000,1200000) (0,4000) Label \"Pt 1\",\n"
     "  (500000,1300000) (4000,0) Label \"Pt 2\"\n";
 
-// Runs the program itself through the shell; standard error is caught with standard output.
-Outcome RunProgram(const std::string& arguments) {
-    const std::string command = std::string(CLI_BINARY) + " " + arguments + " 2>&1";
-    FILE* pipe = ::popen(command.c_str(), "r");
-    if (pipe == nullptr)
-        throw std::system_error(errno, std::generic_category(), "popen");
-    std::string output;
-    char buffer[512];
-    while (const std::size_t got = std::fread(buffer, 1, sizeof buffer, pipe))
-        output.append(buffer, got);
-    const int status = ::pclose(pipe);
-    if (status == -1 || !WIFEXITED(status))
-        throw std::runtime_error("the program did not exit by itself: " + command);
-    return {WEXITSTATUS(status), output, ""};
+// Runs the program itself; standard error is caught with standard output.
+Outcome RunTheProgram(std::vector<std::string> arguments) {
+    arguments.insert(arguments.begin(), CLI_BINARY);
+    const ProgramRun run = RunCapturing(arguments);
+    if (run.ended.timedOut || run.ended.signal != 0 || run.ended.exitCode < 0)
+        throw std::runtime_error("the program did not exit by itself");
+    return {run.ended.exitCode, run.output, ""};
 }
 
 // The names of the entries of `dir` that were opened while `body` ran, as the kernel reports
@@ -189,11 +182,10 @@ TEST(Cli, TheDigitsTextIsReadAsTheRoundingFieldReadsIt) {
 TEST(Cli, ARefusedParameterLeavesEveryFileUnread) {
     TempDir dir;
     const auto a = dir.Write("a.tab", kTab);
-    const std::string path = "'" + a + "'";
     for (const std::string bad :
          {"--digits=x", "--digits=25", "--from-sight=1,x", "--rotation=1e400"}) {
         Outcome o;
-        const auto opened = OpenedDuring(dir.Path(), [&] { o = RunProgram(bad + " " + path); });
+        const auto opened = OpenedDuring(dir.Path(), [&] { o = RunTheProgram({bad, a}); });
         EXPECT_EQ(o.status, 2) << bad << ": " << o.out;
         EXPECT_FALSE(Contains(opened, "a.tab")) << bad;
         EXPECT_EQ(TempDir::Read(a), kTab);
@@ -201,7 +193,7 @@ TEST(Cli, ARefusedParameterLeavesEveryFileUnread) {
     // The same watch sees the file opened by a run whose parameters pass.
     Outcome o;
     const auto opened =
-        OpenedDuring(dir.Path(), [&] { o = RunProgram("--digits=2.6 --dry-run " + path); });
+        OpenedDuring(dir.Path(), [&] { o = RunTheProgram({"--digits=2.6", "--dry-run", a}); });
     EXPECT_EQ(o.status, 0) << o.out;
     EXPECT_TRUE(Contains(opened, "a.tab"));
 }
@@ -344,7 +336,7 @@ TEST(Cli, SmallValuesWrittenInExponentFormStayThemselvesOverTwoRuns) {
 TEST(Cli, TheProgramItself) {
     TempDir dir;
     const auto a = dir.Write("a b'c.tab", kTab);
-    const Outcome o = RunProgram("--to-station 5,5 '" + dir.Path().string() + "/a b'\\''c.tab'");
+    const Outcome o = RunTheProgram({"--to-station", "5,5", a});
     EXPECT_EQ(o.status, 0) << o.out;
     EXPECT_EQ(o.out, "rewritten: " + a + " (2 control points, 4 lines)\n");
     EXPECT_NE(TempDir::Read(a), kTab);

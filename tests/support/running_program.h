@@ -8,7 +8,10 @@
 
 #include <cerrno>
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -87,6 +90,31 @@ inline Ended WaitFor(pid_t pid, double seconds) {
 inline Ended RunProgram(const std::vector<std::string>& argv, const std::string& output = "",
                         double seconds = 120, const std::function<void()>& setup = {}) {
     return WaitFor(StartProgram(argv, output, setup), seconds);
+}
+
+// How a program ended, with everything it wrote to standard output and error.
+struct ProgramRun {
+    Ended ended;
+    std::string output;
+};
+
+// RunProgram, its output caught in a file of its own in the temporary folder, which goes again.
+//   const ProgramRun run = RunCapturing({CLI_BINARY, "--to-station", "1,1", path});
+//   EXPECT_TRUE(run.ended.Exited(0)) << run.output;
+inline ProgramRun RunCapturing(const std::vector<std::string>& argv, double seconds = 120,
+                               const std::function<void()>& setup = {}) {
+    std::string output = (std::filesystem::temp_directory_path() / "tabtransform-output-XXXXXX");
+    const int fd = ::mkstemp(output.data());
+    if (fd < 0)
+        throw std::system_error(errno, std::generic_category(), "mkstemp " + output);
+    ::close(fd);
+    ProgramRun run{RunProgram(argv, output, seconds, setup), ""};
+    {
+        std::ifstream in(output, std::ios::binary);
+        run.output.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    std::filesystem::remove(output);
+    return run;
 }
 
 // Runs `body` in a child process so that a hang or a crash shows up as a failure instead of
