@@ -161,7 +161,7 @@ TEST(Crash, EveryFileIsItsOldOrItsNewTextAfterAKill) {
             fs::path(t->path).parent_path() /
             ("." + fs::path(t->path).filename().string() + ".tabtransform-0ld5Vn");
         WriteFile(path.string(), t->before.substr(0, t->before.size() / 2));
-        leftovers[path.string()] = ReadAll(path);
+        leftovers[path.string()] = TempDir::Read(path);
     }
 
     // Whole runs: the new texts, and how long a run takes. The machine may be busy with other work
@@ -174,7 +174,7 @@ TEST(Crash, EveryFileIsItsOldOrItsNewTextAfterAKill) {
         ASSERT_TRUE(RunProgram(args).Exited(0));
         spans.push_back(Seconds(std::chrono::steady_clock::now() - start));
         for (Table& t : tables) {
-            t.after = ReadAll(t.path);
+            t.after = TempDir::Read(t.path);
             ASSERT_NE(t.after, t.before) << t.path;
             WriteFile(t.path, t.before);
         }
@@ -236,7 +236,7 @@ TEST(Crash, EveryFileIsItsOldOrItsNewTextAfterAKill) {
                 continue;
             }
             ++left;
-            leftovers[path] = ReadAll(path);
+            leftovers[path] = TempDir::Read(path);
         }
         EXPECT_LE(left, 1) << when << ": temporary files left behind";
         mostLeft = std::max(mostLeft, left);

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "hex_digest.h"
 #include "run/conversion_run.h"
 #include "run_recorder.h"
 #include "same_bytes.h"
@@ -268,11 +269,8 @@ TEST(RunConversion, TheHookSeesEveryReplacementBeforeItHappensAndMayStopTheRun) 
     EXPECT_EQ(seen[0].target, paths[0]);
     EXPECT_EQ(seen[1].path, real);
     EXPECT_EQ(seen[1].target, fs::canonical(real).string());
-    for (const Replacement& f : seen) {
-        ContentHasher hasher;
-        hasher.Update(TempDir::Read(f.target));
-        EXPECT_EQ(ToHex(hasher.Finish()), ToHex(f.newText)) << f.path;
-    }
+    for (const Replacement& f : seen)
+        EXPECT_EQ(HexDigest(TempDir::Read(f.target)), ToHex(f.newText)) << f.path;
     EXPECT_EQ(report.files[1].outcome, FileOutcome::Rewritten);
     EXPECT_EQ(report.files[3].outcome, FileOutcome::Rewritten);
 

@@ -9,13 +9,13 @@
 #include <cerrno>
 #include <chrono>
 #include <filesystem>
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <string>
 #include <system_error>
 #include <thread>
 #include <vector>
+
+#include "temp_dir.h"
 
 // How a child process ended.
 struct Ended {
@@ -109,10 +109,7 @@ inline ProgramRun RunCapturing(const std::vector<std::string>& argv, double seco
         throw std::system_error(errno, std::generic_category(), "mkstemp " + output);
     ::close(fd);
     ProgramRun run{RunProgram(argv, output, seconds, setup), ""};
-    {
-        std::ifstream in(output, std::ios::binary);
-        run.output.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    }
+    run.output = TempDir::Read(output);
     std::filesystem::remove(output);
     return run;
 }
