@@ -33,10 +33,6 @@ std::string Table(std::size_t i) {
     return text;
 }
 
-double Seconds(std::chrono::steady_clock::duration d) {
-    return std::chrono::duration<double>(d).count();
-}
-
 }  // namespace
 
 TEST(UndoAfterKill, EveryKilledRunChangedNothingOrIsUndoneWhole) {
@@ -79,10 +75,7 @@ TEST(UndoAfterKill, EveryKilledRunChangedNothingOrIsUndoneWhole) {
             }
             putBack();
         }
-        std::vector<double> last(spans.end() - std::min<std::ptrdiff_t>(3, spans.size()),
-                                 spans.end());
-        std::sort(last.begin(), last.end());
-        span = last[last.size() / 2];
+        span = TypicalSpan(spans);
     };
     measure(3);
     ASSERT_FALSE(HasFailure());

@@ -112,10 +112,6 @@ State StateOf(const Table& table, std::size_t& size) {
     return State::Neither;
 }
 
-double Seconds(std::chrono::steady_clock::duration d) {
-    return std::chrono::duration<double>(d).count();
-}
-
 // The table whose temporary file `name` is, if it is one.
 const Table* LeftoverOf(const std::string& name, const std::vector<Table>& tables) {
     if (!IsLeftoverTemporary(name))
@@ -183,10 +179,7 @@ TEST(Crash, EveryFileIsItsOldOrItsNewTextAfterAKill) {
     const auto measure = [&](int runs) {
         for (int run = 0; run < runs && !HasFailure(); ++run)
             wholeRun();
-        std::vector<double> last(spans.end() - std::min<std::ptrdiff_t>(3, spans.size()),
-                                 spans.end());
-        std::sort(last.begin(), last.end());
-        span = last[last.size() / 2];
+        span = TypicalSpan(spans);
     };
     measure(3);
     ASSERT_FALSE(HasFailure());

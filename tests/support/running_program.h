@@ -6,7 +6,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstddef>
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -90,6 +92,20 @@ inline Ended WaitFor(pid_t pid, double seconds) {
 inline Ended RunProgram(const std::vector<std::string>& argv, const std::string& output = "",
                         double seconds = 120, const std::function<void()>& setup = {}) {
     return WaitFor(StartProgram(argv, output, setup), seconds);
+}
+
+// Seconds as a plain number.
+inline double Seconds(std::chrono::steady_clock::duration d) {
+    return std::chrono::duration<double>(d).count();
+}
+
+// How long a run takes, for timing kills by it: the median of the last three spans measured (of
+// all of them while there are fewer), so that one run slowed by other work on the machine does not
+// move the kills. {0.9, 0.5, 3.0, 0.6} gives 0.6.
+inline double TypicalSpan(const std::vector<double>& spans) {
+    std::vector<double> last(spans.end() - std::min<std::ptrdiff_t>(3, spans.size()), spans.end());
+    std::sort(last.begin(), last.end());
+    return last[last.size() / 2];
 }
 
 // How a program ended, with everything it wrote to standard output and error.
