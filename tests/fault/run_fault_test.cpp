@@ -1,13 +1,15 @@
-// Faults while a run writes, each hitting the second of its files (the victim), in one table:
-// which call fails and how, and what the run must report and leave. Before the first replacement
-// a fault stops the run and every file stays as it was; at the replacement it concerns that file
-// only, which stays as it was (or as another program left it), is reported for its path, and the
-// run goes on; a fault the run has a way around leaves every file rewritten.
+// Faults in the calls a run makes to read and write, in one table: which call fails and how,
+// each hitting the second of the run's files (the victim), and what the run must report and
+// leave. Before the first replacement a fault stops the run and every file stays as it was; at
+// the replacement it concerns that file only, which stays as it was (or as another program left
+// it), is reported for its path, and the run goes on; a fault the run has a way around leaves
+// every file rewritten.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <chrono>
@@ -16,6 +18,7 @@
 #include <fstream>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "run/conversion_run.h"
@@ -267,7 +270,7 @@ std::string FaultName(const ::testing::TestParamInfo<Fault>& info) {
 
 }  // namespace
 
-TEST_P(RunFault, StopsTheRunOrHitsOnlyItsFile) {
+TEST_P(RunFault, StopsTheRunOrHitsOnlyItsFileOrIsWorkedAround) {
     const Fault& fault = GetParam();
     const RunReport report =
         RunConversion(paths_, sample::kDigits, sample::Parameters(), nullptr, ArmedOps());
