@@ -281,9 +281,9 @@ TEST(Crash, EveryFileIsItsOldOrItsNewTextAfterAKill) {
         named.push_back(path);
         expected += "skipped: " + path + " (temporary file of an interrupted rewrite)\n";
     }
-    const std::string output = (dir.Path() / "output").string();
-    EXPECT_TRUE(RunProgram(named, output).Exited(1));
-    EXPECT_EQ(TempDir::Read(output), expected);
+    const ProgramRun refused = RunCapturing(named);
+    EXPECT_TRUE(refused.ended.Exited(1));
+    EXPECT_EQ(refused.output, expected);
     for (const auto& [path, text] : leftovers)
         EXPECT_EQ(TempDir::Read(path), text) << path;
 }
