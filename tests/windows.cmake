@@ -45,3 +45,18 @@ tabtransform_windows_test(kill_tests
   SOURCES win32/kill_test.cpp
   LIBRARIES tt_journal tt_preview)
 add_dependencies(kill_tests tabtransform-cli)
+
+# PROJ and GDAL linked in (cmake/windows-geodesy.cmake): the check program, with proj.db beside it
+# as the setup puts it beside the programs. PROJ_DATA names a folder that does not exist, so that
+# only the proj.db beside the program can be found. tests/win32/compare_geodesy.sh compares its
+# output with the Linux libraries'.
+if(TABTRANSFORM_WINDOWS_GEODESY)
+  add_executable(geodesy_check win32/geodesy_check.cpp)
+  target_link_libraries(geodesy_check PRIVATE tt_files GDAL::GDAL PROJ::proj)
+  add_custom_command(TARGET geodesy_check POST_BUILD
+    COMMAND ${CMAKE_COMMAND} -E copy_if_different ${TABTRANSFORM_PROJ_DB}
+            $<TARGET_FILE_DIR:geodesy_check>/proj.db)
+  add_test(NAME geodesy_check COMMAND geodesy_check)
+  set_tests_properties(geodesy_check PROPERTIES LABELS "windows;geodesy" TIMEOUT 300
+                       ENVIRONMENT "PROJ_DATA=Z:\\tabtransform-no-such-folder")
+endif()
