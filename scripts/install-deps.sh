@@ -17,8 +17,10 @@ windows=(cmake make g++-mingw-w64-x86-64-posix libgcrypt-mingw-w64-dev googletes
          librsvg2-bin imagemagick zip xvfb xauth x11-utils fonts-urw-base35 g++ libgcrypt20-dev)
 # PROJ, SQLite and GDAL for the Windows programs (scripts/windows-deps.sh): Debian's source
 # packages unpacked by dpkg-source (dpkg-dev), the cross compiler, the native compiler and Tcl
-# that make SQLite's single source file, and the native sqlite3 program that makes proj.db.
-windows_deps=(cmake make dpkg-dev xz-utils g++-mingw-w64-x86-64-posix gcc tcl sqlite3)
+# that make SQLite's single source file, the native sqlite3 program that makes proj.db; and
+# Debian's PROJ and GDAL for the Linux twin of their check (tests/win32/compare_geodesy.sh).
+windows_deps=(cmake make dpkg-dev xz-utils g++-mingw-w64-x86-64-posix gcc tcl sqlite3
+              g++ pkg-config libproj-dev libgdal-dev python3)
 bench=("${build[@]}" libbenchmark-dev proj-bin gawk mawk xvfb xauth x11-utils libx11-dev time)
 
 case "${1:-build}" in
