@@ -21,10 +21,14 @@ tabtransform_windows_test(fast_path_tests
           core/parse_coordinate_test.cpp
   LIBRARIES tt_core)
 
-# The file layer in Windows terms, and the content digest from the libgcrypt linked in.
+# The file layer in Windows terms, the content digest from the libgcrypt linked in, and the
+# folder of the running program (a small program that prints it, copied elsewhere).
+add_executable(program_folder_print files/program_folder_print.cpp)
+target_link_libraries(program_folder_print PRIVATE tt_files)
 tabtransform_windows_test(file_layer_tests
   SOURCES win32/file_layer_test.cpp files/content_hash_test.cpp
   LIBRARIES tt_journal tt_preview)
+add_dependencies(file_layer_tests program_folder_print)
 
 # The journal of runs, --undo, --runs and --plot.
 tabtransform_windows_test(journal_tests
