@@ -31,7 +31,6 @@ scripts/install-deps.sh windows-deps >&2
 
 triplet=x86_64-w64-mingw32
 cc=$triplet-gcc-posix
-cxx=$triplet-g++-posix
 
 # A deb-src entry for each Debian archive this machine takes binary packages from, in a file of
 # its own, so that the machine's own entries stay as they are.
@@ -99,7 +98,7 @@ fi
 # file; the toolchain is the cross compiler's and the mingw-w64 runtime's package versions.
 toolchain_packages=$(dpkg-query -W -f='${Package}=${Version}\n' g++-mingw-w64-x86-64-posix \
                      gcc-mingw-w64-x86-64-posix-runtime mingw-w64-x86-64-dev 2>/dev/null | sort)
-recipe=$(cat "$0" cmake/mingw-w64-x86_64.cmake | sha256sum | cut -c1-12)
+recipe=$(cat scripts/windows-deps.sh cmake/mingw-w64-x86_64.cmake | sha256sum | cut -c1-12)
 toolchain=$(printf '%s\n%s\n' "$toolchain_packages" "$recipe" | sha256sum | cut -c1-12)
 gcc_version=$($cc -dumpfullversion)
 key="sqlite3-${sqlite_version}_proj-${proj_version}_gdal-${gdal_version}_mingw-gcc-${gcc_version}-${toolchain}"
