@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # PROJ and GDAL as linked into the Windows programs, under Wine, against Debian's own on Linux:
 # the same check program (tests/win32/geodesy_check.cpp), built for each, must print the same
-# MapInfo clause byte for byte, the same operation for each point, and the same transformed
+# MapInfo clause and the same reading of a GeoTIFF, its world file and .aux.xml byte for byte,
+# the same operation for each point, and the same transformed
 # points to within MAX_ULPS units in the last place of each coordinate (4 unless given; the two
 # systems' mathematical libraries may round a last bit differently). Prints how close they came.
 #
@@ -44,14 +45,17 @@ import sys
 linux = open(sys.argv[1], "rb").read().split(b"\n")
 windows = open(sys.argv[2], "rb").read().split(b"\n")
 max_ulps = int(sys.argv[3])
-if len(linux) != len(windows) or len(linux) < 3:
+if len(linux) != len(windows) or len(linux) < 4:
     sys.exit(f"DIFFERENT: {len(linux)} lines on Linux, {len(windows)} on Windows")
 if linux[0] != windows[0]:
     sys.exit(f"DIFFERENT MapInfo clause:\n  Linux   {linux[0]!r}\n  Windows {windows[0]!r}")
 print(f"same MapInfo clause of EPSG:28407: {linux[0].decode()}")
+if linux[1] != windows[1]:
+    sys.exit(f"DIFFERENT raster:\n  Linux   {linux[1]!r}\n  Windows {windows[1]!r}")
+print(f"same raster: {linux[1].decode()}")
 
 worst = 0.0
-for l, w in zip(linux[1:-1], windows[1:-1]):
+for l, w in zip(linux[2:-1], windows[2:-1]):
     l_point, l_op = l.decode().split(" | ")
     w_point, w_op = w.decode().split(" | ")
     if l_op != w_op:
@@ -65,6 +69,6 @@ for l, w in zip(linux[1:-1], windows[1:-1]):
         worst = max(worst, ulps)
         if ulps > max_ulps:
             sys.exit(f"DIFFERENT point {l_from}: {l_to} / {w_to} ({ulps:g} units in the last place)")
-print(f"same operations; {len(linux) - 2} points within {worst:g} units in the last place "
+print(f"same operations; {len(linux) - 3} points within {worst:g} units in the last place "
       f"(at most {max_ulps} allowed)")
 EOF
