@@ -3,7 +3,8 @@
 // The folder of the running program's own file, as UTF-8, without a separator at its end. The
 // Windows setup and zip put the data the program ships with beside the programs (PROJ's proj.db),
 // so a program finds it there wherever it was installed or unpacked, whatever the folder is
-// called and whatever the current folder is; links to the program are resolved.
+// called and whatever the current folder is. On Linux a symbolic link to the program is resolved
+// (the folder is the program file's, not the link's).
 //   C:\Program Files\tabtransform\tabtransform-cli.exe  -> "C:\\Program Files\\tabtransform"
 //   D:\Карты\tt\tabtransform.exe                        -> "D:\\Карты\\tt" (UTF-8, 16 bytes)
 //   /usr/bin/tabtransform-cli                           -> "/usr/bin"
