@@ -15,8 +15,8 @@ class QTableWidget;
 namespace tabtransform {
 
 // The picture of the residual vectors: each common point where it lies in the conditional frame,
-// with its residual drawn as an arrow enlarged to a tenth of the picture for the largest; the
-// flagged point in red.
+// with its residual drawn as an arrow enlarged to a tenth of the points' spread for the largest;
+// the flagged point in red. Points and arrows are scaled together to stay inside the picture.
 class TResidualPlot : public QWidget {
   public:
     explicit TResidualPlot(QWidget* parent = nullptr);
