@@ -186,7 +186,7 @@ TFitDialog::TFitDialog(char separator, Apply apply, QWidget* parent)
         if (!state.fit)
             return;
         if (apply_)
-            apply_(state.fit->key, Utf8(state.summary));
+            apply_(*state.fit, Utf8(state.summary));
         accept();
     });
     connect(CloseButton, &QPushButton::clicked, this, &QDialog::reject);

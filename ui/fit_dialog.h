@@ -38,7 +38,7 @@ class TResidualPlot : public QWidget {
 // picture follow every change. "Применить" hands the key to `apply` and closes the dialog.
 class TFitDialog : public QDialog {
   public:
-    using Apply = std::function<void(const AffineKey& key, const QString& summary)>;
+    using Apply = std::function<void(const FitResult& fit, const QString& summary)>;
     // Asks for a file to read or write; an empty text means the user cancelled.
     using Chooser = std::function<QString(bool save)>;
 

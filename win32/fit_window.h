@@ -22,7 +22,7 @@ struct FitWindowSeams {
     std::function<std::string(bool save)> choosePointsFile;
 };
 
-using ApplyFittedKey = std::function<void(const AffineKey& key, const std::string& summary)>;
+using ApplyFittedKey = std::function<void(const FitResult& fit, const std::string& summary)>;
 
 // Shows the window (made on first use, then kept), in front of `owner`; returns it.
 HWND ShowFitWindow(HWND owner, char separator, ApplyFittedKey apply, FitWindowSeams seams = {});

@@ -220,3 +220,56 @@ TEST_F(FitDialogTest, ResidualArrowsStayInsideThePicture) {
         EXPECT_EQ(coloured, 0) << "picture of " << picture.width() << "x" << picture.height();
     }
 }
+
+// After "Применить" the main window shows the key that the next run uses where the angles stand:
+// the rotation's row gives the fitted key's rotation, the two-point fields and the angles they
+// give are greyed, with a tooltip that says why, and still take typing. A keystroke in one of
+// them brings the two-point key back, as it was.
+TEST_F(FitDialogTest, AfterApplyingTheMainWindowShowsTheFittedRotation) {
+    TypeAll({{"LX2", "3"}, {"LY2", "4"}, {"EX1", "10"}, {"EY1", "10"}, {"EX2", "10"},
+             {"EY2", "20"}});
+    EXPECT_EQ(Shown("ED2"), QStringLiteral("36.87"));
+    const char* const twoPoint[] = {"LX1", "EY2", "ED1", "LD1", "LD4", "LD7"};
+    const auto colour = [this](const char* name) {
+        QWidget* control = Find(name);
+        return control->palette().color(qobject_cast<QLineEdit*>(control) ? QPalette::Text
+                                                                          : QPalette::WindowText);
+    };
+    std::vector<QColor> before;
+    for (const char* name : twoPoint)
+        before.push_back(colour(name));
+    const QColor rotationColour = colour("ED2");
+
+    TFitDialog* dialog = Open();
+    ASSERT_NE(dialog, nullptr);
+    // Turned by 90°.
+    QApplication::clipboard()->setText(
+        QStringLiteral("A\t0\t0\t1000\t2000\nB\t100\t0\t1000\t2100\nC\t0\t100\t900\t2000\n"));
+    In<QTableWidget>(dialog, "PointsTable")->setCurrentCell(0, 0);
+    QTest::mouseClick(In<QPushButton>(dialog, "PasteButton"), Qt::LeftButton);
+    QTest::mouseClick(In<QPushButton>(dialog, "ApplyButton"), Qt::LeftButton);
+    ASSERT_TRUE(main_->FittedKeyActive());
+
+    EXPECT_EQ(Shown("ED2") + " " + Shown("LD8") + " " + Shown("LD9") + " " + Shown("LD10"),
+              QStringLiteral("90 90 0 0"));
+    for (std::size_t i = 0; i < std::size(twoPoint); ++i) {
+        QWidget* control = Find(twoPoint[i]);
+        EXPECT_NE(colour(twoPoint[i]), before[i]) << twoPoint[i] << " is not greyed";
+        EXPECT_FALSE(control->toolTip().isEmpty()) << twoPoint[i];
+        EXPECT_TRUE(control->isEnabled()) << twoPoint[i];
+    }
+    // The rotation's row shows the active key: it keeps its colour.
+    EXPECT_FALSE(Find("ED2")->toolTip().isEmpty());
+    EXPECT_EQ(colour("ED2"), rotationColour);
+
+    // The two-point key comes back at a keystroke, rotation and colours with it.
+    Type("LX1", "0");
+    EXPECT_FALSE(main_->FittedKeyActive());
+    EXPECT_EQ(Shown("ED2") + " " + Shown("LD8") + " " + Shown("LD9") + " " + Shown("LD10"),
+              QStringLiteral("36.87 36 52 11.43"));
+    for (std::size_t i = 0; i < std::size(twoPoint); ++i) {
+        EXPECT_EQ(colour(twoPoint[i]), before[i]) << twoPoint[i];
+        EXPECT_TRUE(Find(twoPoint[i])->toolTip().isEmpty()) << twoPoint[i];
+    }
+    EXPECT_TRUE(sink_->boxes.empty());
+}
