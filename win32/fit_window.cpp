@@ -459,9 +459,9 @@ HWND ShowFitWindow(HWND owner, char separator, ApplyFittedKey apply, FitWindowSe
         for (const std::string& caption : FitModelCaptions())
             SendMessageW(model, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(Utf16(caption).c_str()));
         SendMessageW(model, CB_SETCURSEL, 0, 0);
-        AddControl(*w, L"EDIT", "FitResult", L"",
-                   WS_VSCROLL | WS_HSCROLL | ES_MULTILINE | ES_READONLY | ES_AUTOHSCROLL, 448, 56,
-                   344, 340, WS_EX_CLIENTEDGE);
+        // Lines wrap at the box's edge: a problem is read whole, without scrolling sideways.
+        AddControl(*w, L"EDIT", "FitResult", L"", WS_VSCROLL | ES_MULTILINE | ES_READONLY, 448,
+                   56, 344, 340, WS_EX_CLIENTEDGE);
         AddControl(*w, L"BUTTON", "FitApply", L"Применить", WS_TABSTOP | BS_PUSHBUTTON, 584, 406,
                    100, 26);
         AddControl(*w, L"BUTTON", "FitClose", L"Закрыть", WS_TABSTOP | BS_PUSHBUTTON, 692, 406, 100,
