@@ -257,7 +257,8 @@ void TMain::BuildFileDialog() {
     OpenTabFiles->setDefaultSuffix(QStringLiteral("tab"));
     OpenTabFiles->setSizeGripEnabled(true);
     // Wide enough for a file's name beside its size, type and date in full: those three columns
-    // take the width of what they show, the name the rest.
+    // take the width of what they show, the name the rest. Qt's own dialog names its list
+    // "treeView" and its filter box "fileTypeCombo"; a Qt without them leaves both as they are.
     OpenTabFiles->resize(std::max(OpenTabFiles->sizeHint().width(), 860),
                          std::max(OpenTabFiles->sizeHint().height(), 480));
     if (auto* list = OpenTabFiles->findChild<QTreeView*>(QStringLiteral("treeView"))) {
