@@ -184,9 +184,9 @@ struct Window : MainFormView {
     }
 
     std::vector<std::string> ChooseFiles(const std::string& title) override {
-        if (seams.chooseFiles)
-            return seams.chooseFiles();
         const std::wstring caption = Utf16(title);
+        if (seams.chooseFiles)
+            return seams.chooseFiles(caption);
         std::wstring buffer(64 * 1024, L'\0');
         // The tables first; beside them every kind of georeferencing file a run takes.
         const std::wstring patterns = Utf16(KindPatterns());

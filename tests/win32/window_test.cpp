@@ -33,6 +33,7 @@ struct Seen {
     std::vector<std::wstring> messages;
     std::vector<bool> errors;
     std::vector<std::string> files;
+    std::vector<std::wstring> chooserTitles;  // the file dialog's, each time it was shown
 };
 
 class WindowTest : public ::testing::Test {
@@ -40,7 +41,10 @@ class WindowTest : public ::testing::Test {
     void SetUp() override {
         seen_ = Seen{};
         WindowSeams seams;
-        seams.chooseFiles = [this] { return seen_.files; };
+        seams.chooseFiles = [this](const std::wstring& title) {
+            seen_.chooserTitles.push_back(title);
+            return seen_.files;
+        };
         seams.showMessage = [this](const std::wstring& text, bool error) {
             seen_.messages.push_back(text);
             seen_.errors.push_back(error);
@@ -248,6 +252,7 @@ TEST_F(WindowTest, ConversionRunWithChosenFiles) {
     seen_.files = {table, text};
     SendMessageW(Control("SpeedButton2"), BM_CLICK, 0, 0);
     ASSERT_TRUE(WaitForRun());
+    EXPECT_EQ(seen_.chooserTitles, std::vector<std::wstring>{L"Выбор растрового изображения"});
 
     ASSERT_EQ(seen_.messages.size(), 1u);
     EXPECT_FALSE(seen_.errors[0]);
@@ -562,6 +567,9 @@ TEST_F(WindowTest, ThePreviewWindowShowsThePictureAndConvertsOnlyWhenAsked) {
     SendMessageW(main_, WM_COMMAND, MAKEWPARAM(ControlId("PreviewCommand"), 0), 0);
     ASSERT_TRUE(WaitForRun());
     EXPECT_EQ(shows, 3);
+    // The preview asks for its files under a title of its own.
+    EXPECT_EQ(seen_.chooserTitles,
+              std::vector<std::wstring>(3, L"Выбор файлов для просмотра"));
     ASSERT_EQ(seen_.messages.size(), 1u);
     EXPECT_EQ(Utf8(seen_.messages[0]).rfind("Операция преобразования успешно выполнена для 1 ", 0),
               0u);
