@@ -34,6 +34,12 @@ std::string ShowAtStep(double value, int factor, char separator) {
     return FormatGeneral(whole / factor, separator);
 }
 
+AngleShown ShowAngle(double degrees, char separator) {
+    AngleShown shown;
+    Show(AngleToDms(degrees), shown, separator);
+    return shown;
+}
+
 void Recalculate(const FieldTexts& fields, char separator, TransformParameters& p, Displays& d) {
     auto read = [&](Field field, bool emptyIsZero) {
         return Read(fields, field, emptyIsZero, separator);

@@ -57,6 +57,11 @@ FieldTexts InitialFieldTexts();
 //   (89.99994, 1000, '.') -> "90"   (36.869840, 1000, '.') -> "36.87"   (59.794, 100, ',') ->
 //   "59,79"
 std::string ShowAtStep(double value, int factor, char separator);
+// An angle in decimal degrees as the window shows it beside its field: whole degrees and minutes,
+// the sign on the first of them that is not zero, and seconds at a step of 0.01.
+//   (36.86984035006451, '.') -> "36" "52" "11.43"   (-0.5, '.') -> "0" "-30" "0"
+//   (10.999999, '.') -> "10" "59" "60"   (0.0001, ',') -> "0" "0" "0,36"
+AngleShown ShowAngle(double degrees, char separator);
 
 // Reads the fields (numbers with `separator`) into `params` and refreshes `displays`, step by step
 // in a fixed order: the conditional points, their directional angle and its display; the reduced

@@ -18,6 +18,10 @@ namespace {
 constexpr const char* kMailSubject = "Re: Korvelin";
 constexpr const char* kMailName = "Admin";
 constexpr const char* kTwoPointKey = "Ключ по двум точкам";
+constexpr const char* kSetAsideHint =
+    "Действует ключ по общим точкам; ввод в поле вернёт ключ по двум точкам";
+constexpr const char* kConvertFilesTitle = "Выбор растрового изображения";
+constexpr const char* kPreviewFilesTitle = "Выбор файлов для просмотра";
 
 // A failure of the desktop to open the web page; shown in the error box.
 class LinkNotOpened : public std::runtime_error {
@@ -181,10 +185,8 @@ void MainForm::FieldEdited(Field field, std::string text) {
     // The texts the recalculation writes itself come back here; they are stored and nothing else.
     if (recalculating_)
         return;
-    if (fitted_) {
-        fitted_.reset();
-        ShowActiveKey();
-    }
+    if (fitted_)
+        DropFittedKey(field);
     Guarded([this] { Recalculate(); });
 }
 
@@ -258,7 +260,7 @@ Key MainForm::ActiveKey() const {
 void MainForm::ConvertClicked() {
     if (run_)
         return;
-    Guarded([this] { ConvertFiles(view_.ChooseFiles()); });
+    Guarded([this] { ConvertFiles(view_.ChooseFiles(kConvertFilesTitle)); });
 }
 
 void MainForm::ConvertFiles(const std::vector<std::string>& paths) {
@@ -308,7 +310,7 @@ void MainForm::PreviewClicked() {
     if (run_)
         return;
     Guarded([this] {
-        const std::vector<std::string> paths = view_.ChooseFiles();
+        const std::vector<std::string> paths = view_.ChooseFiles(kPreviewFilesTitle);
         if (paths.empty())
             return;
         const PreviewPlan plan = PlanPreview(paths, rounding_, ActiveKey(), separator_);
@@ -374,10 +376,55 @@ void MainForm::AboutClicked() {
     view_.ShowMessage(AboutText());
 }
 
-void MainForm::ApplyFittedKey(const AffineKey& key, std::string summary) {
-    fitted_ = key;
+void MainForm::ApplyFittedKey(const FitResult& fit, std::string summary) {
+    if (!fitted_)
+        twoPointRotation_ = fields_[static_cast<std::size_t>(Field::Rotation)];
+    fitted_ = fit.key;
     fittedSummary_ = std::move(summary);
     ShowActiveKey();
+    view_.ShowTwoPointKeySetAside(kSetAsideHint);
+
+    // The rotation's row shows the key that the next run uses. The field's echo is no typing.
+    AngleShown rotation;
+    std::string field = "—";
+    if (fit.rotation) {
+        const double degrees = static_cast<double>(*fit.rotation);
+        field = ShowAtStep(degrees, 1000, separator_);
+        rotation = ShowAngle(degrees, separator_);
+    } else {
+        rotation.degrees = rotation.minutes = rotation.seconds = "—";
+    }
+    recalculating_ = true;
+    std::string& stored = fields_[static_cast<std::size_t>(Field::Rotation)];
+    if (stored != field) {
+        stored = field;
+        view_.ShowField(Field::Rotation, field);
+    }
+    recalculating_ = false;
+    Show(Display::RotationDegrees, rotation.degrees);
+    Show(Display::RotationMinutes, rotation.minutes);
+    Show(Display::RotationSeconds, rotation.seconds);
+}
+
+void MainForm::DropFittedKey(Field edited) {
+    fitted_.reset();
+    ShowActiveKey();
+    view_.ShowTwoPointKeySetAside("");
+    // What the user typed into the rotation's field stands; otherwise its text from before the
+    // fitted key comes back, for the recalculation reads it as a typed rotation.
+    if (edited != Field::Rotation) {
+        std::string& stored = fields_[static_cast<std::size_t>(Field::Rotation)];
+        if (stored != twoPointRotation_) {
+            stored = twoPointRotation_;
+            recalculating_ = true;
+            view_.ShowField(Field::Rotation, stored);
+            recalculating_ = false;
+        }
+    }
+    // The rotation's displays as the two-point key last gave them, until it is recalculated.
+    Show(Display::RotationDegrees, displays_.rotationShown.degrees);
+    Show(Display::RotationMinutes, displays_.rotationShown.minutes);
+    Show(Display::RotationSeconds, displays_.rotationShown.seconds);
 }
 
 void MainForm::ShowActiveKey() {

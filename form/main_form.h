@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "journal/journal.h"
+#include "core/fit.h"
 #include "core/key.h"
 #include "core/recalculation.h"
 #include "form/preview_action.h"
@@ -69,6 +70,11 @@ class MainFormView {
     virtual void ShowField(Field field, const std::string& text) = 0;
     virtual void ShowRounding(const std::string& text) = 0;
     virtual void ShowKey(const std::string& text) = 0;
+    // While a fitted key is active, the two-point key's entry fields and the angles they give
+    // (all but the rotation's row, which shows the fitted key's rotation) are shown set aside:
+    // greyed, with `hint` as their tooltip. They still take typing, which makes the two-point key
+    // active again. An empty hint shows them as usual again.
+    virtual void ShowTwoPointKeySetAside(const std::string& hint) = 0;
 
     // The error box (the text ends in a full stop where it needs one) and the plain message box.
     virtual void ShowError(const std::string& text) = 0;
@@ -76,9 +82,9 @@ class MainFormView {
     // A question with the answers yes and no; true for yes.
     virtual bool Confirm(const std::string& question) = 0;
 
-    // The file dialog for raster tables and georeferencing files, several at once; empty when
-    // the user cancels.
-    virtual std::vector<std::string> ChooseFiles() = 0;
+    // The file dialog for raster tables and georeferencing files, several at once, titled
+    // `title` (one title for a run, another for the preview); empty when the user cancels.
+    virtual std::vector<std::string> ChooseFiles(const std::string& title) = 0;
     // Hands a link (a web address or a "mailto:" link) to the desktop; whether it was taken.
     virtual bool OpenLink(const std::string& link) = 0;
 
@@ -170,8 +176,19 @@ class MainForm {
     void AboutClicked();
 
     // "Применить" in the dialog of common points: the fitted key becomes the one the next
-    // conversion uses, until a two-point field is typed into.
-    void ApplyFittedKey(const AffineKey& key, std::string summary);
+    // conversion uses, until a two-point field is typed into. Meanwhile the rotation's row shows
+    // the fitted key's rotation ("—" for an affine key, which has none) and the rest of the
+    // two-point key is set aside; typing into any of its fields brings back its texts, the
+    // rotation's field as it was before, and recalculates. With the worked example above typed
+    // (rotation 36.87) and a rigid key turning 12.5° applied:
+    //   -> view.ShowKey("Ключ по общим точкам: жёсткая, N = 3, СКО = 0"),
+    //      view.ShowTwoPointKeySetAside("Действует ключ по общим точкам; ввод в поле вернёт ключ
+    //      по двум точкам"), view.ShowField(Field::Rotation, "12.5"), view.ShowDisplay(
+    //      Display::RotationDegrees, "12"), (RotationMinutes, "30"), (RotationSeconds, "0")
+    //   form.FieldEdited(Field::ConditionalStationX, "0")
+    //   -> view.ShowKey("Ключ по двум точкам"), view.ShowTwoPointKeySetAside(""),
+    //      view.ShowField(Field::Rotation, "36.87"), the rotation's displays "36" "52" "11.43"
+    void ApplyFittedKey(const FitResult& fit, std::string summary);
 
     // The state the view may read.
     const FieldTexts& Fields() const { return fields_; }
@@ -191,6 +208,7 @@ class MainForm {
     void Show(Display display, const std::string& text);
     void ShowDisplays(const Displays& displays);
     void ShowActiveKey();
+    void DropFittedKey(Field edited);
     void RunGuarded(void (MainForm::*action)());
     template <typename Action>
     void Guarded(Action&& action);
@@ -205,6 +223,8 @@ class MainForm {
     std::array<std::string, kDisplayCount> shown_;
     std::optional<AffineKey> fitted_;
     std::string fittedSummary_;
+    // The rotation field's text from before the fitted key, given back when it is dropped.
+    std::string twoPointRotation_;
     std::string keyShown_;
     bool recalculating_ = false;
     // Last, so that a run still working is waited for before anything it uses goes.

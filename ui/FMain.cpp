@@ -2,12 +2,15 @@
 
 #include <QAction>
 #include <QActionGroup>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QDropEvent>
 #include <QEvent>
 #include <QFile>
 #include <QFileDialog>
+#include <QFontMetrics>
 #include <QFrame>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -19,6 +22,7 @@
 #include <QPushButton>
 #include <QTextEdit>
 #include <QToolButton>
+#include <QTreeView>
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -252,6 +256,53 @@ void TMain::BuildFileDialog() {
     OpenTabFiles->setFileMode(QFileDialog::ExistingFiles);
     OpenTabFiles->setDefaultSuffix(QStringLiteral("tab"));
     OpenTabFiles->setSizeGripEnabled(true);
+    // Wide enough for a file's name beside its size, type and date in full: those three columns
+    // take the width of what they show, the name the rest. Qt's own dialog names its list
+    // "treeView" and its filter box "fileTypeCombo"; a Qt without them leaves both as they are.
+    OpenTabFiles->resize(std::max(OpenTabFiles->sizeHint().width(), 860),
+                         std::max(OpenTabFiles->sizeHint().height(), 480));
+    if (auto* list = OpenTabFiles->findChild<QTreeView*>(QStringLiteral("treeView"))) {
+        QHeaderView* header = list->header();
+        header->setStretchLastSection(false);
+        header->setSectionResizeMode(0, QHeaderView::Stretch);
+        for (int column = 1; column < header->count(); ++column)
+            header->setSectionResizeMode(column, QHeaderView::ResizeToContents);
+    }
+    ShortenFilterTexts(*OpenTabFiles);
+}
+
+void TMain::ShortenFilterTexts(QFileDialog& dialog) {
+    // The georeferencing filter has more patterns than its line holds. The line shows those that
+    // fit, an ellipsis and the last; its tooltip shows them all. The dialog keeps filtering by
+    // the whole list, which it takes from nameFilters() by the line's index.
+    auto* types = dialog.findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+    if (types == nullptr)
+        return;
+    const QFontMetrics metrics = types->fontMetrics();
+    // The line's width at the dialog's size, less the arrow.
+    const int room = dialog.width() - 300;
+    const QStringList filters = dialog.nameFilters();
+    for (int i = 0; i < std::min<int>(types->count(), static_cast<int>(filters.size())); ++i) {
+        const QString& filter = filters[i];
+        if (metrics.horizontalAdvance(filter) <= room)
+            continue;
+        const qsizetype open = filter.lastIndexOf(QLatin1Char('('));
+        if (open < 0 || !filter.endsWith(QLatin1Char(')')))
+            continue;
+        const QStringList patterns =
+            filter.mid(open + 1, filter.size() - open - 2).split(QLatin1Char(' '));
+        const QString head = filter.left(open + 1);
+        const QString tail = QStringLiteral(" … ") + patterns.last() + QLatin1Char(')');
+        QString shown = head;
+        for (qsizetype k = 0; k + 1 < patterns.size(); ++k) {
+            const QString longer = shown + (k > 0 ? QStringLiteral(" ") : QString()) + patterns[k];
+            if (metrics.horizontalAdvance(longer + tail) > room)
+                break;
+            shown = longer;
+        }
+        types->setItemText(i, shown + tail);
+        types->setItemData(i, filter, Qt::ToolTipRole);
+    }
 }
 
 void TMain::ConnectHandlers() {
@@ -322,8 +373,8 @@ void TMain::OpenFitDialog() {
     if (!fitDialog_) {
         fitDialog_ = new TFitDialog(
             form_.Separator(),
-            [this](const AffineKey& key, const QString& summary) {
-                form_.ApplyFittedKey(key, summary.toStdString());
+            [this](const FitResult& fit, const QString& summary) {
+                form_.ApplyFittedKey(fit, summary.toStdString());
             },
             this);
     }
@@ -342,6 +393,8 @@ void TMain::PSelectRoundTriggered(QAction* item) {
 
 QStringList TMain::ChooseTabFiles() {
     BuildFileDialog();
+    if (!chooserTitle_.isEmpty())
+        OpenTabFiles->setWindowTitle(chooserTitle_);
     OpenTabFiles->setDirectory(QStringLiteral("."));
     if (OpenTabFiles->exec() != QDialog::Accepted)
         return {};
@@ -384,6 +437,37 @@ void TMain::ShowKey(const std::string& text) {
     KeyLabel->setText(Text(text));
 }
 
+void TMain::ShowTwoPointKeySetAside(const std::string& hint) {
+    // The coordinates, the reduced angle and the angles they give; the rotation's row shows the
+    // active key and keeps its colours.
+    std::vector<QWidget*> twoPoint(fields_.begin(),
+                                   fields_.begin() + static_cast<std::size_t>(Field::Rotation));
+    for (std::size_t i = 0; i <= static_cast<std::size_t>(Display::ReducedSeconds); ++i)
+        twoPoint.push_back(LD[i]);
+    if (hint.empty()) {
+        for (const auto& [control, palette] : setAside_)
+            control->setPalette(palette);
+        setAside_.clear();
+    } else if (setAside_.empty()) {
+        // Greyed as a disabled control is, but still open to typing.
+        for (QWidget* control : twoPoint) {
+            setAside_.emplace_back(control, control->palette());
+            QPalette palette = control->palette();
+            for (const QPalette::ColorRole role : {QPalette::Text, QPalette::WindowText}) {
+                const QColor grey = palette.color(QPalette::Disabled, role);
+                palette.setColor(QPalette::Active, role, grey);
+                palette.setColor(QPalette::Inactive, role, grey);
+            }
+            control->setPalette(palette);
+        }
+    }
+    twoPoint.push_back(ED2);
+    for (std::size_t i = static_cast<std::size_t>(Display::RotationDegrees); i < kDisplayCount; ++i)
+        twoPoint.push_back(LD[i]);
+    for (QWidget* control : twoPoint)
+        control->setToolTip(Text(hint));
+}
+
 void TMain::ShowError(const std::string& text) {
     // Shown once the event that led here has been delivered, never in the middle of a keystroke.
     if (TApplication* app = TApplication::Instance())
@@ -400,7 +484,8 @@ bool TMain::Confirm(const std::string& question) {
     return Messages().Ask(Text(question));
 }
 
-std::vector<std::string> TMain::ChooseFiles() {
+std::vector<std::string> TMain::ChooseFiles(const std::string& title) {
+    chooserTitle_ = Text(title);
     std::vector<std::string> paths;
     for (const QString& path : chooseFiles_())
         paths.push_back(QFile::encodeName(path).toStdString());

@@ -1,10 +1,13 @@
 #pragma once
 
 #include <QMainWindow>
+#include <QPalette>
 #include <QStringList>
 #include <array>
 #include <functional>
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include "journal/journal.h"
 #include "form/main_form.h"
@@ -131,10 +134,11 @@ class TMain : public QMainWindow, private MainFormView {
     void ShowField(Field field, const std::string& text) override;
     void ShowRounding(const std::string& text) override;
     void ShowKey(const std::string& text) override;
+    void ShowTwoPointKeySetAside(const std::string& hint) override;
     void ShowError(const std::string& text) override;
     void ShowMessage(const std::string& text) override;
     bool Confirm(const std::string& question) override;
-    std::vector<std::string> ChooseFiles() override;
+    std::vector<std::string> ChooseFiles(const std::string& title) override;
     bool OpenLink(const std::string& link) override;
     void ProgressStarted(std::size_t count) override;
     void ProgressAt(std::size_t position) override;
@@ -149,6 +153,7 @@ class TMain : public QMainWindow, private MainFormView {
     void BuildRoundingMenu();
     void BuildMenuBar();
     void BuildFileDialog();
+    static void ShortenFilterTexts(QFileDialog& dialog);
     void ConnectHandlers();
     void LayOutEdges();
     QStringList ChooseTabFiles();
@@ -163,6 +168,9 @@ class TMain : public QMainWindow, private MainFormView {
     TFitDialog* fitDialog_ = nullptr;
     TGreed* greed_ = nullptr;
     std::function<QStringList()> chooseFiles_;
+    QString chooserTitle_;  // the title the file dialog is shown with
+    // The two-point key's controls set aside, with the palettes they had before.
+    std::vector<std::pair<QWidget*, QPalette>> setAside_;
     std::unique_ptr<LinkOpener> opener_;
     DialogMessageSink ownMessages_;  // when the application is not a TApplication
     class InputBlocker;

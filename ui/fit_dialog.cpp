@@ -17,6 +17,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "formats/points_file.h"
 
@@ -49,29 +50,44 @@ void TResidualPlot::paintEvent(QPaintEvent*) {
     painter.drawRect(rect().adjusted(0, 0, -1, -1));
     if (!state_ || !state_->fit || state_->points.empty())
         return;
+    double largest = 0;
+    for (const Residual& r : state_->fit->residuals)
+        largest = std::max(largest, static_cast<double>(r.length));
     double minX = state_->points[0].x, maxX = minX, minY = state_->points[0].y, maxY = minY;
     for (const CommonPoint& p : state_->points) {
         minX = std::min(minX, p.x), maxX = std::max(maxX, p.x);
         minY = std::min(minY, p.y), maxY = std::max(maxY, p.y);
     }
-    const double span = std::max({maxX - minX, maxY - minY, 1e-9});
-    const double margin = 20;
-    const double scale = std::min(width() - 2 * margin, height() - 2 * margin) / span;
-    const auto at = [&](double x, double y) {
-        return QPointF(margin + (x - minX) * scale, height() - margin - (y - minY) * scale);
+    // The largest residual is drawn a tenth of the spread of the points long. The picture is
+    // then fitted to the points and the ends of their arrows together, so that no arrow leaves
+    // it, whichever way it points.
+    const double spread = std::max({maxX - minX, maxY - minY, 1e-9});
+    const double enlarge = largest > 0 ? 0.1 * spread / largest : 0;
+    const auto tip = [&](std::size_t i) {
+        const Residual& r = state_->fit->residuals[i];
+        return std::pair{state_->points[i].x + static_cast<double>(r.dx) * enlarge,
+                         state_->points[i].y + static_cast<double>(r.dy) * enlarge};
     };
-    double largest = 0;
-    for (const Residual& r : state_->fit->residuals)
-        largest = std::max(largest, static_cast<double>(r.length));
-    // The largest residual is drawn a tenth of the picture long.
-    const double enlarge = largest > 0 ? 0.1 * std::min(width(), height()) / largest : 0;
+    for (std::size_t i = 0; i < state_->points.size(); ++i) {
+        const auto [x, y] = tip(i);
+        minX = std::min(minX, x), maxX = std::max(maxX, x);
+        minY = std::min(minY, y), maxY = std::max(maxY, y);
+    }
+    const double margin = 12;
+    const double spanX = std::max(maxX - minX, 1e-9), spanY = std::max(maxY - minY, 1e-9);
+    const double scale = std::min((width() - 2 * margin) / spanX, (height() - 2 * margin) / spanY);
+    // Centred in the direction the points leave room in.
+    const double left = (width() - spanX * scale) / 2, bottom = (height() + spanY * scale) / 2;
+    const auto at = [&](double x, double y) {
+        return QPointF(left + (x - minX) * scale, bottom - (y - minY) * scale);
+    };
     painter.setRenderHint(QPainter::Antialiasing);
     for (std::size_t i = 0; i < state_->points.size(); ++i) {
         const CommonPoint& p = state_->points[i];
         const Residual& r = state_->fit->residuals[i];
         const QPointF from = at(p.x, p.y);
-        const QPointF to = from + QPointF(static_cast<double>(r.dx) * enlarge,
-                                          -static_cast<double>(r.dy) * enlarge);
+        const auto [tipX, tipY] = tip(i);
+        const QPointF to = at(tipX, tipY);
         painter.setPen(QPen(r.flagged ? Qt::red : Qt::blue, 1.5));
         painter.drawLine(from, to);
         painter.setBrush(r.flagged ? Qt::red : Qt::darkGray);
@@ -90,6 +106,8 @@ TFitDialog::TFitDialog(char separator, Apply apply, QWidget* parent)
     for (const char* caption : kFitColumnCaptions)
         captions << QString::fromUtf8(caption);
     PointsTable->setHorizontalHeaderLabels(captions);
+    // The columns share the table's width, so that every column is in sight at once.
+    PointsTable->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
     PointsTable->installEventFilter(this);
 
     PasteButton = AddButton(this, "PasteButton", "Вставить");
@@ -115,6 +133,8 @@ TFitDialog::TFitDialog(char separator, Apply apply, QWidget* parent)
                                                QStringLiteral("dY"), QStringLiteral("длина"),
                                                QString()});
     ResidualsTable->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    ResidualsTable->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    ResidualsTable->horizontalHeader()->setSectionResizeMode(4, QHeaderView::ResizeToContents);
 
     ResidualPlot = new TResidualPlot(this);
     ResidualPlot->setObjectName(QStringLiteral("ResidualPlot"));
@@ -142,7 +162,10 @@ TFitDialog::TFitDialog(char separator, Apply apply, QWidget* parent)
     grid->addLayout(left, 0, 0);
     grid->addLayout(right, 0, 1);
     grid->addLayout(bottom, 1, 0, 1, 2);
-    resize(760, 560);
+    grid->setColumnStretch(0, 3);
+    grid->setColumnStretch(1, 2);
+    // Wide enough for coordinates of seven whole digits and three decimals in every column.
+    resize(860, 560);
 
     connect(PointsTable, &QTableWidget::cellChanged, this, &TFitDialog::CellEdited);
     connect(PasteButton, &QPushButton::clicked, this, &TFitDialog::PasteFromClipboard);
@@ -163,7 +186,7 @@ TFitDialog::TFitDialog(char separator, Apply apply, QWidget* parent)
         if (!state.fit)
             return;
         if (apply_)
-            apply_(state.fit->key, Utf8(state.summary));
+            apply_(*state.fit, Utf8(state.summary));
         accept();
     });
     connect(CloseButton, &QPushButton::clicked, this, &QDialog::reject);
@@ -260,8 +283,12 @@ void TFitDialog::ShowState() {
         const char* names[] = {"a", "b", "c", "d", "e", "f"};
         for (std::size_t i = 0; i < 6; ++i)
             key += QString::fromUtf8(names[i]) + " = " + Utf8(state.coefficients[i]) + "\n";
+        // The label wraps at blanks; the rotation's value stays on one line.
         if (!state.rotation.empty())
-            key += "Поворот: " + Utf8(state.rotation) + "° = " + Utf8(state.rotationDms) + "\n";
+            key += "Поворот: " +
+                   QString(Utf8(state.rotation) + "° = " + Utf8(state.rotationDms))
+                       .replace(QChar(' '), QChar(0x00A0)) +
+                   "\n";
         if (!state.scale.empty())
             key += "Масштаб: " + Utf8(state.scale) + "\n";
         key += "СКО: " + Utf8(state.rms) + "\n";

@@ -15,8 +15,8 @@ class QTableWidget;
 namespace tabtransform {
 
 // The picture of the residual vectors: each common point where it lies in the conditional frame,
-// with its residual drawn as an arrow enlarged to a tenth of the picture for the largest; the
-// flagged point in red.
+// with its residual drawn as an arrow enlarged to a tenth of the points' spread for the largest;
+// the flagged point in red. Points and arrows are scaled together to stay inside the picture.
 class TResidualPlot : public QWidget {
   public:
     explicit TResidualPlot(QWidget* parent = nullptr);
@@ -38,7 +38,7 @@ class TResidualPlot : public QWidget {
 // picture follow every change. "Применить" hands the key to `apply` and closes the dialog.
 class TFitDialog : public QDialog {
   public:
-    using Apply = std::function<void(const AffineKey& key, const QString& summary)>;
+    using Apply = std::function<void(const FitResult& fit, const QString& summary)>;
     // Asks for a file to read or write; an empty text means the user cancelled.
     using Chooser = std::function<QString(bool save)>;
 

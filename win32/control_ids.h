@@ -49,6 +49,9 @@ inline constexpr NamedControl kControls[] = {
     {"FitSave", 1806},
     {"FitApply", 1807},
     {"FitClose", 1808},
+    {"FitPaste", 1809},
+    {"FitRemoveRow", 1810},
+    {"FitCellEdit", 1811},
     // The preview window.
     {"PreviewPicture", 1901},
     {"PreviewNote", 1902},

@@ -1,12 +1,15 @@
 #pragma once
 
-// "Ключ по общим точкам…" on Windows: a window of its own over FitForm. The common points are
-// typed or pasted as text, one point a line (name, X, Y, X′, Y′, parted by tabs, ';' or blanks,
-// as a spreadsheet copies them); the model is chosen from a list; the key, its residuals and the
-// flagged point follow every change, as FitStateText words them. "Загрузить…" and "Сохранить…"
-// read and write a points file, "Применить" hands the fitted key to the main window, "Закрыть"
-// hides the window. Controls by name (control_ids.h): FitPoints, FitModel, FitResult, FitLoad,
-// FitSave, FitApply, FitClose.
+// "Ключ по общим точкам…" on Windows: a window of its own over FitForm, worked as the Qt dialog
+// is. The common points stand in a grid of rows (name, X, Y, X′, Y′): F2, Enter, a double click
+// or a printable key types into a cell, Enter and Tab keep the text and go on, Escape drops it;
+// "Вставить" (or Ctrl+V) writes rows copied from a spreadsheet from the current row on,
+// "Удалить строку" (or Delete) removes the selected one. The model is chosen from a list; the
+// key, its residuals and the flagged point follow every change, as FitStateText words them.
+// "Загрузить…" and "Сохранить…" read and write a points file, "Применить" hands the fitted key to
+// the main window, "Закрыть" hides the window. Controls by name (control_ids.h): FitPoints (the
+// grid), FitCellEdit (the text box over a cell being typed into, a child of the grid), FitPaste,
+// FitRemoveRow, FitModel, FitResult, FitLoad, FitSave, FitApply, FitClose.
 
 #include <windows.h>
 
@@ -22,7 +25,7 @@ struct FitWindowSeams {
     std::function<std::string(bool save)> choosePointsFile;
 };
 
-using ApplyFittedKey = std::function<void(const AffineKey& key, const std::string& summary)>;
+using ApplyFittedKey = std::function<void(const FitResult& fit, const std::string& summary)>;
 
 // Shows the window (made on first use, then kept), in front of `owner`; returns it.
 HWND ShowFitWindow(HWND owner, char separator, ApplyFittedKey apply, FitWindowSeams seams = {});

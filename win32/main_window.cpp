@@ -11,6 +11,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "formats/file_kind.h"
 #include "journal/journal.h"
@@ -98,6 +99,8 @@ struct Window : MainFormView {
     HBRUSH infoBrush = GetSysColorBrush(COLOR_INFOBK);
     HMENU roundingMenu = nullptr;
     std::array<HWND, kFieldCount> fields{};
+    bool setAside = false;  // a fitted key is active: the two-point controls are greyed
+    HWND tips = nullptr;    // their tooltips, made when first needed
     bool working = false;  // a run works
     std::mutex eventsLock;
     std::deque<std::function<void()>> events;  // posted by a run, not yet run
@@ -130,6 +133,47 @@ struct Window : MainFormView {
         SendMessageW(Item("StatusBar1"), SB_SETTEXTW, 3,
                      reinterpret_cast<LPARAM>(Utf16(text).c_str()));
     }
+    // The two-point key's controls, as MainFormView::ShowTwoPointKeySetAside names them: the
+    // coordinates, the reduced angle and the angles they give; then the rotation's row.
+    std::vector<HWND> TwoPointControls(bool withRotation) const {
+        std::vector<HWND> controls(fields.begin(),
+                                   fields.begin() + static_cast<std::size_t>(Field::Rotation));
+        const std::size_t displays = static_cast<std::size_t>(
+            withRotation ? kDisplayCount : static_cast<std::size_t>(Display::RotationDegrees));
+        for (std::size_t i = 0; i < displays; ++i)
+            controls.push_back(Item(kDisplayControls[i]));
+        if (withRotation)
+            controls.push_back(fields[static_cast<std::size_t>(Field::Rotation)]);
+        return controls;
+    }
+    bool IsSetAside(HWND control) const {
+        if (!setAside)
+            return false;
+        for (HWND c : TwoPointControls(false))
+            if (c == control)
+                return true;
+        return false;
+    }
+    void ShowTwoPointKeySetAside(const std::string& hint) override {
+        setAside = !hint.empty();
+        if (tips == nullptr)
+            tips = CreateWindowExW(0, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_ALWAYSTIP |
+                                   TTS_NOPREFIX, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT,
+                                   CW_USEDEFAULT, main, nullptr, GetModuleHandleW(nullptr), nullptr);
+        std::wstring text = Utf16(hint);
+        for (HWND control : TwoPointControls(true)) {
+            TOOLINFOW tool{};
+            tool.cbSize = sizeof tool;
+            tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
+            tool.hwnd = main;
+            tool.uId = reinterpret_cast<UINT_PTR>(control);
+            tool.lpszText = text.data();
+            SendMessageW(tips, TTM_DELTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
+            if (setAside)
+                SendMessageW(tips, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
+            InvalidateRect(control, nullptr, TRUE);
+        }
+    }
     void ShowError(const std::string& text) override { Box(text, true); }
     void ShowMessage(const std::string& text) override { Box(text, false); }
     bool Confirm(const std::string& question) override {
@@ -139,9 +183,10 @@ struct Window : MainFormView {
                            MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2 | MB_TASKMODAL) == IDYES;
     }
 
-    std::vector<std::string> ChooseFiles() override {
+    std::vector<std::string> ChooseFiles(const std::string& title) override {
+        const std::wstring caption = Utf16(title);
         if (seams.chooseFiles)
-            return seams.chooseFiles();
+            return seams.chooseFiles(caption);
         std::wstring buffer(64 * 1024, L'\0');
         // The tables first; beside them every kind of georeferencing file a run takes.
         const std::wstring patterns = Utf16(KindPatterns());
@@ -161,7 +206,7 @@ struct Window : MainFormView {
         dialog.lpstrFile = buffer.data();
         dialog.nMaxFile = static_cast<DWORD>(buffer.size());
         dialog.lpstrInitialDir = L".";
-        dialog.lpstrTitle = L"Выбор растрового изображения";
+        dialog.lpstrTitle = caption.c_str();
         dialog.lpstrDefExt = L"tab";
         dialog.Flags = OFN_HIDEREADONLY | OFN_ALLOWMULTISELECT | OFN_PATHMUSTEXIST |
                        OFN_FILEMUSTEXIST | OFN_ENABLESIZING | OFN_EXPLORER | OFN_NOCHANGEDIR;
@@ -515,8 +560,8 @@ LRESULT CALLBACK MainProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam)
                 if (id == ControlId("KeyFromCommonPoints")) {
                     ShowFitWindow(
                         hwnd, form.Separator(),
-                        [&form](const AffineKey& key, const std::string& summary) {
-                            form.ApplyFittedKey(key, summary);
+                        [&form](const FitResult& fit, const std::string& summary) {
+                            form.ApplyFittedKey(fit, summary);
                         },
                         w->seams.fit);
                     return 0;
@@ -549,7 +594,9 @@ LRESULT CALLBACK MainProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam)
             const ControlKind kind = control ? control->kind : ControlKind::Caption;
             if (kind == ControlKind::Value) {
                 SetBkColor(dc, GetSysColor(COLOR_INFOBK));
-                SetTextColor(dc, GetSysColor(COLOR_INFOTEXT));
+                SetTextColor(dc, GetSysColor(w->IsSetAside(reinterpret_cast<HWND>(lparam))
+                                                 ? COLOR_GRAYTEXT
+                                                 : COLOR_INFOTEXT));
                 return reinterpret_cast<LRESULT>(w->infoBrush);
             }
             SetBkColor(dc, GetSysColor(COLOR_BTNFACE));
@@ -564,6 +611,11 @@ LRESULT CALLBACK MainProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam)
                 GetDlgCtrlID(reinterpret_cast<HWND>(lparam)) == ControlId("Memo1")) {
                 SetBkColor(reinterpret_cast<HDC>(wparam), GetSysColor(COLOR_BTNFACE));
                 return reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_BTNFACE));
+            }
+            if (w != nullptr && w->IsSetAside(reinterpret_cast<HWND>(lparam))) {
+                SetTextColor(reinterpret_cast<HDC>(wparam), GetSysColor(COLOR_GRAYTEXT));
+                SetBkColor(reinterpret_cast<HDC>(wparam), GetSysColor(COLOR_WINDOW));
+                return reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_WINDOW));
             }
             break;
         case WM_DROPFILES: {

@@ -15,13 +15,13 @@
 
 namespace tabtransform::win32 {
 
-// What a test may put in place of the dialogs and the desktop: the file dialog (an empty list is
-// a cancelled dialog), the message boxes (the text, and whether it is the error box), the yes/no
+// What a test may put in place of the dialogs and the desktop: the file dialog (given its title;
+// an empty list is a cancelled dialog), the message boxes (the text, and whether it is the error box), the yes/no
 // question, the desktop's handling of links, and the preview window (the SVG and its note; true
 // to convert). `previewShown` keeps the real preview window and is called with it once it is on
 // screen, from inside its wait, where a test looks at it and clicks a button.
 struct WindowSeams {
-    std::function<std::vector<std::string>()> chooseFiles;
+    std::function<std::vector<std::string>(const std::wstring& title)> chooseFiles;
     std::function<void(const std::wstring& text, bool error)> showMessage;
     std::function<bool(const std::wstring& question)> confirm;
     std::function<bool(const std::wstring& link)> openLink;

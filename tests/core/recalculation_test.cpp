@@ -174,3 +174,19 @@ TEST(Recalculate, RejectedTexts) {
         }
     }
 }
+
+// The angle texts the window shows for a key it did not compute from the fields.
+TEST(ShowAngle, WorkedExamples) {
+    const struct {
+        double degrees;
+        char separator;
+        const char* shown;
+    } cases[] = {
+        {36.86984035006451, '.', "36 52 11.43"},
+        {-0.5, '.', "0 -30 0"},
+        {10.999999, '.', "10 59 60"},
+        {0.0001, ',', "0 0 0,36"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Row("", ShowAngle(c.degrees, c.separator)).substr(1), c.shown) << c.degrees;
+}

@@ -8,6 +8,7 @@
 #include <deque>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <utility>
@@ -30,6 +31,7 @@ struct RecordingView : MainFormView {
     // Called after the call of the same name is recorded.
     std::function<void()> onProgressStarted, onProgressAt, onCancelDisabled;
     std::vector<std::vector<std::string>> choices;  // answers of ChooseFiles, first first
+    std::vector<std::string> chooserTitles;         // the titles it was asked with
     bool confirm = true;
     bool convertFromPreview = false;
     bool linksWork = true;
@@ -53,13 +55,15 @@ struct RecordingView : MainFormView {
     }
     void ShowRounding(const std::string& text) override { Record("rounding " + text); }
     void ShowKey(const std::string& text) override { Record("key " + text); }
+    void ShowTwoPointKeySetAside(const std::string& hint) override { Record("aside " + hint); }
     void ShowError(const std::string& text) override { Record("error " + text); }
     void ShowMessage(const std::string& text) override { Record("message " + text); }
     bool Confirm(const std::string& question) override {
         Record("confirm " + question);
         return confirm;
     }
-    std::vector<std::string> ChooseFiles() override {
+    std::vector<std::string> ChooseFiles(const std::string& title) override {
+        chooserTitles.push_back(title);
         Record("choose");
         if (choices.empty())
             return {};
@@ -164,6 +168,19 @@ std::string D(Display d, const std::string& text) {
 
 std::string F(Field f, const std::string& text) {
     return "field " + std::to_string(static_cast<int>(f)) + " " + text;
+}
+
+constexpr const char* kSetAside =
+    "Действует ключ по общим точкам; ввод в поле вернёт ключ по двум точкам";
+
+// A fitted key as the dialog of common points hands it over; no rotation for an affine key.
+FitResult FittedKey(const AffineKey& key, std::optional<double> rotation) {
+    FitResult fit;
+    fit.model = rotation ? FitModel::Rigid : FitModel::Affine;
+    fit.key = key;
+    if (rotation)
+        fit.rotation = *rotation;
+    return fit;
 }
 
 }  // namespace
@@ -417,8 +434,14 @@ TEST_F(FormTest, ThePreviewConvertsOnlyWhenAskedTo) {
 }
 
 TEST_F(FormTest, AFittedKeyHoldsUntilTheUserTypesAField) {
-    form_.ApplyFittedKey(AffineKey{0, -1, 1000, 1, 0, 2000}, "по общим точкам: жёсткая, N = 3");
-    EXPECT_EQ(view_.calls, std::vector<std::string>{"key Ключ по общим точкам: жёсткая, N = 3"});
+    form_.ApplyFittedKey(FittedKey(AffineKey{0, -1, 1000, 1, 0, 2000}, 90),
+                         "по общим точкам: жёсткая, N = 3");
+    EXPECT_EQ(view_.calls, (std::vector<std::string>{
+                               "key Ключ по общим точкам: жёсткая, N = 3",
+                               "aside " + std::string(kSetAside),
+                               F(Field::Rotation, "90"),
+                               D(Display::RotationDegrees, "90"),
+                           }));
     EXPECT_TRUE(form_.FittedKeyActive());
     const std::string a = dir_.Write("A.TAB", "  (150,250) (0,0)\n");
     form_.ConvertFiles({a});
@@ -430,6 +453,83 @@ TEST_F(FormTest, AFittedKeyHoldsUntilTheUserTypesAField) {
     EXPECT_FALSE(form_.FittedKeyActive());
     EXPECT_EQ(view_.Only("key").back(), "key Ключ по двум точкам");
     EXPECT_EQ(form_.KeyText(), "Ключ по двум точкам");
+}
+
+// While a fitted key is active the rotation's row shows its rotation, and the rest of the
+// two-point key is set aside. Typing into any field brings the two-point texts back, the
+// rotation's field as it was, so that the two-point key is the one it was before.
+TEST_F(FormTest, TheRotationRowShowsTheActiveKeyAndTheTwoPointInputComesBack) {
+    const struct {
+        const char* name;
+        std::vector<std::pair<Field, const char*>> typed;
+        std::optional<double> fitted;  // the fitted key's rotation; none for an affine key
+        const char* fittedRow;         // the rotation's field, degrees, minutes, seconds
+        Field edited;
+        const char* editedText;
+        const char* rowAfter;
+        double rotationAfter;
+    } cases[] = {
+        {"rotation computed from the points",
+         {{Field::ConditionalSightingX, "3"},
+          {Field::ConditionalSightingY, "4"},
+          {Field::ReducedStationX, "10"},
+          {Field::ReducedStationY, "10"},
+          {Field::ReducedSightingX, "10"},
+          {Field::ReducedSightingY, "20"}},
+         12.5, "12.5 12 30 0", Field::ConditionalStationX, "0", "36.87 36 52 11.43",
+         36.86984035006451},
+        {"rotation typed", {{Field::Rotation, "5"}}, 12.5, "12.5 12 30 0",
+         Field::ConditionalStationX, "0", "5 5 0 0", 5},
+        {"affine key", {{Field::Rotation, "5"}}, std::nullopt, "— — — —", Field::ReducedStationX,
+         "0", "5 5 0 0", 5},
+        {"rotation typed over the fitted one", {{Field::Rotation, "5"}}, -0.5, "-0.5 0 -30 0",
+         Field::Rotation, "7", "7 7 0 0", 7},
+    };
+    for (const auto& c : cases) {
+        RecordingView view;
+        MainForm form(view, '.', journal_);
+        view.form = &form;
+        for (const auto& [field, text] : c.typed)
+            form.FieldEdited(field, text);
+        const auto row = [&] {
+            std::string shown = form.Fields()[static_cast<std::size_t>(Field::Rotation)];
+            for (const Display d :
+                 {Display::RotationDegrees, Display::RotationMinutes, Display::RotationSeconds}) {
+                std::string last = "0";
+                for (const std::string& call : view.Only(D(d, "")))
+                    last = call.substr(D(d, "").size());
+                shown += " " + last;
+            }
+            return shown;
+        };
+        const std::string before = row();
+
+        form.ApplyFittedKey(FittedKey(AffineKey{1, 0, 5, 0, 1, 5}, c.fitted),
+                            "по общим точкам: жёсткая, N = 3, СКО = 0");
+        EXPECT_EQ(row(), c.fittedRow) << c.name;
+        EXPECT_EQ(view.Only("aside").back(), "aside " + std::string(kSetAside)) << c.name;
+        EXPECT_TRUE(form.FittedKeyActive()) << c.name;
+        // A second key applied over the first keeps the two-point texts from before both.
+        form.ApplyFittedKey(FittedKey(AffineKey{1, 0, 5, 0, 1, 5}, c.fitted),
+                            "по общим точкам: жёсткая, N = 3, СКО = 0");
+        EXPECT_TRUE(view.Only("error").empty()) << c.name;
+
+        form.FieldEdited(c.edited, c.editedText);
+        EXPECT_FALSE(form.FittedKeyActive()) << c.name;
+        EXPECT_EQ(view.Only("aside").back(), "aside ") << c.name;
+        EXPECT_EQ(form.KeyText(), "Ключ по двум точкам") << c.name;
+        EXPECT_EQ(row(), c.rowAfter) << c.name << " (before: " << before << ")";
+        EXPECT_NEAR(form.Parameters().rotation, c.rotationAfter, 1e-12) << c.name;
+        EXPECT_TRUE(view.Only("error").empty()) << c.name;
+    }
+}
+
+// The run and the preview each ask for files under a title of their own.
+TEST_F(FormTest, TheRunAndThePreviewAskForFilesUnderTitlesOfTheirOwn) {
+    form_.ConvertClicked();
+    form_.PreviewClicked();
+    EXPECT_EQ(view_.chooserTitles, (std::vector<std::string>{"Выбор растрового изображения",
+                                                             "Выбор файлов для просмотра"}));
 }
 
 TEST_F(FormTest, ThePreviewDrawsWithTheActiveKeyAsTheRunConvertsWithIt) {
@@ -446,7 +546,8 @@ TEST_F(FormTest, ThePreviewDrawsWithTheActiveKeyAsTheRunConvertsWithIt) {
     Type(Field::ReducedStationX, "1000");
     for (const auto& c : cases) {
         if (c.fitted)
-            form_.ApplyFittedKey(AffineKey{0, -1, 1000, 1, 0, 2000}, "по общим точкам: жёсткая");
+            form_.ApplyFittedKey(FittedKey(AffineKey{0, -1, 1000, 1, 0, 2000}, 90),
+                                 "по общим точкам: жёсткая");
         view_.choices = {{a, w}};
         form_.PreviewClicked();
         const PreviewPlan& plan = view_.previewPlan;

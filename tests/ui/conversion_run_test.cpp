@@ -1,11 +1,15 @@
 #include <QAction>
+#include <QComboBox>
 #include <QDir>
 #include <QDropEvent>
 #include <QFileDialog>
+#include <QFileSystemModel>
+#include <QHeaderView>
 #include <QMimeData>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
+#include <QTreeView>
 #include <QUrl>
 #include <algorithm>
 #include <cstdlib>
@@ -13,6 +17,7 @@
 #include <set>
 
 #include "temp_dir.h"
+#include "formats/file_kind.h"
 #include "journal/journal.h"
 #include "window_fixture.h"
 
@@ -38,6 +43,9 @@ class ConversionRun : public WindowTest {
         // A journal of runs of this test's own: tests that run at the same time must not undo
         // each other's runs. The window takes its journal's folder when it is made.
         ::setenv("XDG_STATE_HOME", state.Path().c_str(), 1);
+        // Qt's file dialog keeps its columns' widths in the user's settings; these tests start
+        // from none.
+        ::setenv("XDG_CONFIG_HOME", config.Path().c_str(), 1);
         WindowTest::SetUp();
         // Station (100, 200) carried onto (1100, 2200) without rotation.
         TypeAll({{"LX1", "100"}, {"LY1", "200"}, {"EX1", "1100"}, {"EY1", "2200"}});
@@ -83,6 +91,7 @@ class ConversionRun : public WindowTest {
 
     TempDir dir;
     TempDir state;
+    TempDir config;
     PaintRecorder painted;
     std::vector<QString>& gauge = painted.shown;
 };
@@ -210,6 +219,70 @@ TEST_F(ConversionRun, CancellingTheDialogChangesNothing) {
     EXPECT_TRUE(sink_->boxes.empty());
     EXPECT_TRUE(gauge.empty());
     EXPECT_FALSE(greed_->isVisible());
+}
+
+// At the size it opens with, the file dialog shows each file's size, type and date in full, and
+// each filter's line fits its box; the georeferencing filter, shortened on its line, still takes
+// every kind of file it names, and names them all in its tooltip. The preview asks under a title
+// of its own.
+TEST_F(ConversionRun, TheFileDialogShowsItsColumnsAndFiltersInFull) {
+    dir.Write("a.tab", kTab);
+    bool seen = false;
+    QTimer::singleShot(0, [&] {
+        auto* dialog = Find<QFileDialog>("OpenTabFiles");
+        dialog->setDirectory(QString::fromStdString(dir.Path().string()));
+        auto* list = dialog->findChild<QTreeView*>(QStringLiteral("treeView"));
+        auto* model = dialog->findChild<QFileSystemModel*>();
+        auto* types = dialog->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+        if (list == nullptr || model == nullptr || types == nullptr) {
+            ADD_FAILURE() << "the dialog's list, model or filter box is missing";
+            dialog->reject();
+            return;
+        }
+        const QString folder = QString::fromStdString(dir.Path().string());
+        EXPECT_TRUE(QTest::qWaitFor([&] {
+            return model->index(folder + QStringLiteral("/a.tab")).isValid() &&
+                   !model->index(folder + QStringLiteral("/a.tab"), 3).data().toString().isEmpty();
+        }));
+        QCoreApplication::processEvents();
+        seen = true;
+        const QModelIndex file = model->index(folder + QStringLiteral("/a.tab"));
+        QHeaderView* header = list->header();
+        for (int column = 1; column <= 3; ++column) {
+            const QString text = model->index(file.row(), column, file.parent()).data().toString();
+            EXPECT_GE(header->sectionSize(column), list->fontMetrics().horizontalAdvance(text))
+                << "column " << column << ": " << text.toStdString();
+            EXPECT_LE(header->sectionViewportPosition(column) + header->sectionSize(column),
+                      list->viewport()->width())
+                << "column " << column;
+        }
+        ASSERT_EQ(types->count(), 2);
+        for (int i = 0; i < types->count(); ++i) {
+            EXPECT_LE(types->fontMetrics().horizontalAdvance(types->itemText(i)),
+                      types->width() - 30)
+                << types->itemText(i).toStdString();
+        }
+        EXPECT_EQ(types->itemText(0), QStringLiteral("Mapinfo tab (*.tab)"));
+        EXPECT_EQ(types->itemData(1, Qt::ToolTipRole).toString(), dialog->nameFilters().at(1));
+        types->setCurrentIndex(1);
+        emit types->activated(1);
+        EXPECT_EQ(model->nameFilters().join(QLatin1Char(' ')),
+                  QString::fromStdString(KindPatterns()));
+        dialog->reject();
+    });
+    Convert();
+    EXPECT_TRUE(seen);
+    EXPECT_EQ(TempDir::Read(dir.Path().string() + "/a.tab"), kTab);
+
+    QString title;
+    QTimer::singleShot(0, [&] {
+        auto* dialog = Find<QFileDialog>("OpenTabFiles");
+        title = dialog->windowTitle();
+        dialog->reject();
+    });
+    Find<QAction>("PreviewCommand")->trigger();
+    EXPECT_EQ(title, QStringLiteral("Выбор файлов для просмотра"));
+    EXPECT_TRUE(sink_->boxes.empty());
 }
 
 TEST_F(ConversionRun, FilesChosenInTheDialogAreConverted) {

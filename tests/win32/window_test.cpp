@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <set>
 #include <string>
@@ -33,6 +34,7 @@ struct Seen {
     std::vector<std::wstring> messages;
     std::vector<bool> errors;
     std::vector<std::string> files;
+    std::vector<std::wstring> chooserTitles;  // the file dialog's, each time it was shown
 };
 
 class WindowTest : public ::testing::Test {
@@ -40,7 +42,10 @@ class WindowTest : public ::testing::Test {
     void SetUp() override {
         seen_ = Seen{};
         WindowSeams seams;
-        seams.chooseFiles = [this] { return seen_.files; };
+        seams.chooseFiles = [this](const std::wstring& title) {
+            seen_.chooserTitles.push_back(title);
+            return seen_.files;
+        };
         seams.showMessage = [this](const std::wstring& text, bool error) {
             seen_.messages.push_back(text);
             seen_.errors.push_back(error);
@@ -248,6 +253,7 @@ TEST_F(WindowTest, ConversionRunWithChosenFiles) {
     seen_.files = {table, text};
     SendMessageW(Control("SpeedButton2"), BM_CLICK, 0, 0);
     ASSERT_TRUE(WaitForRun());
+    EXPECT_EQ(seen_.chooserTitles, std::vector<std::wstring>{L"Выбор растрового изображения"});
 
     ASSERT_EQ(seen_.messages.size(), 1u);
     EXPECT_FALSE(seen_.errors[0]);
@@ -287,17 +293,95 @@ TEST_F(WindowTest, ConversionRunWithChosenFiles) {
     DeleteFileW(Utf16(text).c_str());
 }
 
+namespace {
+
+// Puts `text` on the clipboard, as a spreadsheet's copy does.
+void CopyToClipboard(const std::wstring& text) {
+    ASSERT_TRUE(OpenClipboard(nullptr));
+    EmptyClipboard();
+    HGLOBAL data = GlobalAlloc(GMEM_MOVEABLE, (text.size() + 1) * sizeof(wchar_t));
+    std::memcpy(GlobalLock(data), text.c_str(), (text.size() + 1) * sizeof(wchar_t));
+    GlobalUnlock(data);
+    SetClipboardData(CF_UNICODETEXT, data);
+    CloseClipboard();
+}
+
+// Runs the messages already waiting, as the window's event loop would between keystrokes.
+void RunWaitingMessages() {
+    MSG message;
+    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+        TranslateMessage(&message);
+        DispatchMessageW(&message);
+    }
+}
+
+std::string CellOf(HWND grid, int row, int column) {
+    wchar_t text[256] = {};
+    LVITEMW item{};
+    item.iSubItem = column;
+    item.pszText = text;
+    item.cchTextMax = 256;
+    SendMessageW(grid, LVM_GETITEMTEXTW, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&item));
+    return Utf8(text);
+}
+
+// The colour a control's text is drawn in, as its parent answers when the control asks.
+COLORREF TextColourOf(HWND control) {
+    HDC dc = CreateCompatibleDC(nullptr);
+    SetTextColor(dc, RGB(1, 2, 3));
+    const bool edit = SendMessageW(control, WM_GETDLGCODE, 0, 0) & DLGC_HASSETSEL;
+    SendMessageW(GetParent(control), edit ? WM_CTLCOLOREDIT : WM_CTLCOLORSTATIC,
+                 reinterpret_cast<WPARAM>(dc), reinterpret_cast<LPARAM>(control));
+    const COLORREF colour = GetTextColor(dc);
+    DeleteDC(dc);
+    return colour;
+}
+
+// The tooltip the window gives a control; empty for none.
+std::wstring TooltipOf(HWND main, HWND control) {
+    std::wstring found;
+    for (HWND tips = FindWindowExW(nullptr, nullptr, TOOLTIPS_CLASSW, nullptr); tips != nullptr;
+         tips = FindWindowExW(nullptr, tips, TOOLTIPS_CLASSW, nullptr)) {
+        if (GetWindow(tips, GW_OWNER) != main)
+            continue;
+        wchar_t text[256] = {};
+        TOOLINFOW tool{};
+        tool.cbSize = sizeof tool;
+        tool.uFlags = TTF_IDISHWND;
+        tool.hwnd = main;
+        tool.uId = reinterpret_cast<UINT_PTR>(control);
+        tool.lpszText = text;
+        if (SendMessageW(tips, TTM_GETTOOLINFOW, 0, reinterpret_cast<LPARAM>(&tool)))
+            found = text;
+    }
+    return found;
+}
+
+}  // namespace
+
+// Rows pasted into the grid give the key at once; "Применить" makes it the key of the next run
+// and shows its rotation in the main window, the two-point fields greyed with a tooltip; typing
+// into one brings the two-point key back, as it was.
 TEST_F(WindowTest, AKeyFromCommonPointsHoldsUntilAFieldIsTyped) {
+    Type("LX2", "3");
+    Type("LY2", "4");
+    Type("EX1", "10");
+    Type("EY1", "10");
+    Type("EX2", "10");
+    Type("EY2", "20");
+    EXPECT_EQ(Read("ED2"), "36.87");
+    const COLORREF typed = TextColourOf(Control("LX1"));
+    const COLORREF value = TextColourOf(Control("LD1"));
+
     SendMessageW(main_, WM_COMMAND, MAKEWPARAM(ControlId("KeyFromCommonPoints"), 0), 0);
     HWND fit = FindWindowW(L"TFitWindow", nullptr);
     ASSERT_NE(fit, nullptr);
     EXPECT_TRUE(IsWindowVisible(fit));
     auto item = [fit](const char* name) { return GetDlgItem(fit, ControlId(name)); };
-    const std::wstring rows =
-        L"A\t0\t0\t1000\t2000\r\nB\t100\t0\t1000\t2100\r\nC\t0\t100\t900\t2000\r\n";
-    // As a paste does: the rows replace the selection.
-    SendMessageW(item("FitPoints"), EM_SETSEL, 0, -1);
-    SendMessageW(item("FitPoints"), EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(rows.c_str()));
+    CopyToClipboard(L"A\t0\t0\t1000\t2000\r\nB\t100\t0\t1000\t2100\r\nC\t0\t100\t900\t2000\r\n");
+    SendMessageW(item("FitPaste"), BM_CLICK, 0, 0);
+    EXPECT_EQ(CellOf(item("FitPoints"), 2, 0), "C");
+    EXPECT_EQ(CellOf(item("FitPoints"), 2, 3), "900");
     wchar_t shown[1024] = {};
     GetWindowTextW(item("FitResult"), shown, 1024);
     EXPECT_NE(Utf8(shown).find("Поворот: 90 (90° 0′ 0″)"), std::string::npos) << Utf8(shown);
@@ -308,10 +392,100 @@ TEST_F(WindowTest, AKeyFromCommonPointsHoldsUntilAFieldIsTyped) {
     SendMessageW(item("FitClose"), BM_CLICK, 0, 0);
     EXPECT_FALSE(IsWindowVisible(fit));
 
-    Type("EX1", "10");
+    EXPECT_EQ(Row("ED2", "LD8", "LD9", "LD10"), "90 90 0 0");
+    for (const char* name : {"LX1", "EY2", "ED1"}) {
+        EXPECT_EQ(TextColourOf(Control(name)), GetSysColor(COLOR_GRAYTEXT)) << name;
+        EXPECT_NE(TooltipOf(main_, Control(name)), L"") << name;
+        EXPECT_TRUE(IsWindowEnabled(Control(name))) << name;
+    }
+    EXPECT_EQ(TextColourOf(Control("LD1")), GetSysColor(COLOR_GRAYTEXT));
+    EXPECT_NE(TextColourOf(Control("ED2")), GetSysColor(COLOR_GRAYTEXT));
+
+    Type("LX1", "0.0");
     SendMessageW(Control("StatusBar1"), SB_GETTEXTW, 3, reinterpret_cast<LPARAM>(shown));
     EXPECT_EQ(Utf8(shown), "Ключ по двум точкам");
+    EXPECT_EQ(Row("ED2", "LD8", "LD9", "LD10"), "36.87 36 52 11.43");
+    EXPECT_EQ(TextColourOf(Control("LX1")), typed);
+    EXPECT_EQ(TextColourOf(Control("LD1")), value);
+    EXPECT_EQ(TooltipOf(main_, Control("LX1")), L"");
     EXPECT_TRUE(seen_.messages.empty());
+}
+
+// The grid of common points is typed into cell by cell as a spreadsheet is: F2 or a printable key
+// opens the cell, Tab keeps the text and goes to the next cell (the next row after the last
+// column), Enter keeps it, Escape drops it; a row typed into the last one brings a new one; a
+// row can be removed; the key follows every kept cell.
+TEST_F(WindowTest, TheGridOfCommonPointsIsTypedIntoCellByCell) {
+    SendMessageW(main_, WM_COMMAND, MAKEWPARAM(ControlId("KeyFromCommonPoints"), 0), 0);
+    HWND fit = FindWindowW(L"TFitWindow", nullptr);
+    ASSERT_NE(fit, nullptr);
+    HWND grid = GetDlgItem(fit, ControlId("FitPoints"));
+    ASSERT_NE(grid, nullptr);
+    wchar_t className[64] = {};
+    GetClassNameW(grid, className, 64);
+    EXPECT_EQ(std::wstring(className), WC_LISTVIEWW);
+    // Every column of the grid is in sight: together they are not wider than the grid.
+    RECT inside{};
+    GetClientRect(grid, &inside);
+    int columns = 0;
+    for (int c = 0; c < 5; ++c)
+        columns += static_cast<int>(SendMessageW(grid, LVM_GETCOLUMNWIDTH, c, 0));
+    EXPECT_LE(columns, inside.right - inside.left);
+
+    auto editor = [grid] {
+        HWND box = GetDlgItem(grid, ControlId("FitCellEdit"));
+        return box != nullptr && IsWindowVisible(box) ? box : nullptr;
+    };
+    // Types `text` into the open cell and ends it with `key`.
+    auto typeCell = [&](const std::string& text, WPARAM key) {
+        HWND box = editor();
+        ASSERT_NE(box, nullptr) << "no cell open for " << text;
+        SendMessageW(box, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(Utf16(text).c_str()));
+        SendMessageW(box, WM_KEYDOWN, key, 0);
+        RunWaitingMessages();
+    };
+    SetFocus(grid);
+    LVITEMW focus{};
+    focus.stateMask = focus.state = LVIS_FOCUSED | LVIS_SELECTED;
+    SendMessageW(grid, LVM_SETITEMSTATE, 0, reinterpret_cast<LPARAM>(&focus));
+    SendMessageW(grid, WM_KEYDOWN, VK_F2, 0);
+    for (const char* text : {"A", "0", "0", "1000", "2000", "B", "100", "0", "1000"})
+        typeCell(text, VK_TAB);
+    typeCell("2100", VK_RETURN);
+    EXPECT_EQ(editor(), nullptr);
+    EXPECT_EQ(CellOf(grid, 1, 0), "B");
+    EXPECT_EQ(CellOf(grid, 1, 4), "2100");
+    wchar_t shown[1024] = {};
+    GetWindowTextW(GetDlgItem(fit, ControlId("FitResult")), shown, 1024);
+    EXPECT_NE(Utf8(shown).find("Поворот: 90 (90° 0′ 0″)"), std::string::npos) << Utf8(shown);
+
+    // Enter went down a row: a printable key there opens the cell of the current column
+    // (the last one typed) with that key; Escape drops what was typed.
+    SendMessageW(grid, WM_CHAR, L'7', 0);
+    ASSERT_NE(editor(), nullptr);
+    EXPECT_EQ(TextOf(editor()), L"7");
+    SendMessageW(editor(), WM_KEYDOWN, VK_ESCAPE, 0);
+    RunWaitingMessages();
+    EXPECT_EQ(editor(), nullptr);
+    EXPECT_EQ(CellOf(grid, 2, 4), "");
+
+    // A bad number names its row and column; the last row typed brings a new row below it.
+    const int rows = static_cast<int>(SendMessageW(grid, LVM_GETITEMCOUNT, 0, 0));
+    focus.stateMask = focus.state = LVIS_FOCUSED | LVIS_SELECTED;
+    SendMessageW(grid, LVM_SETITEMSTATE, static_cast<WPARAM>(rows - 1),
+                 reinterpret_cast<LPARAM>(&focus));
+    SendMessageW(grid, WM_KEYDOWN, VK_F2, 0);
+    typeCell("12x", VK_RETURN);
+    GetWindowTextW(GetDlgItem(fit, ControlId("FitResult")), shown, 1024);
+    EXPECT_EQ(Utf8(shown).rfind("Строка " + std::to_string(rows), 0), 0u) << Utf8(shown);
+    EXPECT_EQ(SendMessageW(grid, LVM_GETITEMCOUNT, 0, 0), rows + 1);
+    EXPECT_FALSE(IsWindowEnabled(GetDlgItem(fit, ControlId("FitApply"))));
+
+    // "Удалить строку" removes the selected row; the rows below move up.
+    SendMessageW(grid, LVM_SETITEMSTATE, 0, reinterpret_cast<LPARAM>(&focus));
+    SendMessageW(GetDlgItem(fit, ControlId("FitRemoveRow")), BM_CLICK, 0, 0);
+    EXPECT_EQ(CellOf(grid, 0, 0), "B");
+    SendMessageW(GetDlgItem(fit, ControlId("FitClose")), BM_CLICK, 0, 0);
 }
 
 TEST_F(WindowTest, TheMenuBarAndTheStatusBarReachTheForm) {
@@ -394,6 +568,9 @@ TEST_F(WindowTest, ThePreviewWindowShowsThePictureAndConvertsOnlyWhenAsked) {
     SendMessageW(main_, WM_COMMAND, MAKEWPARAM(ControlId("PreviewCommand"), 0), 0);
     ASSERT_TRUE(WaitForRun());
     EXPECT_EQ(shows, 3);
+    // The preview asks for its files under a title of its own.
+    EXPECT_EQ(seen_.chooserTitles,
+              std::vector<std::wstring>(3, L"Выбор файлов для просмотра"));
     ASSERT_EQ(seen_.messages.size(), 1u);
     EXPECT_EQ(Utf8(seen_.messages[0]).rfind("Операция преобразования успешно выполнена для 1 ", 0),
               0u);
