@@ -1,11 +1,17 @@
 #include "cli/cli_app.h"
 
+#include <algorithm>
+#include <filesystem>
+#include <memory>
 #include <optional>
 
 #include "cli/cli_options.h"
 #include "cli/fit_command.h"
 #include "cli/plot_command.h"
 #include "cli/undo_command.h"
+#include "cli/system_moves.h"
+#include "files/safe_replace.h"
+#include "formats/file_kind.h"
 #include "run/conversion_run.h"
 #include "run/points_files.h"
 
@@ -109,12 +115,41 @@ void PrintAngles(std::ostream& out, const Displays& d) {
     row("rotation", d.rotation, d.rotationShown);
 }
 
+// Each folder among the paths as every georeferencing file under it, in name order; other paths
+// stay as they are. Links to folders are not followed; links to files are taken.
+std::vector<std::string> ExpandFolders(const std::vector<std::string>& paths) {
+    namespace fs = std::filesystem;
+    std::vector<std::string> expanded;
+    for (const std::string& path : paths) {
+        std::error_code error;
+        if (!fs::is_directory(fs::symlink_status(path, error))) {
+            expanded.push_back(path);
+            continue;
+        }
+        std::vector<std::string> found;
+        for (fs::recursive_directory_iterator it(path, error), end; !error && it != end;
+             it.increment(error)) {
+            std::error_code kindError;
+            if (it->is_directory(kindError))
+                continue;
+            const std::string name = it->path().string();
+            if (KindOfPath(name) != FileKind::Other && !IsLeftoverTemporary(name))
+                found.push_back(name);
+        }
+        std::sort(found.begin(), found.end());
+        expanded.insert(expanded.end(), found.begin(), found.end());
+    }
+    return expanded;
+}
+
 }  // namespace
 
 int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
            bool progress) {
     if (!args.empty() && args.front() == "fit")
         return RunFitCommand({args.begin() + 1, args.end()}, out, err);
+    if (!args.empty() && args.front() == "crs")
+        return RunCrsCommand({args.begin() + 1, args.end()}, out, err);
     CliOptions options;
     try {
         options = ParseArguments(args);
@@ -187,6 +222,24 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
     if (options.files.empty())
         return 0;
     const Key key = fitted ? *fitted : Key{params};
+    if (options.recursive)
+        options.files = ExpandFolders(options.files);
+
+    // A move between systems is made, and what can be refused refused, before any file is read.
+    std::unique_ptr<CliSystemMove> systemMove;
+    if (!options.crs.to.empty()) {
+        try {
+            systemMove = MakeSystemMove(options.crs);
+            const bool tables = std::any_of(options.files.begin(), options.files.end(),
+                                            [](const std::string& path) {
+                                                return KindOfPath(path) == FileKind::RasterTable;
+                                            });
+            systemMove->CheckBeforeRun(tables);
+        } catch (const ConversionError& e) {
+            err << kProgram << ": " << WithFullStop(e.what()) << " No file was changed.\n";
+            return 2;
+        }
+    }
 
     if (!options.plot.empty()) {
         return PlotCommand(options.plot, options.files, options.digits, key, err);
@@ -201,10 +254,21 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
         };
     }
     // Every run that replaces files can be taken back with --undo.
-    if (!options.dryRun)
+    if (!options.dryRun && systemMove) {
+        auto journal = std::make_shared<Journal>();
+        run.beforeReplacing = [journal, record = RecordBeforeReplacing(
+                                            *journal, DescribeKey(key, options.digits) + "; " +
+                                                          systemMove->Describe())](
+                                  const std::vector<Replacement>& files) { record(files); };
+    } else if (!options.dryRun) {
         run.beforeReplacing = RecordInUserJournal(key, options.digits);
+    }
+    if (systemMove)
+        run.systemMove = &systemMove->Move();
     const RunReport report = RunConversion(options.files, options.digits, key, run);
     reporter.Finish();
+    if (systemMove)
+        systemMove->ReportOperations(err);
     out.flush();
     if (report.failure) {
         std::string text = WithFullStop(report.failure->what());

@@ -27,6 +27,7 @@ struct CoordinateSystem::Record {
     std::string name;
     std::string identified;
     int confidence = 0;
+    std::string identifiedName;
     std::string mapInfo;
     std::string wkt;
     bool onEarth = false;
@@ -157,6 +158,8 @@ struct Geodesy::Context {
                 if (auth && code) {
                     record.identified = std::string(auth) + ":" + code;
                     record.confidence = confidence[0];
+                    const char* identifiedName = proj_get_name(best);
+                    record.identifiedName = identifiedName ? identifiedName : "";
                 }
                 proj_destroy(best);
             }
@@ -172,6 +175,7 @@ struct Geodesy::Context {
 const std::string& CoordinateSystem::Name() const { return record_->name; }
 const std::string& CoordinateSystem::Identified() const { return record_->identified; }
 int CoordinateSystem::Confidence() const { return record_->confidence; }
+const std::string& CoordinateSystem::IdentifiedName() const { return record_->identifiedName; }
 const std::string& CoordinateSystem::MapInfo() const { return record_->mapInfo; }
 const std::string& CoordinateSystem::Wkt() const { return record_->wkt; }
 bool CoordinateSystem::OnEarth() const { return record_->onEarth; }

@@ -40,6 +40,9 @@ class CoordinateSystem {
     // with something left unsaid); empty and 0 when PROJ identifies none.
     const std::string& Identified() const;
     int Confidence() const;
+    // PROJ's name of the identified system ("Pulkovo 1942 / Gauss-Kruger zone 7"); empty when
+    // none is identified.
+    const std::string& IdentifiedName() const;
     // The MapInfo clause GDAL writes for it, "CoordSys Earth Projection 8, 104, \"m\", 39, 0,
     // 0.9996, 500000, 0"; empty when MapInfo cannot express it.
     const std::string& MapInfo() const;
