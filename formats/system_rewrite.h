@@ -36,9 +36,9 @@ std::optional<std::string> AuxXmlSrs(std::string_view text);
 // with a key alone writes it; every other byte stays. The line of the clause holds no control
 // point. A failure of a line throws TextFailure with its number; a refusal of the move passes
 // through as it is.
-//   "  (0,0) (0,0) A\n  CoordSys Earth Projection 8, 104, \"m\", 39, 0, 0.9996, 500000, 0\n"
+//   "  (500000,0) (0,0) A\n  CoordSys Earth Projection 8, 104, \"m\", 39, 0, 0.9996, 500000, 0\n"
 //   moved into UTM zone 38N, rounding "2" ->
-//   "  (-166998.23,0) (0,0) A\r\n  CoordSys Earth Projection 8, 104, \"m\", 45, 0, 0.9996,
+//   "  (-168881.69,0) (0,0) A\r\n  CoordSys Earth Projection 8, 104, \"m\", 45, 0, 0.9996,
 //    500000, 0\r\n"
 RewriteStats RewriteTabTextMoved(const TextSource& read, const TextSink& write,
                                  std::string_view rounding, char separator, const Key& key,

@@ -80,7 +80,7 @@ class Operation {
     const OperationFacts& Facts() const;
     // Moves every point in place, in batches through PROJ (proj_trans_generic); a point PROJ
     // cannot move throws GeodesyError naming it.
-    //   UTM 37N -> 38N: (500000, 0) -> (-166998.23..., 0)   (the central meridians 6° apart)
+    //   UTM 37N -> 38N: (500000, 0) -> (-168881.69..., 0)   (the central meridians 6° apart)
     void Carry(std::span<PlanePoint> points) const;
 
   private:
