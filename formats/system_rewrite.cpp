@@ -1,5 +1,6 @@
 #include "formats/system_rewrite.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <new>
@@ -12,6 +13,7 @@
 #include "formats/plane_map.h"
 #include "formats/tab_line.h"
 #include "formats/text_failure.h"
+#include "formats/aux_xml.h"
 #include "formats/world_file.h"
 
 namespace tabtransform {
@@ -298,6 +300,146 @@ RewriteStats RewriteWorldFileMoved(const TextSource& read, const TextSink& write
     return stats;
 }
 
+namespace {
+
+// A point moved as a GCP is: the key, then the move, then the run's rounding. The six terms of
+// a geotransform are fitted whole.
+class MovedMap : public PlaneMap {
+  public:
+    MovedMap(const Key& key, FileMove& move, RoundingText& rounding, MovedItems& moved)
+        : key_(key), move_(move), rounding_(rounding), moved_(moved) {}
+    PlanePoint Carry(PlanePoint point) override {
+        const MapPoint carried = TransformWithKey(key_, MapPoint{point.x, point.y, 0.0});
+        PlanePoint one[] = {{carried.x, carried.y}};
+        move_.Carry(one);
+        return {RoundToDigits(one[0].x, rounding_.Digits()),
+                RoundToDigits(one[0].y, rounding_.Digits())};
+    }
+    // Never asked: every term of a geotransform comes from CarryTerms.
+    LinearPart Linear() const override { return {}; }
+    std::optional<CarriedTerms> CarryTerms(const AffineKey& terms, double first) override {
+        const MovedTerms fitted = FitMovedTerms(terms, first, key_, move_, rounding_.Digits());
+        if (!(fitted.misfit <= move_.MaxError())) {
+            throw MoveRefused("the affine terms fitted to the move miss it by up to " +
+                              PixelsText(fitted.misfit) + " pixels, more than the " +
+                              PixelsText(move_.MaxError()) + " allowed");
+        }
+        moved_.fittedPoints = std::max(moved_.fittedPoints, fitted.points);
+        moved_.misfit = std::max(moved_.misfit, fitted.misfit);
+        return CarriedTerms{fitted.a, fitted.b, fitted.c, fitted.d, fitted.e, fitted.f};
+    }
+
+  private:
+    const Key& key_;
+    FileMove& move_;
+    RoundingText& rounding_;
+    MovedItems& moved_;
+};
+
+std::string EscapedXml(std::string_view text) {
+    std::string out;
+    for (const char c : text) {
+        switch (c) {
+            case '&': out += "&amp;"; break;
+            case '<': out += "&lt;"; break;
+            case '>': out += "&gt;"; break;
+            case '"': out += "&quot;"; break;
+            default: out += c;
+        }
+    }
+    return out;
+}
+
+// Where the content of the first <SRS> element stands; npos when there is none.
+std::pair<std::size_t, std::size_t> SrsContent(std::string_view text) {
+    std::size_t at = 0;
+    while ((at = text.find("<SRS", at)) != std::string_view::npos) {
+        const std::size_t after = at + 4;
+        if (after < text.size() && (text[after] == '>' || text[after] == ' ' ||
+                                    text[after] == '\t' || text[after] == '\r' ||
+                                    text[after] == '\n'))
+            break;
+        at = after;
+    }
+    if (at == std::string_view::npos)
+        return {std::string_view::npos, 0};
+    const std::size_t open = text.find('>', at);
+    const std::size_t close = open == std::string_view::npos ? open : text.find("</SRS>", open);
+    if (close == std::string_view::npos || text[open - 1] == '/')
+        return {std::string_view::npos, 0};
+    return {open + 1, close - open - 1};
+}
+
+// Where the value of the Projection attribute of the first <GCPList> stands.
+std::pair<std::size_t, std::size_t> GcpListProjection(std::string_view text) {
+    const std::size_t list = text.find("<GCPList");
+    if (list == std::string_view::npos)
+        return {std::string_view::npos, 0};
+    const std::size_t end = text.find('>', list);
+    const std::size_t name = text.find("Projection=", list);
+    if (name == std::string_view::npos || name > end)
+        return {std::string_view::npos, 0};
+    const std::size_t quote = name + 11;
+    if (quote >= text.size() || (text[quote] != '"' && text[quote] != '\''))
+        return {std::string_view::npos, 0};
+    const std::size_t close = text.find(text[quote], quote + 1);
+    if (close == std::string_view::npos)
+        return {std::string_view::npos, 0};
+    return {quote + 1, close - quote - 1};
+}
+
+}  // namespace
+
+RewriteStats RewriteAuxXmlMoved(const TextSource& read, const TextSink& write,
+                                std::string_view rounding, char separator, const Key& key,
+                                SystemMove& move, const std::string& path) {
+    RewriteStats stats;
+    try {
+        const std::string text = ReadAll(read);
+        std::optional<std::string> declared = AuxXmlSrs(text);
+        if (!declared || declared->empty()) {
+            const auto [at, length] = GcpListProjection(text);
+            if (at != std::string_view::npos)
+                declared = *AuxXmlSrs("<SRS>" + text.substr(at, length) + "</SRS>");
+        }
+        const std::unique_ptr<FileMove> fileMove =
+            move.ForFile(path, FileKind::AuxXml, declared.value_or(""));
+        RoundingText roundingText(rounding, separator);
+        MovedItems fit;
+        MovedMap map(key, *fileMove, roundingText, fit);
+        RewrittenText out;
+        try {
+            out = RewriteAuxXml(text, map);
+        } catch (const MoveRefused&) {
+            throw;
+        } catch (const UnreadableFile& e) {
+            throw TextFailure(e.what(), 0);
+        }
+        // The target's WKT where the source's stood, the later place first.
+        const std::string wkt = EscapedXml(fileMove->Declaration());
+        std::vector<std::pair<std::size_t, std::size_t>> spans = {SrsContent(out.text),
+                                                                  GcpListProjection(out.text)};
+        std::sort(spans.begin(), spans.end());
+        for (auto span = spans.rbegin(); span != spans.rend(); ++span) {
+            if (span->first != std::string_view::npos)
+                out.text.replace(span->first, span->second, wkt);
+        }
+        // A geotransform whose system was given, not declared, gets the target's stated.
+        if (SrsContent(out.text).first == std::string_view::npos && out.moved.geoTransforms > 0) {
+            const std::size_t root = out.text.find("<PAMDataset>");
+            if (root != std::string::npos)
+                out.text.insert(root + 12, "\n  <SRS>" + wkt + "</SRS>");
+        }
+        write(out.text);
+        stats.moved = out.moved;
+        stats.moved.fittedPoints = fit.fittedPoints;
+        stats.moved.misfit = fit.misfit;
+    } catch (const std::bad_alloc&) {
+        throw TextFailure(kTextTooLong, 0);
+    }
+    return stats;
+}
+
 MovedRewriter MovedRewriterFor(FileKind kind) {
     switch (kind) {
         case FileKind::RasterTable:
@@ -305,6 +447,7 @@ MovedRewriter MovedRewriterFor(FileKind kind) {
         case FileKind::WorldFile:
             return RewriteWorldFileMoved;
         case FileKind::AuxXml:
+            return RewriteAuxXmlMoved;
         case FileKind::Other:
             break;
     }

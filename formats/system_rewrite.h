@@ -69,6 +69,20 @@ RewriteStats RewriteWorldFileMoved(const TextSource& read, const TextSink& write
                                    std::string_view rounding, char separator, const Key& key,
                                    SystemMove& move, const std::string& path);
 
+// An auxiliary file: each GCP's X and Y moved exactly, point by point, and rounded as control
+// points are; each <GeoTransform> as FitMovedTerms gives it, over the image from its corner (0);
+// the content of the <SRS> element, and the Projection of a <GCPList>, replaced by the target's
+// WKT (FileMove::Declaration), XML-escaped (a file with a <GeoTransform> and no <SRS> gets one
+// after its <PAMDataset> tag); every other byte kept. Its source system is asked of
+// `move` with its SRS, or else with its GCPList's Projection, or nothing. A misfit over the
+// move's MaxError() throws MoveRefused.
+//   "<PAMDataset><SRS>A</SRS><GCPList Projection=\"A\"><GCP Id=\"1\" Pixel=\"0\" Line=\"0\"
+//    X=\"500000\" Y=\"0\"/></GCPList></PAMDataset>", A UTM zone 37N, into 38N, rounding "2"
+//   -> the GCP's X="-168881.69" Y="0", the SRS and Projection the WKT of UTM zone 38N
+RewriteStats RewriteAuxXmlMoved(const TextSource& read, const TextSink& write,
+                                std::string_view rounding, char separator, const Key& key,
+                                SystemMove& move, const std::string& path);
+
 // The rewriter of a kind in a run between systems; none for a kind it cannot move.
 using MovedRewriter = RewriteStats (*)(const TextSource& read, const TextSink& write,
                                        std::string_view rounding, char separator, const Key& key,

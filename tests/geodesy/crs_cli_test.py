@@ -32,6 +32,9 @@ gdal.UseExceptions()
 osr.UseExceptions()
 PROGRAM = sys.argv[1]
 failures = []
+# Systems compared as GDAL reads them back: the same definition, whatever axis mapping the
+# object reading them was given.
+SAME = ["IGNORE_DATA_AXIS_TO_SRS_AXIS_MAPPING=YES", "CRITERION=EQUIVALENT"]
 
 
 def check(condition, what):
@@ -170,7 +173,7 @@ with tempfile.TemporaryDirectory() as work:
         reference = osr.SpatialReference()
         reference.ImportFromMICoordSys(clause(target))
         read_back = dataset.GetGCPSpatialRef()
-        check(read_back is not None and read_back.IsSame(reference, ["IGNORE_DATA_AXIS_TO_SRS_AXIS_MAPPING=YES", "CRITERION=EQUIVALENT"]),
+        check(read_back is not None and read_back.IsSame(reference, SAME),
               "%s: GDAL reads the system %s" % (name, read_back and read_back.ExportToWkt()))
         for gcp, (x, y) in zip(gcps, ours):
             check(abs(gcp.GCPX - x) < 1e-9 and abs(gcp.GCPY - y) < 1e-9,
@@ -220,6 +223,58 @@ with tempfile.TemporaryDirectory() as work:
         check(abs(mine - theirs) <= tolerance,
               "world file term %d: %r, the independent fit %r" % (i + 1, mine, theirs))
     check(read(tiff + ".aux.xml") == aux_before, "world file: the raster's .aux.xml unchanged")
+
+    # Auxiliary files: a PNG's geotransform fitted as a world file's (from the corner), a PNG's
+    # GCPs moved exactly; GDAL reads back the target system and the numbers.
+    folder = os.path.join(work, "aux")
+    os.mkdir(folder)
+    memory = gdal.GetDriverByName("MEM").Create("", width, height, 1, gdal.GDT_Byte)
+    corner = (7410000.0, 2.5, 0.0, 6205000.0, 0.0, -2.5)  # GDAL's c a b f d e
+    memory.SetGeoTransform(corner)
+    memory.SetSpatialRef(srs("EPSG:28407"))
+    fitted_png = os.path.join(folder, "fitted.png")
+    gdal.GetDriverByName("PNG").CreateCopy(fitted_png, memory)
+    gcp_points = [(7400000.0 + 1000 * i, 6200000.0 + 700 * i) for i in range(5)]
+    memory = gdal.GetDriverByName("MEM").Create("", width, height, 1, gdal.GDT_Byte)
+    memory.SetGCPs([gdal.GCP(x, y, 0, 10 * i, 7 * i) for i, (x, y) in enumerate(gcp_points)],
+                   srs("EPSG:28407"))
+    gcp_png = os.path.join(folder, "gcps.png")
+    gdal.GetDriverByName("PNG").CreateCopy(gcp_png, memory)
+    memory = None
+    code, _, err = run("--to-crs", "EPSG:32637", "--digits", "3", fitted_png + ".aux.xml",
+                       gcp_png + ".aux.xml", env=env)
+    check(code == 0, "aux files: exit %d: %s" % (code, err))
+    dataset = gdal.Open(fitted_png)
+    check(dataset.GetSpatialRef() is not None and
+          dataset.GetSpatialRef().IsSame(srs("EPSG:32637"), SAME),
+          "aux file: GDAL reads the target system: %s" % (dataset.GetSpatialRef() and dataset.GetSpatialRef().ExportToWkt()))
+    got = dataset.GetGeoTransform()
+    rows, xs_, ys_ = [], [], []
+    for r in range(21):
+        for c in range(21):
+            col, row = width * c / 20.0, height * r / 20.0
+            x = corner[0] + corner[1] * col + corner[2] * row
+            y = corner[3] + corner[4] * col + corner[5] * row
+            tx, ty, _ = transform.TransformPoint(x, y)
+            rows.append((col, row, 1.0))
+            xs_.append(tx)
+            ys_.append(ty)
+    matrix = numpy.array(rows)
+    (a, b, c), *_ = numpy.linalg.lstsq(matrix, numpy.array(xs_), rcond=None)
+    (d, e, f), *_ = numpy.linalg.lstsq(matrix, numpy.array(ys_), rcond=None)
+    for i, (mine, theirs) in enumerate(zip(got, (c, a, b, f, d, e))):
+        tolerance = 0.0005 + 1e-7 if i in (0, 3) else 1e-9 * max(abs(a), abs(e))
+        check(abs(mine - theirs) <= tolerance,
+              "aux geotransform term %d: %r, the independent fit %r" % (i, mine, theirs))
+    dataset = gdal.Open(gcp_png)
+    check(dataset.GetGCPSpatialRef() is not None and
+          dataset.GetGCPSpatialRef().IsSame(srs("EPSG:32637"), SAME),
+          "aux file: GDAL reads the GCPs' target system")
+    expected = cs2cs("EPSG:28407", "EPSG:32637", gcp_points)
+    for gcp, (x, y) in zip(dataset.GetGCPs(), expected):
+        check(abs(gcp.GCPX - x) <= 0.0005 + 1e-9 and abs(gcp.GCPY - y) <= 0.0005 + 1e-9,
+              "aux GCP %s at %r, cs2cs %r" % (gcp.Id, (gcp.GCPX, gcp.GCPY), (x, y)))
+    dataset = None
 
     # Each refusal leaves every file of the run as it was, a file that could move included.
     folder = os.path.join(work, "refusals")
