@@ -242,7 +242,8 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
     }
 
     if (!options.plot.empty()) {
-        return PlotCommand(options.plot, options.files, options.digits, key, err);
+        return PlotCommand(options.plot, options.files, options.digits, key, err,
+                           systemMove ? &systemMove->Move() : nullptr);
     }
     // One run for both: a dry run differs only in where the new texts go.
     Reporter reporter(err, progress, options.dryRun);

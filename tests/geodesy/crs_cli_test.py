@@ -310,6 +310,38 @@ with tempfile.TemporaryDirectory() as work:
         check(reason in err and "No file was changed" in err, "%s: %s" % (what, err))
         for p in everything:
             check(read(p) == before[p], "%s: %s changed" % (what, os.path.basename(p)))
+    # --dry-run and --plot take the same road and change no file.
+    before = {p: read(p) for p in everything}
+    code, out, err = run("--to-crs", "EPSG:32637", "--digits", "2", "--dry-run", good, env=env)
+    check(code == 0 and "(399923.85,6197418.76)" in out and
+          'CoordSys Earth Projection 8, 104, "m", 39, 0, 0.9996, 500000, 0' in out,
+          "--dry-run shows the moved table: %s %s" % (out, err))
+    picture = os.path.join(work, "plot.svg")
+    code, _, err = run("--to-crs", "EPSG:32637", "--plot", picture, good, env=env)
+    check(code == 0 and os.path.getsize(picture) > 0, "--plot draws the move: %s" % err)
+    for p in everything:
+        check(read(p) == before[p], "--dry-run or --plot changed %s" % os.path.basename(p))
+
+    # --recursive: every georeferencing file under a folder, a link to a folder not followed.
+    tree = os.path.join(work, "tree")
+    os.makedirs(os.path.join(tree, "sub"))
+    outside = os.path.join(work, "outside")
+    os.mkdir(outside)
+    write(os.path.join(outside, "far.tab"), table_text([(7400000, 6200000)], clause("EPSG:28407")))
+    os.symlink(outside, os.path.join(tree, "linked"))
+    write(os.path.join(tree, "a.tab"), table_text([(7400000, 6200000)], clause("EPSG:28407")))
+    write(os.path.join(tree, "sub", "b.tab"), table_text([(7401000, 6200000)],
+                                                         clause("EPSG:28407")))
+    write(os.path.join(tree, "sub", "notes.txt"), "not georeferencing\n")
+    far_before = read(os.path.join(outside, "far.tab"))
+    code, _, err = run("-r", "--to-crs", "EPSG:32637", "--digits", "2", tree, env=env)
+    check(code == 0 and err.count("rewritten: ") == 2 and "notes.txt" not in err,
+          "--recursive takes the two tables: %s" % err)
+    check(read(os.path.join(outside, "far.tab")) == far_before,
+          "--recursive does not follow a link to a folder")
+    code, _, err = run("--recursive", "--to-station", "1,1", tree, env=env)
+    check(code == 0 and err.count("rewritten: ") == 2, "--recursive in a key run: %s" % err)
+
     # The same misfit allowed goes through.
     code, _, err = run("--to-crs", "EPSG:4326", "--from-crs", "EPSG:28407", "--max-error",
                        "1000", "--digits", "9", big_world, env=env)
