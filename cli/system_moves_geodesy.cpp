@@ -79,8 +79,8 @@ int PrintDeclarations(const std::vector<std::string>& files, std::ostream& out,
             if (system->Identified().empty())
                 out << "  EPSG: none identified\n";
             else
-                out << "  EPSG: " << system->Identified() << " (confidence "
-                    << system->Confidence() << ")\n";
+                out << "  EPSG: " << system->Identified() << ", " << system->IdentifiedName()
+                    << " (confidence " << system->Confidence() << ")\n";
         } catch (const ConversionError& e) {
             err << "tabtransform-cli crs: " << path << ": " << e.what() << '\n';
             status = 1;
