@@ -310,6 +310,15 @@ with tempfile.TemporaryDirectory() as work:
         check(reason in err and "No file was changed" in err, "%s: %s" % (what, err))
         for p in everything:
             check(read(p) == before[p], "%s: %s changed" % (what, os.path.basename(p)))
+    # A system that cannot be read is a rejected parameter: exit 2, no file read.
+    before = {p: read(p) for p in everything}
+    for args in (["--to-crs", "EPSG:99999999", good], ["--to-crs", "EPSG:32637", "--from-crs",
+                                                        "not a system", good]):
+        code, _, err = run(*args, env=env)
+        check(code == 2 and "No file was changed" in err, "%s: exit %d: %s" % (args, code, err))
+    for p in everything:
+        check(read(p) == before[p], "an unreadable system changed %s" % os.path.basename(p))
+
     # --dry-run and --plot take the same road and change no file.
     before = {p: read(p) for p in everything}
     code, out, err = run("--to-crs", "EPSG:32637", "--digits", "2", "--dry-run", good, env=env)
