@@ -185,6 +185,25 @@ with tempfile.TemporaryDirectory() as work:
                                                      if from_given else clause(source)).encode(),
               "%s: --undo puts the table back: %s" % (name, err))
 
+    # A key and a move together: the key first (a shift from a local frame into GK zone 7), then
+    # the move into UTM zone 37N.
+    folder = os.path.join(work, "key")
+    os.mkdir(folder)
+    local = [(random.uniform(0, 5000), random.uniform(0, 5000)) for _ in range(20)]
+    local = [(round(x, 3), round(y, 3)) for x, y in local]
+    tab = os.path.join(folder, "local.tab")
+    write(tab, table_text(local, 'CoordSys NonEarth Units "m"'))
+    code, _, err = run("--from-station", "0,0", "--to-station", "7400000,6200000", "--from-crs",
+                       "EPSG:28407", "--to-crs", "EPSG:32637", "--digits", "3", tab, env=env)
+    check(code == 0, "key and move: exit %d: %s" % (code, err))
+    shifted = [(7400000 + x, 6200000 + y) for x, y in local]
+    worst = max(max(abs(a - c), abs(b - d)) for (a, b), (c, d) in
+                zip(control_points(tab), cs2cs("EPSG:28407", "EPSG:32637", shifted)))
+    check(worst <= 0.0005 + 1e-9, "key and move: the worst difference from cs2cs is %g" % worst)
+    check(run("--runs", env=env)[1].strip().endswith(
+              "station 0,0 -> 7400000,6200000; digits 3; to WGS 84 / UTM zone 37N (EPSG:32637)"),
+          "key and move: the journal names both")
+
     # A world file: its six numbers against our own least-squares fit of GDAL's transformation.
     folder = os.path.join(work, "world")
     os.mkdir(folder)
