@@ -31,8 +31,9 @@ const CommandTable<CrsCommandOptions>& CrsTable() {
     static const CommandTable<CrsCommandOptions> table{
         kCrsUsageHead,
         12,
-        {Rule::Flag("--help", [](CrsCommandOptions& o, const std::string&) { o.help = true; },
-                    {{"-h, --help", "print this text"}}, "-h")},
+        {Rule::Flag(
+            "--help", [](CrsCommandOptions& o, const std::string&) { o.help = true; },
+            {{"-h, --help", "print this text"}}, "-h")},
         kCrsUsageTail};
     return table;
 }
@@ -44,8 +45,7 @@ std::string CrsUsageText() {
 }
 
 // The declarations themselves; in the library that knows the systems, or refused without it.
-int PrintDeclarations(const std::vector<std::string>& files, std::ostream& out,
-                      std::ostream& err);
+int PrintDeclarations(const std::vector<std::string>& files, std::ostream& out, std::ostream& err);
 
 int RunCrsCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
     constexpr const char* kProgram = "tabtransform-cli crs";

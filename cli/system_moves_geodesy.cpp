@@ -59,8 +59,7 @@ std::unique_ptr<CliSystemMove> MakeSystemMove(const CrsOptions& options) {
     return std::make_unique<GeodesyMove>(options);
 }
 
-int PrintDeclarations(const std::vector<std::string>& files, std::ostream& out,
-                      std::ostream& err) {
+int PrintDeclarations(const std::vector<std::string>& files, std::ostream& out, std::ostream& err) {
     Geodesy geodesy;
     int status = 0;
     for (const std::string& path : files) {

@@ -4,16 +4,16 @@
 #include <cmath>
 #include <cstdio>
 #include <new>
-#include <utility>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/numeric_text.h"
+#include "formats/aux_xml.h"
 #include "formats/line_model.h"
 #include "formats/plane_map.h"
 #include "formats/tab_line.h"
 #include "formats/text_failure.h"
-#include "formats/aux_xml.h"
 #include "formats/world_file.h"
 
 namespace tabtransform {
@@ -45,8 +45,8 @@ bool SameLetters(std::string_view text, std::string_view word) {
     for (std::size_t i = 0; i < word.size(); ++i) {
         const char c = text[i];
         const char lower = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-        const char w = word[i] >= 'A' && word[i] <= 'Z' ? static_cast<char>(word[i] - 'A' + 'a')
-                                                        : word[i];
+        const char w =
+            word[i] >= 'A' && word[i] <= 'Z' ? static_cast<char>(word[i] - 'A' + 'a') : word[i];
         if (lower != w)
             return false;
     }
@@ -72,9 +72,9 @@ std::optional<std::string> AuxXmlSrs(std::string_view text) {
     std::size_t at = 0;
     while ((at = text.find("<SRS", at)) != std::string_view::npos) {
         const std::size_t after = at + 4;
-        if (after < text.size() && (text[after] == '>' || text[after] == ' ' ||
-                                    text[after] == '\t' || text[after] == '\r' ||
-                                    text[after] == '\n'))
+        if (after < text.size() &&
+            (text[after] == '>' || text[after] == ' ' || text[after] == '\t' ||
+             text[after] == '\r' || text[after] == '\n'))
             break;
         at = after;
     }
@@ -134,8 +134,8 @@ RewriteStats RewriteTabTextMoved(const TextSource& read, const TextSink& write,
         }
         const std::string_view declared =
             clauseLine < lines.size() ? CoordSysClause(lines[clauseLine]) : std::string_view();
-        const std::unique_ptr<FileMove> fileMove = move.ForFile(path, FileKind::RasterTable,
-                                                                declared);
+        const std::unique_ptr<FileMove> fileMove =
+            move.ForFile(path, FileKind::RasterTable, declared);
 
         // The key first, point by point; then every point moved at once.
         RoundingText roundingText(rounding, separator);
@@ -226,8 +226,8 @@ MovedTerms FitMovedTerms(const AffineKey& terms, double first, const Key& key, F
     moved.points = points.size();
     // The misfit of the terms as written: each map difference taken back into pixels through
     // the inverse of the linear part.
-    const Extended det = static_cast<Extended>(moved.a) * moved.e -
-                         static_cast<Extended>(moved.b) * moved.d;
+    const Extended det =
+        static_cast<Extended>(moved.a) * moved.e - static_cast<Extended>(moved.b) * moved.d;
     if (det == 0)
         throw MoveRefused("the moved terms of the image are degenerate");
     for (std::size_t i = 0; i < points.size(); ++i) {
@@ -265,8 +265,7 @@ RewriteStats RewriteWorldFileMoved(const TextSource& read, const TextSink& write
         RewrittenText out;
         try {
             const std::array<WorldFileNumber, 6> numbers = ReadWorldFileNumbers(text);
-            const std::unique_ptr<FileMove> fileMove =
-                move.ForFile(path, FileKind::WorldFile, {});
+            const std::unique_ptr<FileMove> fileMove = move.ForFile(path, FileKind::WorldFile, {});
             RoundingText roundingText(rounding, separator);
             const AffineKey terms{numbers[0].value, numbers[2].value, numbers[4].value,
                                   numbers[1].value, numbers[3].value, numbers[5].value};
@@ -278,7 +277,7 @@ RewriteStats RewriteWorldFileMoved(const TextSource& read, const TextSink& write
                                   PixelsText(fileMove->MaxError()) + " allowed");
             }
             const std::array<std::string, 6> written = {
-                ExactText(moved.a), ExactText(moved.d), ExactText(moved.b),
+                ExactText(moved.a), ExactText(moved.d),      ExactText(moved.b),
                 ExactText(moved.e), CoordinateText(moved.c), CoordinateText(moved.f)};
             std::vector<TextEdit> edits;
             for (std::size_t i = 0; i < numbers.size(); ++i)
@@ -340,11 +339,20 @@ std::string EscapedXml(std::string_view text) {
     std::string out;
     for (const char c : text) {
         switch (c) {
-            case '&': out += "&amp;"; break;
-            case '<': out += "&lt;"; break;
-            case '>': out += "&gt;"; break;
-            case '"': out += "&quot;"; break;
-            default: out += c;
+            case '&':
+                out += "&amp;";
+                break;
+            case '<':
+                out += "&lt;";
+                break;
+            case '>':
+                out += "&gt;";
+                break;
+            case '"':
+                out += "&quot;";
+                break;
+            default:
+                out += c;
         }
     }
     return out;
@@ -355,9 +363,9 @@ std::pair<std::size_t, std::size_t> SrsContent(std::string_view text) {
     std::size_t at = 0;
     while ((at = text.find("<SRS", at)) != std::string_view::npos) {
         const std::size_t after = at + 4;
-        if (after < text.size() && (text[after] == '>' || text[after] == ' ' ||
-                                    text[after] == '\t' || text[after] == '\r' ||
-                                    text[after] == '\n'))
+        if (after < text.size() &&
+            (text[after] == '>' || text[after] == ' ' || text[after] == '\t' ||
+             text[after] == '\r' || text[after] == '\n'))
             break;
         at = after;
     }

@@ -12,8 +12,11 @@ class CrsFileMove : public FileMove {
   public:
     CrsFileMove(Geodesy& geodesy, const Operation& operation, const std::string* declaration,
                 std::string path, double maxError)
-        : geodesy_(geodesy), operation_(operation), declaration_(declaration),
-          path_(std::move(path)), maxError_(maxError) {}
+        : geodesy_(geodesy),
+          operation_(operation),
+          declaration_(declaration),
+          path_(std::move(path)),
+          maxError_(maxError) {}
     void Carry(std::span<PlanePoint> points) override { operation_.Carry(points); }
     const std::string& Declaration() const override { return *declaration_; }
     ImageSize Image() override {
@@ -93,8 +96,7 @@ std::unique_ptr<FileMove> CrsMove::ForFile(const std::string& path, FileKind kin
             throw MoveRefused("MapInfo cannot express the target system " + target_.Name());
         declaration = &target_.MapInfo();
     }
-    return std::make_unique<CrsFileMove>(geodesy_, operation, declaration, path,
-                                         request_.maxError);
+    return std::make_unique<CrsFileMove>(geodesy_, operation, declaration, path, request_.maxError);
 }
 
 }  // namespace tabtransform

@@ -11,10 +11,10 @@ namespace tabtransform {
 
 // What the user asks of a move between systems.
 struct CrsMoveRequest {
-    std::string to;                // the target, as Geodesy::Read takes it
-    std::string from;              // the source for every file; empty: what each file declares
-    bool allowBallpark = false;    // accept a pair PROJ joins by a ballpark guess alone
-    double maxError = 0.1;         // pixels, for the fitted terms of world files
+    std::string to;              // the target, as Geodesy::Read takes it
+    std::string from;            // the source for every file; empty: what each file declares
+    bool allowBallpark = false;  // accept a pair PROJ joins by a ballpark guess alone
+    double maxError = 0.1;       // pixels, for the fitted terms of world files
 };
 
 // The run's move between systems (SystemMove), made by the command line and handed to the run.

@@ -1,5 +1,6 @@
 #include "geodesy/geodesy.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <deque>
@@ -109,6 +110,7 @@ struct Geodesy::Context {
     std::deque<Operation::Record> operationRecords;
     std::deque<Operation> operations;
     std::map<std::pair<const void*, const void*>, const Operation*> byPair;
+    std::vector<Geodesy::Listed> listed;  // EPSG's systems, read at the first search
 
     ~Context() {
         for (Operation::Record& op : operationRecords)
@@ -128,8 +130,7 @@ struct Geodesy::Context {
         char* wkt2 = nullptr;
         if (srs.exportToWkt(&wkt2, wkt2Options) != OGRERR_NONE || wkt2 == nullptr) {
             CPLFree(wkt2);
-            throw GeodesyError("PROJ cannot express the coordinate system " +
-                               std::string(given));
+            throw GeodesyError("PROJ cannot express the coordinate system " + std::string(given));
         }
         record.crs = proj_create(proj, wkt2);
         CPLFree(wkt2);
@@ -172,15 +173,31 @@ struct Geodesy::Context {
     }
 };
 
-const std::string& CoordinateSystem::Name() const { return record_->name; }
-const std::string& CoordinateSystem::Identified() const { return record_->identified; }
-int CoordinateSystem::Confidence() const { return record_->confidence; }
-const std::string& CoordinateSystem::IdentifiedName() const { return record_->identifiedName; }
-const std::string& CoordinateSystem::MapInfo() const { return record_->mapInfo; }
-const std::string& CoordinateSystem::Wkt() const { return record_->wkt; }
-bool CoordinateSystem::OnEarth() const { return record_->onEarth; }
+const std::string& CoordinateSystem::Name() const {
+    return record_->name;
+}
+const std::string& CoordinateSystem::Identified() const {
+    return record_->identified;
+}
+int CoordinateSystem::Confidence() const {
+    return record_->confidence;
+}
+const std::string& CoordinateSystem::IdentifiedName() const {
+    return record_->identifiedName;
+}
+const std::string& CoordinateSystem::MapInfo() const {
+    return record_->mapInfo;
+}
+const std::string& CoordinateSystem::Wkt() const {
+    return record_->wkt;
+}
+bool CoordinateSystem::OnEarth() const {
+    return record_->onEarth;
+}
 
-const OperationFacts& Operation::Facts() const { return record_->facts; }
+const OperationFacts& Operation::Facts() const {
+    return record_->facts;
+}
 
 std::string DescribeOperation(const OperationFacts& facts) {
     std::string text = facts.name + " (";
@@ -208,13 +225,13 @@ void Operation::Carry(std::span<PlanePoint> points) const {
         const std::size_t n = std::min(kBatch, points.size() - start);
         PlanePoint* first = points.data() + start;
         std::vector<PlanePoint> before(first, first + n);
-        proj_trans_generic(record_->operation, PJ_FWD, &first->x, sizeof(PlanePoint), n,
-                           &first->y, sizeof(PlanePoint), n, nullptr, 0, 0, nullptr, 0, 0);
+        proj_trans_generic(record_->operation, PJ_FWD, &first->x, sizeof(PlanePoint), n, &first->y,
+                           sizeof(PlanePoint), n, nullptr, 0, 0, nullptr, 0, 0);
         for (std::size_t i = 0; i < n; ++i) {
             if (!std::isfinite(first[i].x) || !std::isfinite(first[i].y)) {
                 throw GeodesyError("PROJ cannot move the point " + CoordinateText(before[i].x) +
-                                   "," + CoordinateText(before[i].y) + " from " +
-                                   record_->source + " into " + record_->target);
+                                   "," + CoordinateText(before[i].y) + " from " + record_->source +
+                                   " into " + record_->target);
             }
         }
     }
@@ -286,8 +303,8 @@ std::optional<CoordinateSystem> Geodesy::DeclaredBy(const std::string& path,
         found = AuxXmlSrs(text).value_or("");
     } else if (isPrj) {
         found = text;
-        while (!found.empty() && (found.back() == '\n' || found.back() == '\r' ||
-                                  found.back() == ' '))
+        while (!found.empty() &&
+               (found.back() == '\n' || found.back() == '\r' || found.back() == ' '))
             found.pop_back();
     } else {
         found = TableClause(text);
@@ -362,6 +379,64 @@ const Operation& Geodesy::Between(CoordinateSystem from, CoordinateSystem to) {
     return context_->operations.back();
 }
 
+namespace {
+
+// Whether `word` begins a word of `name`; a word ending in a digit must end a number there too
+// ("7" is in "zone 7", not in "zone 17" or "zone 70").
+bool HoldsWord(const std::string& name, const std::string& word) {
+    const auto alnum = [](char c) { return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'); };
+    const auto digit = [](char c) { return c >= '0' && c <= '9'; };
+    for (std::size_t at = name.find(word); at != std::string::npos; at = name.find(word, at + 1)) {
+        const std::size_t end = at + word.size();
+        if (at > 0 && alnum(name[at - 1]))
+            continue;
+        if (digit(word.back()) && end < name.size() && digit(name[end]))
+            continue;
+        return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+std::vector<Geodesy::Listed> Geodesy::FindSystems(std::string_view words, std::size_t limit) {
+    const auto lower = [](std::string text) {
+        for (char& c : text)
+            c = c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
+        return text;
+    };
+    if (context_->listed.empty()) {
+        int count = 0;
+        PROJ_CRS_INFO** infos =
+            proj_get_crs_info_list_from_database(context_->proj, "EPSG", nullptr, &count);
+        for (int i = 0; infos && i < count; ++i) {
+            if (infos[i]->deprecated)
+                continue;
+            context_->listed.push_back({std::string(infos[i]->auth_name) + ":" + infos[i]->code,
+                                        infos[i]->name ? infos[i]->name : "",
+                                        infos[i]->area_name ? infos[i]->area_name : ""});
+        }
+        proj_crs_info_list_destroy(infos);
+    }
+    std::vector<std::string> wanted;
+    std::istringstream split{lower(std::string(words))};
+    for (std::string word; split >> word;)
+        wanted.push_back(word.rfind("epsg:", 0) == 0 ? word.substr(5) : word);
+    std::vector<Listed> found;
+    for (const Listed& entry : context_->listed) {
+        if (found.size() >= limit)
+            break;
+        const std::string name = lower(entry.name);
+        const std::string code = entry.code.substr(entry.code.find(':') + 1);
+        const bool all = std::all_of(wanted.begin(), wanted.end(), [&](const std::string& w) {
+            return w == code || HoldsWord(name, w);
+        });
+        if (all && !wanted.empty())
+            found.push_back(entry);
+    }
+    return found;
+}
+
 ImageSize Geodesy::RasterSize(const std::string& raster) {
     RegisterGdal();
     QuietGdal quiet;
@@ -392,10 +467,18 @@ std::optional<std::string> RasterOf(const std::string& sidecar) {
     const std::string stem = sidecar.substr(0, dot);
     const std::string ending = lower.substr(dot + 1);
     static const std::map<std::string, std::vector<std::string>> kRasters = {
-        {"tfw", {"tif", "tiff"}},   {"tifw", {"tif"}},         {"tiffw", {"tiff"}},
-        {"jgw", {"jpg", "jpeg"}},   {"jpgw", {"jpg"}},         {"jpegw", {"jpeg"}},
-        {"pgw", {"png"}},           {"pngw", {"png"}},         {"gfw", {"gif"}},
-        {"gifw", {"gif"}},          {"bpw", {"bmp"}},          {"bmpw", {"bmp"}},
+        {"tfw", {"tif", "tiff"}},
+        {"tifw", {"tif"}},
+        {"tiffw", {"tiff"}},
+        {"jgw", {"jpg", "jpeg"}},
+        {"jpgw", {"jpg"}},
+        {"jpegw", {"jpeg"}},
+        {"pgw", {"png"}},
+        {"pngw", {"png"}},
+        {"gfw", {"gif"}},
+        {"gifw", {"gif"}},
+        {"bpw", {"bmp"}},
+        {"bmpw", {"bmp"}},
         {"j2w", {"jp2", "j2k"}},
         {"wld", {"tif", "tiff", "jpg", "jpeg", "png", "gif", "bmp", "jp2"}},
     };
@@ -407,8 +490,8 @@ std::optional<std::string> RasterOf(const std::string& sidecar) {
         std::string big = extension;
         for (char& c : big)
             c = char(c - 'a' + 'A');
-        for (const std::string& spelled : upper ? std::vector{big, extension}
-                                                : std::vector{extension, big}) {
+        for (const std::string& spelled :
+             upper ? std::vector{big, extension} : std::vector{extension, big}) {
             const std::string raster = stem + "." + spelled;
             if (std::filesystem::is_regular_file(raster, error))
                 return raster;

@@ -117,6 +117,19 @@ class Geodesy {
     // The operation from one system into the other, made at the first call for the pair.
     const Operation& Between(CoordinateSystem from, CoordinateSystem to);
 
+    // The systems of EPSG in PROJ's database whose name holds every word of `words`, each at the
+    // start of a word of the name and a number whole (letters compared case-blind; "7" is in
+    // "zone 7", not in "zone 17"; an EPSG code "28407" or "EPSG:28407" finds that system),
+    // deprecated ones left out, in the database's order, at most `limit` of them: what a window's
+    // chooser of systems lists as the user types.
+    //   "gauss kruger zone 7" -> {"EPSG:28407", "Pulkovo 1942 / Gauss-Kruger zone 7", ...}, ...
+    struct Listed {
+        std::string code;  // "EPSG:28407"
+        std::string name;  // "Pulkovo 1942 / Gauss-Kruger zone 7"
+        std::string area;  // where it is meant to be used, as PROJ's database says
+    };
+    std::vector<Listed> FindSystems(std::string_view words, std::size_t limit = 50);
+
     // The raster's width and height in pixels, read through GDAL.
     ImageSize RasterSize(const std::string& raster);
 

@@ -43,9 +43,8 @@ class FakeMove : public SystemMove {
         asked.push_back(path + "|" + std::string(declared));
         if (refuse)
             throw MoveRefused("no coordinate system: give --from-crs");
-        return std::make_unique<FakeFileMove>(kind == FileKind::RasterTable ? "CoordSys New 1"
-                                                                             : "WKT",
-                                              &calls, bent, maxError);
+        return std::make_unique<FakeFileMove>(
+            kind == FileKind::RasterTable ? "CoordSys New 1" : "WKT", &calls, bent, maxError);
     }
     std::vector<std::string> asked;
     int calls = 0;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <string>
@@ -16,8 +17,7 @@ namespace {
 
 constexpr const char* kUtm37Clause =
     "CoordSys Earth Projection 8, 104, \"m\", 39, 0, 0.9996, 500000, 0";
-constexpr const char* kGk7Clause =
-    "CoordSys Earth Projection 8, 1001, \"m\", 39, 0, 1, 7500000, 0";
+constexpr const char* kGk7Clause = "CoordSys Earth Projection 8, 1001, \"m\", 39, 0, 1, 7500000, 0";
 
 // A 24-bit BMP of the given size, written byte by byte, for GDAL to read the size from.
 std::string Bitmap(std::uint32_t width, std::uint32_t height) {
@@ -58,16 +58,14 @@ PlanePoint Moved(const Operation& operation, PlanePoint point) {
 // The examples of geodesy.h.
 TEST(Geodesy, TheHeadersExamples) {
     Geodesy geodesy;
-    const Operation& gk =
-        geodesy.Between(geodesy.Read("EPSG:28407"), geodesy.Read("EPSG:32637"));
+    const Operation& gk = geodesy.Between(geodesy.Read("EPSG:28407"), geodesy.Read("EPSG:32637"));
     const PlanePoint moved = Moved(gk, {7400000, 6200000});
     EXPECT_NEAR(moved.x, 399923.85, 0.005);
     EXPECT_NEAR(moved.y, 6197418.76, 0.005);
     EXPECT_FALSE(gk.Facts().ballpark);
     EXPECT_GT(gk.Facts().alternatives, 1u);
 
-    const Operation& utm =
-        geodesy.Between(geodesy.Read("EPSG:32637"), geodesy.Read("EPSG:32638"));
+    const Operation& utm = geodesy.Between(geodesy.Read("EPSG:32637"), geodesy.Read("EPSG:32638"));
     const PlanePoint edge = Moved(utm, {500000, 0});
     EXPECT_NEAR(edge.x, -168881.69, 0.01);
     EXPECT_NEAR(edge.y, 0, 1e-6);
@@ -82,18 +80,19 @@ TEST(Geodesy, ReadsEveryFormOfOneSystem) {
     Geodesy geodesy;
     const std::string wkt = geodesy.Read("EPSG:32637").Wkt();
     const std::string prj = dir.Write("utm.prj", wkt + "\n");
-    const std::string tab =
-        dir.Write("a.tab", "Definition Table\r\n  (1,2) (0,0)\r\n  " + std::string(kUtm37Clause) +
-                               "\r\n");
+    const std::string tab = dir.Write(
+        "a.tab", "Definition Table\r\n  (1,2) (0,0)\r\n  " + std::string(kUtm37Clause) + "\r\n");
     std::string escaped;
     for (char c : wkt)
         escaped += c == '"' ? std::string("&quot;") : std::string(1, c);
-    const std::string aux = dir.Write(
-        "a.png.aux.xml", "<PAMDataset>\n  <SRS dataAxisToSRSAxisMapping=\"1,2\">" + escaped +
-                             "</SRS>\n</PAMDataset>\n");
+    const std::string aux =
+        dir.Write("a.png.aux.xml", "<PAMDataset>\n  <SRS dataAxisToSRSAxisMapping=\"1,2\">" +
+                                       escaped + "</SRS>\n</PAMDataset>\n");
     const std::string forms[] = {
-        "EPSG:32637", "+proj=utm +zone=37 +datum=WGS84 +units=m +no_defs +type=crs", wkt,
-        kUtm37Clause, prj, tab, aux,
+        "EPSG:32637", "+proj=utm +zone=37 +datum=WGS84 +units=m +no_defs +type=crs",
+        wkt,          kUtm37Clause,
+        prj,          tab,
+        aux,
     };
     for (const std::string& form : forms) {
         const CoordinateSystem system = geodesy.Read(form);
@@ -204,16 +203,14 @@ TEST(CrsMove, Refusals) {
     EXPECT_NE(move.ForFile("b.tab", FileKind::RasterTable, kGk7Clause), nullptr);
     EXPECT_EQ(move.OperationsUsed().size(), 1u);  // once per source system
 
-    CrsMove ballpark(geodesy, {"+proj=utm +zone=37 +ellps=WGS84 +units=m +type=crs", "", false,
-                               0.1});
+    CrsMove ballpark(geodesy,
+                     {"+proj=utm +zone=37 +ellps=WGS84 +units=m +type=crs", "", false, 0.1});
     EXPECT_THROW(ballpark.ForFile("a.tab", FileKind::RasterTable, kGk7Clause), MoveRefused);
-    CrsMove allowed(geodesy, {"+proj=utm +zone=37 +ellps=WGS84 +units=m +type=crs", "", true,
-                              0.1});
+    CrsMove allowed(geodesy, {"+proj=utm +zone=37 +ellps=WGS84 +units=m +type=crs", "", true, 0.1});
     EXPECT_NE(allowed.ForFile("a.tab", FileKind::RasterTable, kGk7Clause), nullptr);
 
-    CrsMove geos(geodesy,
-                 {"+proj=geos +h=35785831 +lon_0=0 +datum=WGS84 +type=crs", "EPSG:4326", false,
-                  0.1});
+    CrsMove geos(geodesy, {"+proj=geos +h=35785831 +lon_0=0 +datum=WGS84 +type=crs", "EPSG:4326",
+                           false, 0.1});
     EXPECT_THROW(geos.CheckBeforeRun(true), MoveRefused);
     EXPECT_NO_THROW(geos.CheckBeforeRun(false));
     EXPECT_THROW(geos.ForFile("a.tab", FileKind::RasterTable, kGk7Clause), MoveRefused);
@@ -240,4 +237,26 @@ TEST(CrsMove, TheTableExampleOfTheRewriter) {
     EXPECT_EQ(out,
               "  (-168881.69,0) (0,0) A\r\n  CoordSys Earth Projection 8, 104, \"m\", 45, 0, "
               "0.9996, 500000, 0\r\n");
+}
+
+// The chooser of systems: by words of the name, or by the code.
+TEST(Geodesy, FindsSystemsByNameOrCode) {
+    Geodesy geodesy;
+    const auto byName = geodesy.FindSystems("pulkovo 1942 GAUSS-KRUGER zone 7");
+    ASSERT_FALSE(byName.empty());
+    const bool zone7 = std::any_of(byName.begin(), byName.end(), [](const Geodesy::Listed& l) {
+        return l.code == "EPSG:28407" && l.name == "Pulkovo 1942 / Gauss-Kruger zone 7";
+    });
+    EXPECT_TRUE(zone7);
+    for (const Geodesy::Listed& listed : byName)
+        EXPECT_NE(listed.name.find("zone 7"), std::string::npos) << listed.name;
+    for (const char* code : {"32637", "EPSG:32637"}) {
+        const auto byCode = geodesy.FindSystems(code);
+        ASSERT_EQ(byCode.size(), 1u) << code;
+        EXPECT_EQ(byCode[0].name, "WGS 84 / UTM zone 37N");
+        EXPECT_FALSE(byCode[0].area.empty());
+    }
+    EXPECT_EQ(geodesy.FindSystems("utm zone", 3).size(), 3u);
+    EXPECT_TRUE(geodesy.FindSystems("no such system anywhere").empty());
+    EXPECT_TRUE(geodesy.FindSystems("").empty());
 }
