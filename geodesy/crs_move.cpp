@@ -65,12 +65,11 @@ const Operation& CrsMove::OperationFrom(CoordinateSystem source) {
 void CrsMove::CheckBeforeRun(bool tables) {
     if (tables && target_.MapInfo().empty())
         throw MoveRefused("MapInfo cannot express the target system " + target_.Name());
-    if (from_) {
-        const Operation& operation = geodesy_.Between(*from_, target_);
-        if (operation.Facts().ballpark && !request_.allowBallpark)
-            OperationFrom(*from_);
-    }
+    // With a given source the pair is known now; OperationFrom refuses a ballpark one.
+    if (from_)
+        OperationFrom(*from_);
 }
+
 
 std::unique_ptr<FileMove> CrsMove::ForFile(const std::string& path, FileKind kind,
                                            std::string_view declared) {

@@ -440,8 +440,6 @@ std::vector<Geodesy::Listed> Geodesy::FindSystems(std::string_view words, std::s
 ImageSize Geodesy::RasterSize(const std::string& raster) {
     RegisterGdal();
     QuietGdal quiet;
-    const char* const drivers[] = {nullptr};
-    (void)drivers;
     GDALDatasetH dataset =
         GDALOpenEx(raster.c_str(), GDAL_OF_RASTER | GDAL_OF_READONLY, nullptr, nullptr, nullptr);
     if (dataset == nullptr)
