@@ -1,4 +1,7 @@
-// The command line's moves between systems, through the one library that knows them.
+// The command line's moves between systems, through the one library that knows them: a module
+// of its own (tabtransform-geodesy.so), which the command line loads only when a run or the
+// `crs` command asks for a coordinate system (system_moves_loader.cpp). PROJ and GDAL bring more
+// than a hundred shared libraries with them; a run with a key alone loads none of them.
 #include <sstream>
 
 #include "cli/system_moves.h"
@@ -55,11 +58,18 @@ std::string OneLine(std::string text) {
 
 }  // namespace
 
-std::unique_ptr<CliSystemMove> MakeSystemMove(const CrsOptions& options) {
-    return std::make_unique<GeodesyMove>(options);
+}  // namespace tabtransform
+
+// The module's two entries, found by name by the loader: C++ functions behind C names. What they
+// throw reaches the command line as it is.
+extern "C" tabtransform::CliSystemMove* tabtransform_geodesy_make(
+    const tabtransform::CrsOptions& options) {
+    return new tabtransform::GeodesyMove(options);
 }
 
-int PrintDeclarations(const std::vector<std::string>& files, std::ostream& out, std::ostream& err) {
+extern "C" int tabtransform_geodesy_declarations(const std::vector<std::string>& files,
+                                                 std::ostream& out, std::ostream& err) {
+    using namespace tabtransform;
     Geodesy geodesy;
     int status = 0;
     for (const std::string& path : files) {
@@ -87,5 +97,3 @@ int PrintDeclarations(const std::vector<std::string>& files, std::ostream& out, 
     }
     return status;
 }
-
-}  // namespace tabtransform
