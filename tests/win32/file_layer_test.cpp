@@ -62,20 +62,7 @@ class Folder {
     static std::string Read(const std::string& file) { return win_files::ReadAll(file); }
 
     // The names in the folder.
-    std::vector<std::string> Names() const {
-        std::vector<std::string> names;
-        WIN32_FIND_DATAW found;
-        HANDLE h = FindFirstFileW(Utf16(path_ + "\\*").c_str(), &found);
-        if (h == INVALID_HANDLE_VALUE)
-            return names;
-        do {
-            const std::wstring name = found.cFileName;
-            if (name != L"." && name != L"..")
-                names.push_back(Utf8(name));
-        } while (FindNextFileW(h, &found));
-        FindClose(h);
-        return names;
-    }
+    std::vector<std::string> Names() const { return FolderNames(path_); }
 
   private:
     static inline int counter_ = 0;
