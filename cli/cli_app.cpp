@@ -236,7 +236,10 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
                                             });
             systemMove->CheckBeforeRun(tables);
         } catch (const ConversionError& e) {
-            err << kProgram << ": " << WithFullStop(e.what()) << " No file was changed.\n";
+            std::string text = WithFullStop(e.what());
+            if (text.back() != '.')
+                text += '.';
+            err << kProgram << ": " << text << " No file was changed.\n";
             return 2;
         }
     }

@@ -293,3 +293,15 @@ TEST(CrsMove, TheAuxiliaryFileExampleOfTheRewriter) {
                        "Y=\"0\"/></GCPList></PAMDataset>");
     EXPECT_EQ(stats.moved.gcps, 1u);
 }
+
+// A conversion alone, no change of datum, is exact; a transformation has PROJ's stated accuracy.
+TEST(Geodesy, TheAccuracyOfAConversionIsZero) {
+    Geodesy geodesy;
+    const OperationFacts inverse =
+        geodesy.Between(geodesy.Read("EPSG:32637"), geodesy.Read("EPSG:4326")).Facts();
+    EXPECT_EQ(inverse.accuracy, 0);
+    EXPECT_EQ(DescribeOperation(inverse), "Inverse of UTM zone 37N (accuracy 0 m)");
+    const OperationFacts shift =
+        geodesy.Between(geodesy.Read("EPSG:28407"), geodesy.Read("EPSG:32637")).Facts();
+    EXPECT_GT(shift.accuracy, 0);
+}
