@@ -5,7 +5,7 @@
 # contenders of a benchmark once, in turn, and a figure is the median over the rounds (a ratio is
 # the median of the per-round ratios). Settings, from the environment:
 #   BENCH_ROUNDS (5)  BENCH_LINES (1000000)  BENCH_FILES (10000)  BENCH_STARTS (10)
-#   BENCH_ONLY ("large many core start"): which benchmarks run, and so which programs are built
+#   BENCH_ONLY ("large many crs core start"): which benchmarks run, and so which programs are built
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -14,7 +14,7 @@ rounds=${BENCH_ROUNDS:-5}
 lines=${BENCH_LINES:-1000000}
 files=${BENCH_FILES:-10000}
 starts=${BENCH_STARTS:-10}
-only=" ${BENCH_ONLY:-large many core start} "
+only=" ${BENCH_ONLY:-large many crs core start} "
 wanted() { [[ $only == *" $1 "* ]]; }
 
 scripts/install-deps.sh bench
@@ -231,7 +231,91 @@ for thread in "${run_threads[@]}"; do
 done
 fi
 
-# --- 3. Core operations -------------------------------------------------------------------------
+# --- 3. Moves between coordinate systems -------------------------------------------------------
+# A table of survey points in UTM zone 37N moved into zone 38N (the same operation PROJ's cs2cs
+# makes for the pair, one PROJ context and one operation for the whole run), against cs2cs on the
+# same coordinates; and many small tables moved so, against the same files' key run.
+if wanted crs; then
+utm37='CoordSys Earth Projection 8, 104, "m", 39, 0, 0.9996, 500000, 0'
+crs_table=$data/crs-$lines.TAB
+crs_xy=$data/crs-$lines.xy
+if [ ! -s "$crs_table" ]; then
+    echo "writing a .TAB file of $lines control points in UTM zone 37N ..." >&2
+    gawk -v n="$lines" -v clause="$utm37" -v xy="$crs_xy" 'BEGIN {
+        srand(37); ORS = "\r\n"
+        print "!table"; print "!version 300"; print ""; print "Definition Table"
+        print "  File \"large.tif\""; print "  Type \"RASTER\""
+        for (i = 1; i <= n; i++) {
+            x = sprintf("%.2f", 200000 + 600000 * rand()); y = sprintf("%.2f", 4000000 + 3000000 * rand())
+            printf "  (%s,%s) (%d,%d) Label \"Pt %d\"%s\r\n", x, y, i % 10000, int(i / 10000), i, (i < n ? "," : "")
+            printf "%s %s\n", x, y > xy
+        }
+        print "  " clause; print "  Units \"m\"" }' >"$crs_table"
+fi
+prepare_crs_ours() { rm -f "$work/crs.TAB"; cp "$crs_table" "$work/crs.TAB"; }
+run_crs_ours() { "$cli" --to-crs EPSG:32638 --digits 2 "$work/crs.TAB" >/dev/null 2>&1; }
+prepare_crs_cs2cs() { rm -f "$work/crs.cs2cs"; }
+run_crs_cs2cs() { cs2cs -f %.2f EPSG:32637 EPSG:32638 <"$crs_xy" >"$work/crs.cs2cs"; }
+echo "large move UTM 37N -> 38N: ours, cs2cs; $rounds rounds ..." >&2
+side_by_side crs_ours crs_cs2cs
+crs_agreement=$(gawk -F'[(),]' 'FNR == 1 { f++ }
+    f == 1 && /  \(/ { ox[++n] = $2; oy[n] = $3; next }
+    f == 2 { k++; d = ox[k] - $1; e = oy[k] - $2; d = d < 0 ? -d : d; e = e < 0 ? -e : e
+             if (d > worst) worst = d; if (e > worst) worst = e }
+    END { printf "%d %d %.4f", n, k, worst }' "$work/crs.TAB" FS='[ \t]+' "$work/crs.cs2cs")
+read -r n_ours n_cs2cs crs_worst <<<"$crs_agreement"
+if [ "$n_ours" != "$lines" ] || [ "$n_cs2cs" != "$lines" ] ||
+    [ "$(judge "$crs_worst" 0.0101)" != met ]; then
+    echo "tabtransform-cli and cs2cs disagree: $crs_agreement (points, largest difference)" >&2
+    exit 1
+fi
+rm -f "$work"/crs.*
+row "Move between systems: $lines control points, UTM 37N -> 38N, rounding 2" "" ""
+row "  tabtransform-cli --to-crs EPSG:32638 (in place, fsync)" "$(time_median crs_ours)" s
+row "  cs2cs -f %.2f EPSG:32637 EPSG:32638 (x y lines)" "$(time_median crs_cs2cs)" s
+r=$(ratio_median crs_ours crs_cs2cs)
+row "  ours / cs2cs" "$r" "" "<= 1.0" "$(judge "$r" 1.0)"
+row "  results agree (ours, cs2cs)" "$crs_worst" "largest difference"
+
+crs_many=$data/crs-many-$files
+if [ ! -f "$crs_many/done" ]; then
+    echo "writing $files .TAB files of 4 control points in UTM zone 37N ..." >&2
+    rm -rf "$crs_many"
+    mkdir -p "$crs_many"
+    gawk -v n="$files" -v clause="$utm37" -v dir="$crs_many" 'BEGIN {
+        srand(38)
+        for (f = 1; f <= n; f++) {
+            out = sprintf("%s/sheet-%05d.TAB", dir, f)
+            printf "!table\r\n!version 300\r\n\r\nDefinition Table\r\n  File \"sheet-%05d.tif\"\r\n  Type \"RASTER\"\r\n", f > out
+            for (i = 0; i < 4; i++)
+                printf "  (%.2f,%.2f) (%d,%d) Label \"Pt %d\"%s\r\n", 200000 + 600000 * rand(), 4000000 + 3000000 * rand(), 4000 * (i % 2), 4000 * int(i / 2), i + 1, (i < 3 ? "," : "") > out
+            printf "  %s\r\n  Units \"m\"\r\n", clause > out
+            close(out)
+        }
+    }'
+    touch "$crs_many/done"
+fi
+restore_crs_many() { rm -rf "$work/crs-many"; mkdir "$work/crs-many"; cp "$crs_many"/*.TAB "$work/crs-many/"; }
+prepare_crs_many_move() { restore_crs_many; }
+run_crs_many_move() { "$cli" --to-crs EPSG:32638 --digits 2 "$work"/crs-many/*.TAB >/dev/null 2>&1; }
+prepare_crs_many_key() { restore_crs_many; }
+run_crs_many_key() { "$cli" "${ours_args[@]}" "$work"/crs-many/*.TAB >/dev/null 2>&1; }
+echo "many files moved between systems: move, key; $rounds rounds ..." >&2
+side_by_side crs_many_move crs_many_key
+restore_crs_many
+"$cli" --to-crs EPSG:32638 --digits 2 "$work"/crs-many/*.TAB >/dev/null 2>&1 || {
+    echo "tabtransform-cli failed to move the many files" >&2
+    exit 1
+}
+rm -rf "$work/crs-many"
+row "Move between systems: $files files of 4 control points, one call" "" ""
+row "  tabtransform-cli --to-crs EPSG:32638" "$(time_median crs_many_move)" s
+row "  tabtransform-cli with the key of the files benchmarks" "$(time_median crs_many_key)" s
+r=$(ratio_median crs_many_move crs_many_key)
+row "  move / key" "$r" "" "<= 1.5" "$(judge "$r" 1.5)"
+fi
+
+# --- 4. Core operations -------------------------------------------------------------------------
 if ! wanted core; then
     :
 elif [ -x "$build/bench/core_bench" ]; then
@@ -267,7 +351,7 @@ else
     row "Core operations: skipped, Google Benchmark (libbenchmark-dev) was not found" "" ""
 fi
 
-# --- 4. Start-up of the window program ----------------------------------------------------------
+# --- 5. Start-up of the window program ----------------------------------------------------------
 app=$build/app/tabtransform
 if ! wanted start; then
     :

@@ -1,11 +1,16 @@
 #include "cli/cli_app.h"
 
+#include <algorithm>
+#include <memory>
 #include <optional>
 
 #include "cli/cli_options.h"
 #include "cli/fit_command.h"
 #include "cli/plot_command.h"
 #include "cli/undo_command.h"
+#include "cli/file_arguments.h"
+#include "cli/system_moves.h"
+#include "formats/file_kind.h"
 #include "run/conversion_run.h"
 #include "run/points_files.h"
 
@@ -115,6 +120,8 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
            bool progress) {
     if (!args.empty() && args.front() == "fit")
         return RunFitCommand({args.begin() + 1, args.end()}, out, err);
+    if (!args.empty() && args.front() == "crs")
+        return RunCrsCommand({args.begin() + 1, args.end()}, out, err);
     CliOptions options;
     try {
         options = ParseArguments(args);
@@ -187,9 +194,35 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
     if (options.files.empty())
         return 0;
     const Key key = fitted ? *fitted : Key{params};
+#ifdef _WIN32
+    // cmd.exe hands "*.TAB" to the program as it is.
+    options.files = ExpandWildcards(options.files);
+#endif
+    if (options.recursive)
+        options.files = ExpandFolders(options.files);
+
+    // A move between systems is made, and what can be refused refused, before any file is read.
+    std::unique_ptr<CliSystemMove> systemMove;
+    if (!options.crs.to.empty()) {
+        try {
+            systemMove = MakeSystemMove(options.crs);
+            const bool tables = std::any_of(options.files.begin(), options.files.end(),
+                                            [](const std::string& path) {
+                                                return KindOfPath(path) == FileKind::RasterTable;
+                                            });
+            systemMove->CheckBeforeRun(tables);
+        } catch (const ConversionError& e) {
+            std::string text = WithFullStop(e.what());
+            if (text.back() != '.')
+                text += '.';
+            err << kProgram << ": " << text << " No file was changed.\n";
+            return 2;
+        }
+    }
 
     if (!options.plot.empty()) {
-        return PlotCommand(options.plot, options.files, options.digits, key, err);
+        return PlotCommand(options.plot, options.files, options.digits, key, err,
+                           systemMove ? &systemMove->Move() : nullptr);
     }
     // One run for both: a dry run differs only in where the new texts go.
     Reporter reporter(err, progress, options.dryRun);
@@ -201,10 +234,21 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
         };
     }
     // Every run that replaces files can be taken back with --undo.
-    if (!options.dryRun)
+    if (!options.dryRun && systemMove) {
+        auto journal = std::make_shared<Journal>();
+        run.beforeReplacing = [journal, record = RecordBeforeReplacing(
+                                            *journal, DescribeKey(key, options.digits) + "; " +
+                                                          systemMove->Describe())](
+                                  const std::vector<Replacement>& files) { record(files); };
+    } else if (!options.dryRun) {
         run.beforeReplacing = RecordInUserJournal(key, options.digits);
+    }
+    if (systemMove)
+        run.systemMove = &systemMove->Move();
     const RunReport report = RunConversion(options.files, options.digits, key, run);
     reporter.Finish();
+    if (systemMove)
+        systemMove->ReportOperations(err);
     out.flush();
     if (report.failure) {
         std::string text = WithFullStop(report.failure->what());

@@ -105,6 +105,19 @@ void SetDigits(CliOptions& options, const std::string& value) {
     options.digits = value;
 }
 
+void SetMaxError(CliOptions& options, const std::string& value) {
+    double pixels = 0;
+    try {
+        pixels = StoreDouble(ParseFloatStrict(value, '.'));
+    } catch (const ConversionError&) {
+        pixels = 0;
+    }
+    if (!(pixels > 0) || pixels > 1e300)
+        throw UsageError("--max-error takes a number of pixels above 0, not '" + value + "'");
+    options.crs.maxError = pixels;
+    options.maxErrorGiven = true;
+}
+
 using Rule = OptionRule<CliOptions>;
 
 // Where the value of the point option kPoints[kPoint] goes.
@@ -115,13 +128,17 @@ void StorePoint(CliOptions& options, const std::string& value) {
 
 // The usage text of --help above the options and below them.
 constexpr const char* kRunUsageHead = R"(Usage: tabtransform-cli [OPTIONS] FILE...
+       tabtransform-cli --to-crs CRS [--from-crs CRS] [OPTIONS] FILE...
        tabtransform-cli --angles [OPTIONS]
        tabtransform-cli --undo | --runs
        tabtransform-cli fit [--model rigid|similarity|affine] [--json] POINTS
+       tabtransform-cli crs FILE...
 Shifts and rotates the control points of MapInfo raster table files (.TAB) in place, from a
 local survey frame (conditional coordinates) into a target frame (reduced coordinates), and the
 georeferencing of world files (.tfw .tifw .tiffw .jgw .jpgw .jpegw .pgw .pngw .gfw .gifw .bpw
-.bmpw .j2w .wld) and GDAL auxiliary files (.aux.xml).
+.bmpw .j2w .wld) and GDAL auxiliary files (.aux.xml). With --to-crs it moves them, after the
+key if one is given, from their coordinate reference system into another through PROJ: control
+points exactly, world files by a least-squares fit over the image.
 
 )";
 constexpr const char* kRunUsageTail = R"(
@@ -130,6 +147,11 @@ that axis is not shifted. The rotation is computed from the two pairs when the r
 point has X or Y above 0 and differs from the reduced station; else from --direction when it is
 not 0; else --rotation is used. A fractional number of decimal places is rounded to the nearest
 whole one ("2.6" keeps 3). Every option is checked before any file is read.
+
+CRS is anything PROJ takes (EPSG:28407, a PROJ string, WKT), a MapInfo clause (CoordSys Earth
+Projection 8, 1001, "m", 39, 0, 1, 7500000, 0), or the path of a .prj, .tab or .aux.xml file
+whose coordinate system is meant. A table's own system is its CoordSys clause, a world file's
+the SRS of its raster's .aux.xml; --from-crs overrides both.
 
 Exit status:
   0  every FILE was rewritten with something moved in it; or --angles without a FILE;
@@ -179,6 +201,24 @@ std::vector<Rule> RunOptions() {
         Rule::Value(
             "--model", [](CliOptions& o, const std::string& value) { o.model = value; },
             {{"--model MODEL", "the model of that key: rigid (default), similarity or affine"}}),
+        Rule::Value(
+            "--to-crs", [](CliOptions& o, const std::string& value) { o.crs.to = value; },
+            {{"--to-crs CRS", "move the files into the coordinate system CRS through PROJ, after"},
+             {"", "the key if one is given; each table's CoordSys clause becomes CRS's"}}),
+        Rule::Value(
+            "--from-crs", [](CliOptions& o, const std::string& value) { o.crs.from = value; },
+            {{"--from-crs CRS", "the system the files are in, over what each one declares"}}),
+        Rule::Flag("--allow-ballpark",
+                   [](CliOptions& o, const std::string&) { o.crs.allowBallpark = true; },
+                   {{"--allow-ballpark", "accept a pair of systems PROJ joins only by a ballpark"},
+                    {"", "transformation (no datum shift known, off by metres or more)"}}),
+        Rule::Value("--max-error", SetMaxError,
+                    {{"--max-error PIXELS", "the largest misfit of a world file's fitted terms,"},
+                     {"", "in pixels; a file beyond it stops the run     default 0.1"}}),
+        Rule::Flag("--recursive", [](CliOptions& o, const std::string&) { o.recursive = true; },
+                   {{"-r, --recursive", "a folder FILE stands for every georeferencing file under"},
+                    {"", "it; links to folders are not followed"}},
+                   "-r"),
         Rule::Flag("--dry-run", [](CliOptions& o, const std::string&) { o.dryRun = true; },
                    {{"--dry-run", "write each rewritten file to standard output; change no file"}}),
         Rule::Flag("--angles",
@@ -223,6 +263,14 @@ CliOptions ParseArguments(const std::vector<std::string>& args) {
     }
     if (!options.model.empty() && options.points.empty())
         throw UsageError("--model needs --points");
+    if (options.crs.to.empty()) {
+        if (!options.crs.from.empty())
+            throw UsageError("--from-crs needs --to-crs");
+        if (options.crs.allowBallpark)
+            throw UsageError("--allow-ballpark needs --to-crs");
+        if (options.maxErrorGiven)
+            throw UsageError("--max-error needs --to-crs");
+    }
     return options;
 }
 

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "cli/option_table.h"
+#include "cli/system_moves.h"
 #include "core/recalculation.h"
 
 namespace tabtransform {
@@ -21,6 +22,9 @@ struct CliOptions {
     std::string points;     // --points POINTS: the key fitted to the common points of a file
     std::string model;      // --model: the model of that fit (rigid unless given)
     bool twoPoint = false;  // any option of the two-point key was given
+    CrsOptions crs;         // --to-crs, --from-crs, --allow-ballpark, --max-error
+    bool maxErrorGiven = false;
+    bool recursive = false; // --recursive: a folder FILE is every georeferencing file under it
     std::vector<std::string> files;
 };
 
@@ -38,6 +42,8 @@ struct CliOptions {
 //   give 0 to 18 places: "2", " 3 ", "2.6" (3 places), "2,4" (2) and "" (0) pass; "x", "-1",
 //   "19" and "1e3" throw "--digits takes a whole number of decimal places from 0 to 18, not
 //   '<text>'".
+// --max-error takes a number of pixels above 0 ("0.25"); --from-crs, --allow-ballpark and
+// --max-error need --to-crs.
 // --points cannot go with an option of the two-point key (the points, --direction, --rotation,
 // --angles), and --model needs --points; both are usage errors.
 CliOptions ParseArguments(const std::vector<std::string>& args);

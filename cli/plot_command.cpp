@@ -10,7 +10,8 @@
 namespace tabtransform {
 
 int PlotCommand(const std::string& picture, const std::vector<std::string>& paths,
-                std::string_view rounding, const Key& key, std::ostream& err) {
+                std::string_view rounding, const Key& key, std::ostream& err,
+                SystemMove* move) {
     bool allDrawn = true;
     std::vector<PreviewFile> files;
     for (const std::string& path : paths) {
@@ -21,7 +22,8 @@ int PlotCommand(const std::string& picture, const std::vector<std::string>& path
             continue;
         }
         try {
-            files.push_back(ReadPreviewFile(path, rounding, key));
+            files.push_back(move ? ReadPreviewFile(path, rounding, key, *move)
+                                 : ReadPreviewFile(path, rounding, key));
         } catch (const RunFailure& failure) {
             err << "tabtransform-cli: " << WithFullStop(failure.what()) << '\n';
             return 1;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/key.h"
+#include "formats/system_move.h"
 
 namespace tabtransform {
 
@@ -20,7 +21,10 @@ namespace tabtransform {
 // Returns 0 when the picture was written and every path drawn with something the run moves in
 // it, else 1. A file that cannot be read, or a line or file that cannot be rewritten, is named on
 // `err` as the run names it, and no picture is written (1).
+// With `move`, the run moves the files between coordinate systems after the key, and the
+// drawing shows where the move puts the points.
 int PlotCommand(const std::string& picture, const std::vector<std::string>& paths,
-                std::string_view rounding, const Key& key, std::ostream& err);
+                std::string_view rounding, const Key& key, std::ostream& err,
+                SystemMove* move = nullptr);
 
 }  // namespace tabtransform

@@ -162,12 +162,17 @@ class AuxXmlRewriter {
         const Number& c = terms[0];
         const Number& f = terms[3];
         const double a = terms[1].value, b = terms[2].value, d = terms[4].value, e = terms[5].value;
-        const PlanePoint corner = map_.Carry({c.value, f.value});
-        const LinearPart L = map_.Linear();
-        const std::array<double, 6> values = {
-            corner.x, StoreDouble(L.a * a + L.b * d), StoreDouble(L.a * b + L.b * e),
-            corner.y, StoreDouble(L.d * a + L.e * d), StoreDouble(L.d * b + L.e * e),
-        };
+        std::array<double, 6> values;
+        if (const auto whole = map_.CarryTerms({a, b, c.value, d, e, f.value}, 0.0)) {
+            values = {whole->c, whole->a, whole->b, whole->f, whole->d, whole->e};
+        } else {
+            const PlanePoint corner = map_.Carry({c.value, f.value});
+            const LinearPart L = map_.Linear();
+            values = {
+                corner.x, StoreDouble(L.a * a + L.b * d), StoreDouble(L.a * b + L.b * e),
+                corner.y, StoreDouble(L.d * a + L.e * d), StoreDouble(L.d * b + L.e * e),
+            };
+        }
         for (std::size_t i = 0; i < terms.size(); ++i) {
             if (i == 0 || i == 3) {
                 edits_.push_back({terms[i].offset, terms[i].length, CoordinateText(values[i])});

@@ -18,6 +18,9 @@ namespace tabtransform {
 // - Each <GCP> has its X and Y attributes carried as a control point, rounded and written as
 //   CoordinateText; Id, Info, Pixel, Line, Z and any other attribute stay as they are. Attributes
 //   may come in any order, quoted with " or '; in any tag, a quoted value may hold '>'.
+// A map that carries the six terms whole (PlaneMap::CarryTerms: a move between coordinate
+// systems) gives all six numbers of a <GeoTransform>, c and f as CoordinateText, the others as
+// ExactText.
 // Comments, CDATA sections, processing instructions and declarations are passed over.
 // Shift +1000 in X and +2000 in Y, rounding "0":
 //   "<GeoTransform> 1.0e+02, 5.0e-01, 0, 2.0e+02, 0, -5.0e-01</GeoTransform>"

@@ -1,13 +1,22 @@
 #include "formats/moved_items.h"
 
+#include <cstdio>
+
 namespace tabtransform {
 
 std::string MovedPhrase(const MovedItems& moved) {
     const auto count = [](std::size_t n, const char* one, const char* many) {
         return std::to_string(n) + " " + (n == 1 ? one : many);
     };
+    std::string fitted;
+    if (moved.fittedPoints > 0) {
+        char misfit[32];
+        std::snprintf(misfit, sizeof misfit, "%.2g", moved.misfit);
+        fitted = ", fitted to " + count(moved.fittedPoints, "point", "points") +
+                 ", largest misfit " + misfit + " pixels";
+    }
     if (moved.worldFile)
-        return "world file";
+        return "world file" + fitted;
     std::string phrase;
     if (moved.geoTransforms == 1)
         phrase = "geotransform";
@@ -20,7 +29,7 @@ std::string MovedPhrase(const MovedItems& moved) {
     }
     if (phrase.empty())
         phrase = count(moved.controlPoints, "control point", "control points");
-    return phrase;
+    return phrase + fitted;
 }
 
 }  // namespace tabtransform

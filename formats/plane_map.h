@@ -37,6 +37,18 @@ class PlaneMap {
     // The linear part of the key: applied to a difference of two points, it gives the difference
     // of the carried points (before rounding).
     virtual LinearPart Linear() const = 0;
+    // The six terms x = a·col + b·row + c, y = d·col + e·row + f of an affine georeferencing
+    // carried whole, for a map that is not affine (a move between coordinate systems, whose
+    // terms are fitted over the image); `first` is where the image's columns and rows begin
+    // (-0.5 for pixel centres, 0 for corners). Nothing for a map that is affine itself: the
+    // terms then go through Carry and Linear.
+    struct CarriedTerms {
+        double a = 1, b = 0, c = 0;
+        double d = 0, e = 1, f = 0;
+    };
+    virtual std::optional<CarriedTerms> CarryTerms(const AffineKey& /*terms*/, double /*first*/) {
+        return std::nullopt;
+    }
 };
 
 // A conversion key as a plane map. Carry is TransformWithKey, each coordinate then rounded to

@@ -52,6 +52,11 @@ MapPoint Carry(const Key& key, const MapPoint& point) {
     return TransformWithKey(key, point);
 }
 
+// The point a move gave the line, in place of the line's own.
+MapPoint Carry(const PlanePoint& moved, const MapPoint& point) {
+    return {moved.x, moved.y, point.z};
+}
+
 template <typename K>
 bool AppendRewritten(std::string& out, std::string_view line, RoundingText& rounding, const K& key,
                      MapPoint* carried) {
@@ -117,6 +122,11 @@ bool AppendRewrittenTabLine(std::string& out, std::string_view line, RoundingTex
 bool AppendRewrittenTabLine(std::string& out, std::string_view line, RoundingText& rounding,
                             const AffineKey& key, MapPoint* carried) {
     return AppendRewritten(out, line, rounding, key, carried);
+}
+
+bool AppendTabLineWithPoint(std::string& out, std::string_view line, RoundingText& rounding,
+                            PlanePoint point) {
+    return AppendRewritten(out, line, rounding, point, nullptr);
 }
 
 std::string RewriteTabLine(std::string_view line, std::string_view rounding, const Key& key) {

@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/fit.h"
 #include "core/key.h"
 #include "core/transform.h"
 
@@ -65,5 +66,11 @@ bool AppendRewrittenTabLine(std::string& out, std::string_view line, RoundingTex
                             const TransformParameters& params, MapPoint* carried = nullptr);
 bool AppendRewrittenTabLine(std::string& out, std::string_view line, RoundingText& rounding,
                             const AffineKey& key, MapPoint* carried = nullptr);
+// The same with the line's pair replaced by `point`, rounded and written as above: for a move
+// that carries every point of a text at once. The line's own pair is still read, and fails as
+// above.
+//   "  (1,2) (3,4) L", point (7.25, 8), rounding "1" -> "  (7.2,8) (3,4) L"
+bool AppendTabLineWithPoint(std::string& out, std::string_view line, RoundingText& rounding,
+                            PlanePoint point);
 
 }  // namespace tabtransform

@@ -15,13 +15,6 @@ bool IsBlank(char c) {
     return c == ' ' || c == '\t';
 }
 
-// One of the six lines: where its number stands and what it is.
-struct Term {
-    std::size_t offset = 0;
-    std::size_t length = 0;
-    double value = 0;
-};
-
 // The text between line breaks, from `at`; `at` moves past the break (CR LF, LF or CR).
 std::string_view NextLine(std::string_view text, std::size_t& at) {
     const std::size_t start = at;
@@ -44,8 +37,8 @@ bool SameDouble(double a, double b) {
 
 }  // namespace
 
-RewrittenText RewriteWorldFile(std::string_view text, PlaneMap& map) {
-    std::array<Term, kTerms> terms;
+std::array<WorldFileNumber, 6> ReadWorldFileNumbers(std::string_view text) {
+    std::array<WorldFileNumber, kTerms> terms;
     std::size_t at = 0;
     for (std::size_t i = 0; i < kTerms; ++i) {
         if (at >= text.size()) {
@@ -68,6 +61,11 @@ RewrittenText RewriteWorldFile(std::string_view text, PlaneMap& map) {
         }
         terms[i] = {lineStart + first, number.size(), *value};
     }
+    return terms;
+}
+
+RewrittenText RewriteWorldFile(std::string_view text, PlaneMap& map) {
+    const std::array<WorldFileNumber, kTerms> terms = ReadWorldFileNumbers(text);
 
     const double A = terms[0].value, D = terms[1].value, B = terms[2].value, E = terms[3].value;
     const PlanePoint origin = map.Carry({terms[4].value, terms[5].value});

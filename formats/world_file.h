@@ -1,5 +1,7 @@
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <string_view>
 
 #include "formats/plane_map.h"
@@ -24,5 +26,15 @@ namespace tabtransform {
 // Throws UnreadableFile with the reason when there are fewer than six lines or one of the six
 // does not hold exactly one number; the failures of carrying the point pass through.
 RewrittenText RewriteWorldFile(std::string_view text, PlaneMap& map);
+
+// Where each of the six numbers stands in the text and what it is, in the file's order A, D, B,
+// E, C, F; throws UnreadableFile as RewriteWorldFile does.
+//   "2\n0\n0\n-2\n 10 \n0" -> ..., {offset 10, length 2, value 10}, {offset 14, length 1, value 0}
+struct WorldFileNumber {
+    std::size_t offset = 0;
+    std::size_t length = 0;
+    double value = 0;
+};
+std::array<WorldFileNumber, 6> ReadWorldFileNumbers(std::string_view text);
 
 }  // namespace tabtransform

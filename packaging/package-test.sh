@@ -35,7 +35,8 @@ version=$(field Version)
 depends=$(field Depends)
 echo "Depends: $depends"
 # Computed by dpkg-shlibdeps: versioned entries of the libraries the binaries really link.
-wanted_deps=(libc6 libstdc++6 libgcrypt20)
+# PROJ and GDAL come with the module of moves between coordinate systems.
+wanted_deps=(libc6 libstdc++6 libgcrypt20 libproj25 libgdal32)
 [ "$with_gui" = 1 ] && wanted_deps+=(libqt6widgets6)
 for dep in "${wanted_deps[@]}"; do
     grep -Eq "(^|, )${dep//+/\\+} \(>= [^)]+\)" <<<"$depends" || fail "Depends lacks a versioned $dep"
@@ -45,7 +46,8 @@ done
 
 # --- contents: only what a user gets, nothing of the build (libraries, headers, tests)
 dpkg-deb -c "$deb" | awk '$1 !~ /^d/ { sub(/^\.\//, "", $6); print $6 }' | sort >"$work/files"
-expected=(usr/bin/tabtransform-cli usr/share/man/man1/tabtransform-cli.1.gz)
+expected=(usr/bin/tabtransform-cli usr/share/man/man1/tabtransform-cli.1.gz
+          usr/lib/tabtransform/tabtransform-geodesy.so)
 if [ "$with_gui" = 1 ]; then
     expected+=(usr/bin/tabtransform usr/share/man/man1/tabtransform.1.gz
                usr/share/applications/tabtransform.desktop
@@ -65,7 +67,7 @@ dpkg-deb -x "$deb" "$root"
 
 # --- the command-line program, from the unpacked root
 cli=$root/usr/bin/tabtransform-cli
-for binary in "$root"/usr/bin/*; do
+for binary in "$root"/usr/bin/* "$root"/usr/lib/tabtransform/*.so; do
     if ldd "$binary" | grep -q 'not found'; then
         fail "$(basename "$binary") has unresolved libraries: $(ldd "$binary" | grep 'not found')"
     fi
@@ -92,6 +94,14 @@ cmp -s "$work/expected.TAB" "$work/data/plan.TAB" || fail "converted file differ
 $(od -c "$work/data/plan.TAB")"
 grep -q 'rewritten: .*plan.TAB (2 control points, 5 lines)' "$work/cli.err" ||
     fail "no report line: $(cat "$work/cli.err")"
+
+# A move between coordinate systems: the program finds its module in the unpacked tree.
+printf '  (7400000,6200000) (0,0) P\n  CoordSys Earth Projection 8, 1001, "m", 39, 0, 1, 7500000, 0\n' \
+    >"$work/data/gk.TAB"
+XDG_STATE_HOME=$work/state "$cli" --to-crs EPSG:32637 --digits 2 "$work/data/gk.TAB" \
+    2>"$work/crs.err" || fail "the move between systems exited non-zero: $(cat "$work/crs.err")"
+grep -q '^  (399923.85,6197418.76) (0,0) P' "$work/data/gk.TAB" ||
+    fail "the moved table is $(cat "$work/data/gk.TAB")"
 
 # --- manual pages: render without complaint, and every option of --help is described
 for page in "$root"/usr/share/man/man1/*.gz; do

@@ -14,6 +14,8 @@
 #include "formats/file_kind.h"
 #include "formats/line_model.h"
 #include "formats/plane_map.h"
+#include "formats/system_rewrite.h"
+#include "formats/text_failure.h"
 #include "formats/tab_line.h"
 #include "formats/text_rewrite.h"
 #include "formats/world_file.h"
@@ -384,6 +386,63 @@ PreviewFile ReadPreviewFile(const std::string& path, std::string_view rounding, 
     } catch (const std::bad_alloc&) {
         // As in the run: a text that memory cannot hold.
         throw RunFailure("Text exceeds memo capacity", path, 0);
+    }
+    return file;
+}
+
+PreviewFile ReadPreviewFile(const std::string& path, std::string_view rounding, const Key& key,
+                            SystemMove& move, char separator) {
+    // The points as read: the file through a key that leaves every point where it is.
+    PreviewFile file = ReadPreviewFile(path, rounding, Key{TransformParameters{}}, separator);
+    file.after.clear();
+    InputFile in;
+    if (const SystemError error = in.Open(path); error != 0)
+        throw RunFailure(CannotOpen(path, error), path, 0);
+    const FileKind kind = KindOfPath(path);
+    const MovedRewriter rewriter = MovedRewriterFor(kind);
+    std::string moved;
+    try {
+        RewriteStats stats = rewriter(
+            [&](char* buffer, std::size_t size) {
+                std::size_t got = 0;
+                if (const SystemError error = in.Read(buffer, size, got); error != 0)
+                    throw RunFailure(CannotOpen(path, error), path, 0);
+                return got;
+            },
+            [&](std::string_view bytes) { moved.append(bytes); }, rounding, separator, key, move,
+            path);
+        file.moved = stats.moved;
+    } catch (const RunFailure&) {
+        throw;
+    } catch (const TextFailure& failure) {
+        throw RunFailure(failure.Message(), path, failure.Line());
+    } catch (const ConversionError& failure) {
+        throw RunFailure(failure.what(), path, 0);
+    }
+    // The points as the moved text holds them, read back as the points as read were.
+    const Key identity{TransformParameters{}};
+    if (kind == FileKind::WorldFile || kind == FileKind::AuxXml) {
+        PreviewFile written;
+        KeyMap map(identity, "18", separator);
+        RecordingMap recording(map, written);
+        try {
+            if (kind == FileKind::WorldFile)
+                RewriteWorldFile(moved, recording);
+            else
+                RewriteAuxXml(moved, recording);
+        } catch (const ConversionError& e) {
+            throw RunFailure(e.what(), path, 0);
+        }
+        file.after = written.before;
+    } else {
+        RoundingText all("18");
+        std::string scratch;
+        for (const std::string& line : SplitLines(moved)) {
+            MapPoint point;
+            scratch.clear();
+            if (AppendRewrittenTabLine(scratch, line, all, identity, &point))
+                file.after.push_back({point.x, point.y});
+        }
     }
     return file;
 }

@@ -7,6 +7,7 @@
 #include "core/key.h"
 #include "core/transform.h"
 #include "formats/moved_items.h"
+#include "formats/system_move.h"
 #include "preview/preview_painter.h"
 
 namespace tabtransform {
@@ -45,6 +46,12 @@ struct PreviewFile {
 // is read as a table.
 PreviewFile ReadPreviewFile(const std::string& path, std::string_view rounding, const Key& key,
                             char separator = '.');
+
+// The same for a run that moves the file between coordinate systems after the key: the points
+// as read, and as the move's rewriter of its kind (MovedRewriterFor) writes them; a refusal of
+// the move is thrown as RunFailure with the path, as the run names it.
+PreviewFile ReadPreviewFile(const std::string& path, std::string_view rounding, const Key& key,
+                            SystemMove& move, char separator = '.');
 
 // The words of the picture, so that each front end speaks its own language. UTF-8.
 struct PreviewTexts {

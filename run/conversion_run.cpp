@@ -17,6 +17,7 @@
 #include <utility>
 
 #include "files/system_files.h"
+#include "formats/system_rewrite.h"
 #include "run/path_rule.h"
 
 namespace tabtransform {
@@ -351,7 +352,18 @@ class Run {
 
         RewriteStats stats;
         try {
-            stats = RewriterFor(KindOfPath(path))(read, write, rounding_, options_.separator, key_);
+            const FileKind kind = KindOfPath(path);
+            if (options_.systemMove) {
+                const MovedRewriter rewriter = MovedRewriterFor(kind);
+                if (rewriter == nullptr)
+                    throw RunFailure("this kind of file cannot be moved between coordinate "
+                                     "systems",
+                                     path, 0);
+                stats = rewriter(read, write, rounding_, options_.separator, key_,
+                                 *options_.systemMove, path);
+            } else {
+                stats = RewriterFor(kind)(read, write, rounding_, options_.separator, key_);
+            }
         } catch (const RunFailure&) {
             throw;  // the run's own reading and writing name the path already
         } catch (const TextFailure& failure) {

@@ -11,6 +11,7 @@
 #include "files/file_ops.h"
 #include "run/run_report.h"
 #include "files/safe_replace.h"
+#include "formats/system_move.h"
 #include "formats/text_rewrite.h"
 
 namespace tabtransform {
@@ -69,6 +70,11 @@ struct RunOptions {
     //   std::jthread worker([&](std::stop_token stop) { options.stop = stop; RunConversion(...); });
     //   worker.request_stop();   // from the window's "Отмена"
     std::stop_token stop;
+    // A move between coordinate systems after the key, when set: each file is rewritten by
+    // MovedRewriterFor its kind (formats/system_rewrite.h), which asks the move for that file's
+    // operation; a refusal of the move (MoveRefused) stops the run in step 2 like any failure to
+    // read a file, every file as it was. The move is asked from the run's thread alone.
+    SystemMove* systemMove = nullptr;
 };
 
 // Converts the chosen paths, all or nothing:

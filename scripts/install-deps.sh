@@ -4,12 +4,13 @@
 #   scripts/install-deps.sh build|test|bench|package|windows|windows-deps
 set -euo pipefail
 
+# PROJ (with its database and grids, proj-data) and GDAL for the moves between coordinate systems.
 build=(cmake make g++ pkg-config qt6-base-dev qt6-svg-dev libgl-dev libgcrypt20-dev librsvg2-bin
-       fonts-urw-base35)
+       fonts-urw-base35 libproj-dev proj-data libgdal-dev)
 # dpkg-shlibdeps (dpkg-dev) and file compute the Debian package's dependencies.
 package=("${build[@]}" dpkg-dev file)
 test=("${package[@]}" ccache python3 googletest libgtest-dev clang-14 libclang-rt-14-dev xvfb xauth x11-utils
-      imagemagick desktop-file-utils man-db python3-gdal gdal-bin)
+      imagemagick desktop-file-utils man-db python3-gdal gdal-bin proj-bin)
 # The Windows programs: cross compiler, libgcrypt built for Windows, GoogleTest's sources, Wine
 # to test them, NSIS for the setup, and the tools that make the icon and the zip; g++ and
 # libgcrypt for the Linux command line they are compared with.

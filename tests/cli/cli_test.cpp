@@ -123,6 +123,16 @@ TEST(Cli, UsageErrorsAndRejectedParameters) {
          "'1.5.' is not a valid floating point value."},
         {{"--digits", "x", "a.tab"},
          "--digits takes a whole number of decimal places from 0 to 18, not 'x'"},
+        // The options of a move between coordinate systems go with --to-crs alone.
+        {{"--from-crs", "EPSG:28407", "a.tab"}, "--from-crs needs --to-crs"},
+        {{"--allow-ballpark", "a.tab"}, "--allow-ballpark needs --to-crs"},
+        {{"--max-error", "0.5", "a.tab"}, "--max-error needs --to-crs"},
+        {{"--to-crs", "EPSG:32637", "--max-error", "0", "a.tab"},
+         "--max-error takes a number of pixels above 0, not '0'"},
+        {{"--to-crs", "EPSG:32637", "--max-error", "-1", "a.tab"},
+         "--max-error takes a number of pixels above 0, not '-1'"},
+        {{"crs"}, "no FILE given"},
+        {{"crs", "--bogus", "a.tab"}, "unknown option --bogus"},
     };
     for (const auto& c : cases) {
         const CliOutcome o = RunTool(c.args);
@@ -205,7 +215,8 @@ TEST(Cli, HelpSpeaksOfPointsAnglesAndDecimalPlaces) {
 // anything.
 TEST(Cli, EveryOptionTheUsageShowsIsRead) {
     for (const std::vector<std::string>& command :
-         {std::vector<std::string>{}, std::vector<std::string>{"fit"}}) {
+         {std::vector<std::string>{}, std::vector<std::string>{"fit"},
+          std::vector<std::string>{"crs"}}) {
         std::vector<std::string> help = command;
         help.push_back("--help");
         std::istringstream usage(RunTool(help).out);
@@ -228,7 +239,7 @@ TEST(Cli, EveryOptionTheUsageShowsIsRead) {
                 ++shown;
             }
         }
-        EXPECT_GE(shown, command.empty() ? 17u : 5u);
+        EXPECT_GE(shown, command.empty() ? 17u : command[0] == "fit" ? 5u : 2u);
     }
 }
 

@@ -1,0 +1,73 @@
+// The command line's moves between systems, from the module that holds them
+// (tabtransform-geodesy.so, geodesy_module.cpp), loaded at the first use: a run with a key alone
+// never loads PROJ, GDAL and the libraries they stand on.
+#include <dlfcn.h>
+#include <unistd.h>
+
+#include <climits>
+#include <string>
+
+#include "cli/system_moves.h"
+
+namespace tabtransform {
+
+namespace {
+
+// The module's place beside the program: in the build tree the two share a folder; installed,
+// the program is in bin/ and the module in lib/tabtransform/.
+std::string ProgramFolder() {
+    char path[PATH_MAX];
+    const ssize_t length = ::readlink("/proc/self/exe", path, sizeof path - 1);
+    if (length <= 0)
+        return ".";
+    const std::string program(path, static_cast<std::size_t>(length));
+    return program.substr(0, program.rfind('/'));
+}
+
+void* Module() {
+    static void* const handle = [] {
+        const std::string folder = ProgramFolder();
+        void* found = nullptr;
+        std::string reasons;
+        for (const std::string& path : {folder + "/tabtransform-geodesy.so",
+                                        folder + "/../lib/tabtransform/tabtransform-geodesy.so"}) {
+            found = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+            if (found)
+                break;
+            reasons += std::string("; ") + ::dlerror();
+        }
+        if (!found)
+            throw ConversionError("the moves between coordinate systems cannot be loaded" +
+                                  reasons);
+        return found;
+    }();
+    return handle;
+}
+
+template <typename Function>
+Function* Entry(const char* name) {
+    void* entry = ::dlsym(Module(), name);
+    if (entry == nullptr)
+        throw ConversionError(std::string("the module of coordinate systems lacks ") + name);
+    return reinterpret_cast<Function*>(entry);
+}
+
+}  // namespace
+
+std::unique_ptr<CliSystemMove> MakeSystemMove(const CrsOptions& options) {
+    using Make = CliSystemMove*(const CrsOptions&);
+    return std::unique_ptr<CliSystemMove>(Entry<Make>("tabtransform_geodesy_make")(options));
+}
+
+int PrintDeclarations(const std::vector<std::string>& files, std::ostream& out,
+                      std::ostream& err) {
+    using Declarations = int(const std::vector<std::string>&, std::ostream&, std::ostream&);
+    try {
+        return Entry<Declarations>("tabtransform_geodesy_declarations")(files, out, err);
+    } catch (const ConversionError& e) {
+        err << "tabtransform-cli crs: " << e.what() << '\n';
+        return 1;
+    }
+}
+
+}  // namespace tabtransform
