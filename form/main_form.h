@@ -12,6 +12,8 @@
 #include "journal/journal.h"
 #include "core/key.h"
 #include "core/recalculation.h"
+#include "form/catalogue.h"
+#include "form/fit_form.h"
 #include "form/preview_action.h"
 
 namespace tabtransform {
@@ -127,6 +129,12 @@ class MainForm {
     void SetSeparator(char separator) { separator_ = separator; }
     char Separator() const { return separator_; }
 
+    // The language of every text the form hands over from now on; the form starts in Russian.
+    // The line naming the active key is shown again in it at once (ShowKey), a fitted key's
+    // summary worded anew when the key came with its parts.
+    void SetLanguage(Language language);
+    Language CurrentLanguage() const { return language_; }
+
     // An entry field's text changed (typed, pasted, or written by the form). Stores it, makes the
     // two-point key active again when the user typed it, and recalculates: the displays are
     // refreshed; a text that cannot be read shows what was computed before it and then the error.
@@ -172,6 +180,11 @@ class MainForm {
     // "Применить" in the dialog of common points: the fitted key becomes the one the next
     // conversion uses, until a two-point field is typed into.
     void ApplyFittedKey(const AffineKey& key, std::string summary);
+    // The same with the summary's parts, which the form words in its language, now and after a
+    // change of language:
+    //   ApplyFittedKey(key, {FitModel::Similarity, 8, "0.0037"}), then SetLanguage(English)
+    //     -> view.ShowKey("Key from common points: similarity, N = 8, RMS = 0.0037")
+    void ApplyFittedKey(const AffineKey& key, const FitSummary& summary);
 
     // The state the view may read.
     const FieldTexts& Fields() const { return fields_; }
@@ -205,6 +218,8 @@ class MainForm {
     std::array<std::string, kDisplayCount> shown_;
     std::optional<AffineKey> fitted_;
     std::string fittedSummary_;
+    std::optional<FitSummary> fittedParts_;
+    Language language_ = Language::Russian;
     std::string keyShown_;
     bool recalculating_ = false;
     // Last, so that a run still working is waited for before anything it uses goes.
@@ -229,7 +244,7 @@ const std::string& MailAddress();
 std::string HostOf(std::string_view address);
 // The link that opens a new mail to the maker:
 //   "mailto:tt@example.org?subject=Re: Korvelin&body=   Добрый день, Admin !%0d"
-std::string MailLink();
+std::string MailLink(Language language = Language::Russian);
 
 // The message that ends a conversion run. It counts the files actually rewritten; when world files
 // or auxiliary files were among them, it names what was moved in each rewritten file; when a
@@ -247,7 +262,9 @@ std::string MailLink();
 //
 //   Не найдено ни одной строки с контрольной точкой:
 //   /data/C.TAB
-std::string ClosingMessage(const RunReport& report);
+// In English: "Conversion completed for 3 file(s)", "Moved:", "Not converted:", "No control point
+// line found in:".
+std::string ClosingMessage(const RunReport& report, Language language = Language::Russian);
 
 // The text of the error box for a failure: the message with a full stop where its last character
 // comes after '.' in the character table; "Unknown error" for a failure that carries no message.
@@ -256,9 +273,9 @@ std::string ErrorText(std::exception_ptr error);
 
 // The message that ends a run called off with "Отмена".
 //   "Преобразование отменено, файлы не изменены"
-std::string CancelledMessage();
+std::string CancelledMessage(Language language = Language::Russian);
 
 // The text of "О программе".
-std::string AboutText();
+std::string AboutText(Language language = Language::Russian);
 
 }  // namespace tabtransform
