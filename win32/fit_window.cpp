@@ -26,16 +26,19 @@ struct FitWindow {
     ApplyFittedKey apply;
     FitWindowSeams seams;
     std::unique_ptr<FitForm> form;
+    Language language = Language::Russian;
+
+    std::wstring Words(Phrase phrase) const { return Utf16(std::string(Wording(phrase, language))); }
 
     HWND Item(const char* name) const { return GetDlgItem(window, ControlId(name)); }
 
     // The table is the text box: every change reads it whole again.
     void Update() {
         const FitModel model = form->Model();
-        form = std::make_unique<FitForm>(separator);
+        form = std::make_unique<FitForm>(separator, language);
         form->SetModel(model);
         form->PasteRows(0, WindowText(Item("FitPoints")));
-        SetWindowTextW(Item("FitResult"), Utf16(FitStateText(form->State())).c_str());
+        SetWindowTextW(Item("FitResult"), Utf16(FitStateText(form->State(), language)).c_str());
         EnableWindow(Item("FitApply"), form->State().fit.has_value());
     }
 
@@ -46,7 +49,15 @@ struct FitWindow {
         OPENFILENAMEW dialog{};
         dialog.lStructSize = sizeof dialog;
         dialog.hwndOwner = window;
-        dialog.lpstrFilter = L"Общие точки (*.txt;*.csv)\0*.txt;*.csv\0Все файлы (*.*)\0*.*\0";
+        std::wstring filter = Words(Phrase::FitPointsFilter) + L" (*.txt;*.csv)";
+        filter += L'\0';
+        filter += L"*.txt;*.csv";
+        filter += L'\0';
+        filter += Words(Phrase::FitAllFilesFilter) + L" (*.*)";
+        filter += L'\0';
+        filter += L"*.*";
+        filter += L'\0';
+        dialog.lpstrFilter = filter.c_str();
         dialog.lpstrFile = buffer.data();
         dialog.nMaxFile = static_cast<DWORD>(buffer.size());
         dialog.lpstrDefExt = L"txt";
@@ -58,7 +69,8 @@ struct FitWindow {
     }
 
     void Fail(const std::string& text) {
-        MessageBoxW(window, Utf16(text).c_str(), L"Ключ по общим точкам", MB_OK | MB_ICONERROR);
+        MessageBoxW(window, Utf16(text).c_str(), Words(Phrase::FitTitle).c_str(),
+                    MB_OK | MB_ICONERROR);
     }
 
     void Load() {
@@ -148,15 +160,18 @@ LRESULT CALLBACK FitProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) 
 
 }  // namespace
 
-HWND ShowFitWindow(HWND owner, char separator, ApplyFittedKey apply, FitWindowSeams seams) {
+HWND ShowFitWindow(HWND owner, char separator, ApplyFittedKey apply, FitWindowSeams seams,
+                   Language language) {
     // One window at a time, kept while its owner lives; a new owner gets a new one.
     static FitWindow* w = nullptr;
     RegisterWindowClass(kFitClass, FitProc);
-    if (w == nullptr || !IsWindow(w->window) || GetWindow(w->window, GW_OWNER) != owner) {
+    if (w == nullptr || !IsWindow(w->window) || GetWindow(w->window, GW_OWNER) != owner ||
+        w->language != language) {
         if (w != nullptr && IsWindow(w->window))
             DestroyWindow(w->window);
         delete w;
         w = new FitWindow;
+        w->language = language;
         w->font = reinterpret_cast<HFONT>(SendMessageW(owner, WM_GETFONT, 0, 0));
         if (w->font == nullptr)
             w->font = static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
@@ -164,11 +179,10 @@ HWND ShowFitWindow(HWND owner, char separator, ApplyFittedKey apply, FitWindowSe
         RECT frame{0, 0, kWidth, kHeight};
         AdjustWindowRectEx(&frame, style, FALSE, 0);
         w->window =
-            CreateWindowExW(0, kFitClass, L"Ключ по общим точкам", style, CW_USEDEFAULT,
+            CreateWindowExW(0, kFitClass, w->Words(Phrase::FitTitle).c_str(), style, CW_USEDEFAULT,
                             CW_USEDEFAULT, frame.right - frame.left, frame.bottom - frame.top,
                             owner, nullptr, GetModuleHandleW(nullptr), w);
-        AddControl(*w, L"STATIC", "FitPointsLabel",
-                   L"Общие точки: имя, X, Y, X′, Y′ (строки из таблицы можно вставить)", 0, 8, 8,
+        AddControl(*w, L"STATIC", "FitPointsLabel", w->Words(Phrase::FitNote).c_str(), 0, 8, 8,
                    400, 16);
         AddControl(*w, L"EDIT", "FitPoints", L"",
                    WS_TABSTOP | WS_VSCROLL | WS_HSCROLL | ES_MULTILINE | ES_AUTOVSCROLL |
@@ -176,21 +190,21 @@ HWND ShowFitWindow(HWND owner, char separator, ApplyFittedKey apply, FitWindowSe
                    8, 26, 300, 340, WS_EX_CLIENTEDGE);
         HWND model = AddControl(*w, L"COMBOBOX", "FitModel", L"", WS_TABSTOP | CBS_DROPDOWNLIST,
                                 320, 26, 312, 200);
-        for (const std::string& caption : FitModelCaptions())
+        for (const std::string& caption : FitModelCaptions(language))
             SendMessageW(model, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(Utf16(caption).c_str()));
         SendMessageW(model, CB_SETCURSEL, 0, 0);
         AddControl(*w, L"EDIT", "FitResult", L"",
                    WS_VSCROLL | WS_HSCROLL | ES_MULTILINE | ES_READONLY | ES_AUTOHSCROLL, 320, 56,
                    312, 310, WS_EX_CLIENTEDGE);
-        AddControl(*w, L"BUTTON", "FitLoad", L"Загрузить…", WS_TABSTOP | BS_PUSHBUTTON, 8, 378, 100,
+        AddControl(*w, L"BUTTON", "FitLoad", w->Words(Phrase::FitLoad).c_str(), WS_TABSTOP | BS_PUSHBUTTON, 8, 378, 100,
                    26);
-        AddControl(*w, L"BUTTON", "FitSave", L"Сохранить…", WS_TABSTOP | BS_PUSHBUTTON, 116, 378,
+        AddControl(*w, L"BUTTON", "FitSave", w->Words(Phrase::FitSave).c_str(), WS_TABSTOP | BS_PUSHBUTTON, 116, 378,
                    100, 26);
-        AddControl(*w, L"BUTTON", "FitApply", L"Применить", WS_TABSTOP | BS_PUSHBUTTON, 424, 378,
+        AddControl(*w, L"BUTTON", "FitApply", w->Words(Phrase::FitApply).c_str(), WS_TABSTOP | BS_PUSHBUTTON, 424, 378,
                    100, 26);
-        AddControl(*w, L"BUTTON", "FitClose", L"Закрыть", WS_TABSTOP | BS_PUSHBUTTON, 532, 378, 100,
+        AddControl(*w, L"BUTTON", "FitClose", w->Words(Phrase::CloseButton).c_str(), WS_TABSTOP | BS_PUSHBUTTON, 532, 378, 100,
                    26);
-        w->form = std::make_unique<FitForm>(separator);
+        w->form = std::make_unique<FitForm>(separator, language);
     }
     w->separator = separator;
     w->apply = std::move(apply);

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "core/fit.h"
+#include "form/catalogue.h"
 
 namespace tabtransform::win32 {
 
@@ -24,7 +25,9 @@ struct FitWindowSeams {
 
 using ApplyFittedKey = std::function<void(const AffineKey& key, const std::string& summary)>;
 
-// Shows the window (made on first use, then kept), in front of `owner`; returns it.
-HWND ShowFitWindow(HWND owner, char separator, ApplyFittedKey apply, FitWindowSeams seams = {});
+// Shows the window (made on first use, then kept; made anew in another language), in front of
+// `owner`, in `language`; returns it.
+HWND ShowFitWindow(HWND owner, char separator, ApplyFittedKey apply, FitWindowSeams seams = {},
+                   Language language = Language::Russian);
 
 }  // namespace tabtransform::win32
