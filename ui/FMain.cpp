@@ -274,8 +274,7 @@ void TMain::WordTexts() {
 void TMain::ChooseLanguage(Language language) {
     SettingsLanguageStore store;
     RememberLanguage(store, language);
-    if (language != WindowLanguage())
-        SetWindowLanguage(language);
+    SetWindowLanguage(language);
     // At once, not when the toolkit delivers the change to every window.
     WordTexts();
 }
