@@ -16,7 +16,7 @@ constexpr CatalogueEntry kEntries[] = {
      "With the reduced coordinates at zero, type the directional angle or the rotation angle"},
     {Phrase::ConditionalHeading, "Условные координаты точек", "Conditional coordinates"},
     {Phrase::ReducedHeading, "Приведённые коорднаты точек", "Reduced coordinates"},
-    {Phrase::RotationHeading, "Вращение условных координат", "Rotation of conditional coordinates"},
+    {Phrase::RotationHeading, "Вращение условных координат", "Conditional frame rotation"},
     {Phrase::StationCaption, "стояния", "station"},
     {Phrase::SightingCaption, "наведения", "sighting"},
     {Phrase::StationX, "Х1 =", "X1 ="},
