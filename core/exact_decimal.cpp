@@ -92,21 +92,30 @@ constexpr long long kMinDecimalMagnitude = -4950;
 constexpr std::size_t kMaxSignificantDigits = 11600;
 
 // The 80-bit layout: 64-bit significand with its leading bit, then sign and biased exponent.
+struct ExtendedBits {
+    std::uint64_t significand;
+    std::uint16_t signAndExponent;
+};
+
+ExtendedBits BitsOf(Extended value) {
+    unsigned char bytes[sizeof(Extended)];
+    std::memcpy(bytes, &value, sizeof value);
+    ExtendedBits bits;
+    std::memcpy(&bits.significand, bytes, sizeof bits.significand);
+    std::memcpy(&bits.signAndExponent, bytes + 8, sizeof bits.signAndExponent);
+    return bits;
+}
+
 struct ExtendedParts {
     std::uint64_t significand;
     int binary;  // magnitude = significand x 2^binary
 };
 
 ExtendedParts Split(Extended magnitude) {
-    unsigned char bytes[sizeof(Extended)];
-    std::memcpy(bytes, &magnitude, sizeof magnitude);
-    std::uint64_t significand;
-    std::uint16_t signAndExponent;
-    std::memcpy(&significand, bytes, sizeof significand);
-    std::memcpy(&signAndExponent, bytes + 8, sizeof signAndExponent);
-    const int biased = signAndExponent & 0x7fff;
+    const ExtendedBits bits = BitsOf(magnitude);
+    const int biased = bits.signAndExponent & 0x7fff;
     // Subnormal values have the exponent of the smallest normal one.
-    return {significand, (biased == 0 ? 1 : biased) - 16383 - 63};
+    return {bits.significand, (biased == 0 ? 1 : biased) - 16383 - 63};
 }
 
 Extended Join(std::uint64_t significand, int biased) {
@@ -371,13 +380,7 @@ Digits18 ToDigits18Plain(Extended magnitude) {
 }
 
 bool ToDigits18Fast(Extended magnitude, Digits18& out) {
-    // The 80-bit layout: 64-bit significand with its leading bit, then sign and biased exponent.
-    unsigned char bytes[sizeof(Extended)];
-    std::memcpy(bytes, &magnitude, sizeof magnitude);
-    std::uint64_t significand;
-    std::uint16_t signAndExponent;
-    std::memcpy(&significand, bytes, sizeof significand);
-    std::memcpy(&signAndExponent, bytes + 8, sizeof signAndExponent);
+    const auto [significand, signAndExponent] = BitsOf(magnitude);
     const int biased = signAndExponent & 0x7fff;
     if ((signAndExponent & 0x8000) != 0 || biased == 0 || biased == 0x7fff ||
         (significand >> 63) == 0)

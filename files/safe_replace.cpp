@@ -1,4 +1,5 @@
 #include "files/safe_replace.h"
+#include "files/posix_descriptors.h"
 #include "files/temporary_name.h"
 
 #include <fcntl.h>
@@ -23,9 +24,7 @@ constexpr const auto& kSuffix = kTemporarySuffix;  // an array: sizeof counts it
 // Descriptors kept free for everything else the program opens.
 constexpr std::size_t kSpareDescriptors = 64;
 
-int Fd(std::intptr_t handle) {
-    return static_cast<int>(handle);
-}
+using posix::Fd;
 
 std::string BaseOf(const std::string& path) {
     const auto slash = path.rfind('/');
@@ -188,18 +187,7 @@ SystemError TemporaryFile::Create(const std::string& target, bool keepOpen) {
 }
 
 SystemError TemporaryFile::Write(std::string_view bytes) {
-    while (!bytes.empty()) {
-        const ssize_t written = ops_.write(Fd(handle_), bytes.data(), bytes.size());
-        if (written < 0) {
-            if (errno == EINTR)
-                continue;
-            return errno;
-        }
-        if (written == 0)
-            return EIO;
-        bytes.remove_prefix(static_cast<std::size_t>(written));
-    }
-    return 0;
+    return posix::WriteAll(ops_.write, Fd(handle_), bytes);
 }
 
 SystemError TemporaryFile::TakeOwnerAndMode(const FileStamp& original, const FileStamp* folder) {
@@ -235,15 +223,7 @@ SystemError TemporaryFile::ReadBack(char* buffer, std::size_t size, std::uint64_
                                     std::size_t& got) {
     if (const SystemError error = Reopen(); error != 0)
         return error;
-    for (;;) {
-        const ssize_t n = ::pread(Fd(handle_), buffer, size, static_cast<off_t>(offset));
-        if (n >= 0) {
-            got = static_cast<std::size_t>(n);
-            return 0;
-        }
-        if (errno != EINTR)
-            return errno;
-    }
+    return posix::ReadAt(Fd(handle_), buffer, size, offset, got);
 }
 
 SystemError TemporaryFile::Sync() {

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <random>
 
+#include "files/posix_descriptors.h"
 #include "files/safe_replace.h"
 #include "files/system_files.h"
 
@@ -16,9 +17,7 @@ namespace tabtransform {
 
 namespace {
 
-int Fd(std::intptr_t handle) {
-    return static_cast<int>(handle);
-}
+using posix::Fd;
 
 void StampFrom(const struct stat& info, FileStamp& stamp) {
     stamp.device = static_cast<std::uint64_t>(info.st_dev);
@@ -150,15 +149,7 @@ SystemError InputFile::Read(char* buffer, std::size_t size, std::size_t& got) {
 
 SystemError InputFile::ReadAt(char* buffer, std::size_t size, std::uint64_t offset,
                               std::size_t& got) {
-    for (;;) {
-        const ssize_t n = ::pread(Fd(handle_), buffer, size, static_cast<off_t>(offset));
-        if (n >= 0) {
-            got = static_cast<std::size_t>(n);
-            return 0;
-        }
-        if (errno != EINTR)
-            return errno;
-    }
+    return posix::ReadAt(Fd(handle_), buffer, size, offset, got);
 }
 
 OutputFile::~OutputFile() {
@@ -176,18 +167,7 @@ SystemError OutputFile::Create(const std::string& path, bool exclusive, bool pri
 }
 
 SystemError OutputFile::Write(std::string_view bytes) {
-    while (!bytes.empty()) {
-        const ssize_t written = ::write(Fd(handle_), bytes.data(), bytes.size());
-        if (written < 0) {
-            if (errno == EINTR)
-                continue;
-            return errno;
-        }
-        if (written == 0)
-            return EIO;
-        bytes.remove_prefix(static_cast<std::size_t>(written));
-    }
-    return 0;
+    return posix::WriteAll(::write, Fd(handle_), bytes);
 }
 
 SystemError OutputFile::Sync() {

@@ -285,6 +285,20 @@ std::string CannotOpen(const std::string& path, SystemError error) {
     return "Cannot open file \"" + path + "\". " + ErrorText(error);
 }
 
+// Hands the file to `take` piece by piece, to its end; a failed read throws the run's failure.
+template <class Take>
+void ReadInPieces(InputFile& in, const std::string& path, Take take) {
+    std::vector<char> buffer(1 << 16);
+    for (;;) {
+        std::size_t got = 0;
+        if (const SystemError error = in.Read(buffer.data(), buffer.size(), got); error != 0)
+            throw RunFailure(CannotOpen(path, error), path, 0);
+        if (got == 0)
+            return;
+        take(std::string_view(buffer.data(), got));
+    }
+}
+
 // The points of a table: each control-point line read as the run reads it, once with a key that
 // leaves it as it is and once with the run's key.
 void ReadTable(InputFile& in, PreviewFile& file, std::string_view rounding, const Key& key,
@@ -312,15 +326,7 @@ void ReadTable(InputFile& in, PreviewFile& file, std::string_view rounding, cons
         }
     };
     LineSplitter splitter;
-    std::vector<char> buffer(1 << 16);
-    for (;;) {
-        std::size_t got = 0;
-        if (const SystemError error = in.Read(buffer.data(), buffer.size(), got); error != 0)
-            throw RunFailure(CannotOpen(file.path, error), file.path, 0);
-        if (got == 0)
-            break;
-        splitter.Feed(std::string_view(buffer.data(), got), take);
-    }
+    ReadInPieces(in, file.path, [&](std::string_view piece) { splitter.Feed(piece, take); });
     splitter.Finish(take);
     file.moved.controlPoints = file.before.size();
 }
@@ -347,15 +353,7 @@ class RecordingMap : public PlaneMap {
 void ReadGeoreferencing(InputFile& in, PreviewFile& file, FileKind kind, std::string_view rounding,
                         const Key& key, char separator) {
     std::string text;
-    std::vector<char> buffer(1 << 16);
-    for (;;) {
-        std::size_t got = 0;
-        if (const SystemError error = in.Read(buffer.data(), buffer.size(), got); error != 0)
-            throw RunFailure(CannotOpen(file.path, error), file.path, 0);
-        if (got == 0)
-            break;
-        text.append(buffer.data(), got);
-    }
+    ReadInPieces(in, file.path, [&](std::string_view piece) { text.append(piece); });
     KeyMap map(key, rounding, separator);
     RecordingMap recording(map, file);
     try {

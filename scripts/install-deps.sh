@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building, running or testing needs, and only those that are
 # missing: when everything is there it returns at once and prints nothing.
-#   scripts/install-deps.sh build|test|bench|package|windows
+#   scripts/install-deps.sh build|test|bench|package|windows|windows-deps
 set -euo pipefail
 
 # qt6-l10n-tools and qt6-tools-dev build the window's translation; qt6-translations-l10n holds
@@ -17,6 +17,12 @@ test=("${package[@]}" ccache python3 googletest libgtest-dev clang-14 libclang-r
 # libgcrypt for the Linux command line they are compared with.
 windows=(cmake make g++-mingw-w64-x86-64-posix libgcrypt-mingw-w64-dev googletest wine wine64 nsis
          librsvg2-bin imagemagick zip xvfb xauth x11-utils fonts-urw-base35 g++ libgcrypt20-dev)
+# PROJ, SQLite and GDAL for the Windows programs (scripts/windows-deps.sh): Debian's source
+# packages unpacked by dpkg-source (dpkg-dev), the cross compiler, the native compiler and Tcl
+# that make SQLite's single source file, the native sqlite3 program that makes proj.db; and
+# Debian's PROJ and GDAL for the Linux twin of their check (tests/win32/compare_geodesy.sh).
+windows_deps=(cmake make dpkg-dev xz-utils g++-mingw-w64-x86-64-posix gcc tcl sqlite3
+              g++ pkg-config libproj-dev libgdal-dev python3)
 bench=("${build[@]}" libbenchmark-dev proj-bin gawk mawk xvfb xauth x11-utils libx11-dev time)
 
 case "${1:-build}" in
@@ -25,7 +31,8 @@ case "${1:-build}" in
   bench) wanted=("${bench[@]}") ;;
   package) wanted=("${package[@]}") ;;
   windows) wanted=("${windows[@]}") ;;
-  *) echo "usage: $0 build|test|bench|package|windows" >&2; exit 2 ;;
+  windows-deps) wanted=("${windows_deps[@]}") ;;
+  *) echo "usage: $0 build|test|bench|package|windows|windows-deps" >&2; exit 2 ;;
 esac
 
 missing=()

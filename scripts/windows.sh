@@ -6,6 +6,8 @@
 # build-windows/dist/:
 #   tabtransform.exe  tabtransform-cli.exe  tabtransform-VERSION-setup.exe
 #   tabtransform-VERSION-windows.zip
+# (and proj.db, PROJ's database, beside the programs and in the setup and the zip, when
+# TABTRANSFORM_WINDOWS_GEODESY=1 links PROJ and GDAL in: docs/windows.md)
 # and build-windows/main-window-windows.png and main-window-windows-en.png, the window as Wine
 # draws it in Russian and in English.
 set -euo pipefail
@@ -23,9 +25,19 @@ if command -v ccache >/dev/null; then
   export CCACHE_BASEDIR=$root
 fi
 
+# PROJ and GDAL for Windows (scripts/windows-deps.sh, built once into a cache), with the check of
+# them under Wine and proj.db beside the programs: with TABTRANSFORM_WINDOWS_GEODESY=1 only, for
+# now. Off, the build is told so, in case an earlier one had them.
+geodesy_prefix=""
+if [ "${TABTRANSFORM_WINDOWS_GEODESY:-0}" = 1 ]; then
+  echo "== PROJ and GDAL for Windows"
+  geodesy_prefix=$(scripts/windows-deps.sh)
+fi
+
 echo "== Windows build in build-windows"
 cmake -S . -B build-windows -G "Unix Makefiles" -DCMAKE_BUILD_TYPE=Release \
-  -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake -DTABTRANSFORM_WERROR=ON "${launcher[@]}" >/dev/null
+  -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake -DTABTRANSFORM_WERROR=ON "${launcher[@]}" \
+  -DTABTRANSFORM_WINDOWS_GEODESY_PREFIX="$geodesy_prefix" >/dev/null
 cmake --build build-windows -j"$jobs"
 built=$(date +%s)
 
@@ -78,17 +90,29 @@ echo "== Windows tests under Wine"
 (cd build-windows && ctest --output-on-failure)
 echo "== the Windows command line against the Linux one"
 tests/win32/compare_cli.sh "$linux_cli" build-windows/cli/tabtransform-cli.exe
+if [ -n "$geodesy_prefix" ]; then
+  echo "== PROJ and GDAL under Wine against Linux's"
+  tests/win32/compare_geodesy.sh build-windows/tests/geodesy_check.exe
+fi
 
 echo "== dist"
 dist=build-windows/dist
 rm -rf "$dist"
 mkdir -p "$dist"
 cp build-windows/win32/tabtransform.exe build-windows/cli/tabtransform-cli.exe "$dist/"
+shipped=(tabtransform.exe tabtransform-cli.exe)
+nsis_data=()
+if [ -n "$geodesy_prefix" ]; then
+  # PROJ's database beside the programs, where they look for it.
+  cp "$geodesy_prefix/share/proj/proj.db" "$dist/"
+  shipped+=(proj.db)
+  nsis_data=(-DPROJ_DB)
+fi
 setup=$dist/tabtransform-$version-setup.exe
-makensis -V2 -DVERSION="$version" -DDIST="$root/$dist" -DOUTFILE="$root/$setup" \
+makensis -V2 -DVERSION="$version" -DDIST="$root/$dist" -DOUTFILE="$root/$setup" "${nsis_data[@]}" \
   -DICON="$root/build-windows/win32/tabtransform.ico" packaging/windows/tabtransform.nsi >/dev/null
 (cd "$dist" && rm -f "tabtransform-$version-windows.zip" &&
-  zip -q -X "tabtransform-$version-windows.zip" tabtransform.exe tabtransform-cli.exe)
+  zip -q -X "tabtransform-$version-windows.zip" "${shipped[@]}")
 
 echo "== the setup under Wine: silent install, then the uninstaller"
 program_files="$WINEPREFIX/drive_c/Program Files/tabtransform"
@@ -97,7 +121,7 @@ programs="$WINEPREFIX/drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs"
 key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\tabtransform'
 "$wine" "$setup" /S
 "$wineserver" -w
-for f in tabtransform.exe tabtransform-cli.exe uninstall.exe; do
+for f in "${shipped[@]}" uninstall.exe; do
   [ -f "$program_files/$f" ] || { echo "setup: $f not installed" >&2; exit 1; }
 done
 cmp -s "$program_files/tabtransform-cli.exe" "$dist/tabtransform-cli.exe" ||

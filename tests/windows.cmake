@@ -21,10 +21,14 @@ tabtransform_windows_test(fast_path_tests
           core/parse_coordinate_test.cpp
   LIBRARIES tt_core)
 
-# The file layer in Windows terms, and the content digest from the libgcrypt linked in.
+# The file layer in Windows terms, the content digest from the libgcrypt linked in, and the
+# folder of the running program (a small program that prints it, copied elsewhere).
+add_executable(program_folder_print files/program_folder_print.cpp)
+target_link_libraries(program_folder_print PRIVATE tt_files)
 tabtransform_windows_test(file_layer_tests
   SOURCES win32/file_layer_test.cpp files/content_hash_test.cpp
   LIBRARIES tt_journal tt_preview)
+add_dependencies(file_layer_tests program_folder_print)
 
 # The journal of runs, --undo, --runs and --plot.
 tabtransform_windows_test(journal_tests
@@ -45,3 +49,18 @@ tabtransform_windows_test(kill_tests
   SOURCES win32/kill_test.cpp
   LIBRARIES tt_journal tt_preview)
 add_dependencies(kill_tests tabtransform-cli)
+
+# PROJ and GDAL linked in (cmake/windows-geodesy.cmake): the check program, with proj.db beside it
+# as the setup puts it beside the programs. PROJ_DATA names a folder that does not exist, so that
+# only the proj.db beside the program can be found. tests/win32/compare_geodesy.sh compares its
+# output with the Linux libraries'.
+if(TABTRANSFORM_WINDOWS_GEODESY)
+  add_executable(geodesy_check win32/geodesy_check.cpp)
+  target_link_libraries(geodesy_check PRIVATE tt_files GDAL::GDAL PROJ::proj)
+  add_custom_command(TARGET geodesy_check POST_BUILD
+    COMMAND ${CMAKE_COMMAND} -E copy_if_different ${TABTRANSFORM_PROJ_DB}
+            $<TARGET_FILE_DIR:geodesy_check>/proj.db)
+  add_test(NAME geodesy_check COMMAND geodesy_check)
+  set_tests_properties(geodesy_check PROPERTIES LABELS "windows;geodesy" TIMEOUT 300
+                       ENVIRONMENT "PROJ_DATA=Z:\\tabtransform-no-such-folder")
+endif()

@@ -278,10 +278,6 @@ struct Window : MainFormView {
     }
 };
 
-Window* Of(HWND hwnd) {
-    return reinterpret_cast<Window*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
-}
-
 // Mouse buttons released over the rounding button and the status bar, whichever button it is.
 LRESULT CALLBACK ReleasedOver(HWND control, UINT message, WPARAM wparam, LPARAM lparam, UINT_PTR,
                               DWORD_PTR data) {
@@ -522,14 +518,11 @@ void DrawTriangle(const DRAWITEMSTRUCT& item) {
 }
 
 LRESULT CALLBACK MainProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
-    Window* w = Of(hwnd);
+    auto* w = WindowObject<Window>(hwnd);
     switch (message) {
-        case WM_NCCREATE: {
-            auto* created = reinterpret_cast<CREATESTRUCTW*>(lparam);
-            SetWindowLongPtrW(hwnd, GWLP_USERDATA,
-                              reinterpret_cast<LONG_PTR>(created->lpCreateParams));
+        case WM_NCCREATE:
+            KeepWindowObject(hwnd, lparam);
             break;
-        }
         case WM_COMMAND: {
             if (w == nullptr || !w->form)
                 break;
@@ -812,7 +805,7 @@ Language StartLanguage() {
 }
 
 HWND ProgressWindowOf(HWND main) {
-    return Of(main)->progress;
+    return WindowObject<Window>(main)->progress;
 }
 
 int RunEventLoop() {

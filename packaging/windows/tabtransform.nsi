@@ -1,7 +1,8 @@
 ; The Windows setup: both programs into Program Files, a Start-menu shortcut for the window, an
 ; uninstaller registered in Apps & Features. Silent with /S. Its pages speak English or Russian,
-; as the user's interface language is, and so does the shortcut's name.
-;   makensis -DVERSION=0.1.0 -DDIST=build-windows/dist -DOUTFILE=... tabtransform.nsi
+; as the user's interface language is, and so does the shortcut's name. With -DPROJ_DB, PROJ's
+; database (DIST\proj.db) goes beside the programs, where they look for it.
+;   makensis -DVERSION=0.1.0 -DDIST=build-windows/dist -DOUTFILE=... [-DPROJ_DB] tabtransform.nsi
 Unicode true
 Target amd64-unicode
 SetCompressor /SOLID lzma
@@ -42,6 +43,9 @@ Section "tabtransform"
   SetOutPath "$INSTDIR"
   File "${DIST}\tabtransform.exe"
   File "${DIST}\tabtransform-cli.exe"
+!ifdef PROJ_DB
+  File "${DIST}\proj.db"
+!endif
   WriteUninstaller "$INSTDIR\uninstall.exe"
   CreateShortcut "$SMPROGRAMS\$(TITLE).lnk" "$INSTDIR\tabtransform.exe"
 
@@ -64,6 +68,7 @@ Section "Uninstall"
   Delete "$SMPROGRAMS\Трансформирование TAB файлов.lnk"
   Delete "$INSTDIR\tabtransform.exe"
   Delete "$INSTDIR\tabtransform-cli.exe"
+  Delete "$INSTDIR\proj.db"
   Delete "$INSTDIR\uninstall.exe"
   RMDir "$INSTDIR"
   DeleteRegKey HKLM "${UNINSTALL_KEY}"

@@ -1,36 +1,25 @@
 #include <gtest/gtest.h>
 #include <sys/inotify.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <system_error>
 #include <vector>
 
-#include "cli/cli_app.h"
 #include "cli/cli_options.h"
+#include "running_program.h"
+#include "in_process_cli.h"
 #include "temp_dir.h"
 
 using namespace tabtransform;
 
 namespace {
-
-struct Outcome {
-    int status;
-    std::string out, err;
-};
-
-Outcome RunTool(std::vector<std::string> args) {
-    std::ostringstream out, err;
-    const int status = RunCli(args, out, err, false);
-    return {status, out.str(), err.str()};
-}
 
 const std::string kTab =
     "!table\n"
@@ -38,20 +27,13 @@ const std::string kTab =
     "  (400000,1200000) (0,4000) Label \"Pt 1\",\n"
     "  (500000,1300000) (4000,0) Label \"Pt 2\"\n";
 
-// Runs the program itself through the shell; standard error is caught with standard output.
-Outcome RunProgram(const std::string& arguments) {
-    const std::string command = std::string(CLI_BINARY) + " " + arguments + " 2>&1";
-    FILE* pipe = ::popen(command.c_str(), "r");
-    if (pipe == nullptr)
-        throw std::system_error(errno, std::generic_category(), "popen");
-    std::string output;
-    char buffer[512];
-    while (const std::size_t got = std::fread(buffer, 1, sizeof buffer, pipe))
-        output.append(buffer, got);
-    const int status = ::pclose(pipe);
-    if (status == -1 || !WIFEXITED(status))
-        throw std::runtime_error("the program did not exit by itself: " + command);
-    return {WEXITSTATUS(status), output, ""};
+// Runs the program itself; standard error is caught with standard output.
+CliOutcome RunTheProgram(std::vector<std::string> arguments) {
+    arguments.insert(arguments.begin(), CLI_BINARY);
+    const ProgramRun run = RunCapturing(arguments);
+    if (run.ended.timedOut || run.ended.signal != 0 || run.ended.exitCode < 0)
+        throw std::runtime_error("the program did not exit by itself");
+    return {run.ended.exitCode, run.output, ""};
 }
 
 // The names of the entries of `dir` that were opened while `body` ran, as the kernel reports
@@ -143,7 +125,7 @@ TEST(Cli, UsageErrorsAndRejectedParameters) {
          "--digits takes a whole number of decimal places from 0 to 18, not 'x'"},
     };
     for (const auto& c : cases) {
-        const Outcome o = RunTool(c.args);
+        const CliOutcome o = RunTool(c.args);
         EXPECT_EQ(o.status, 2) << c.message;
         EXPECT_NE(o.err.find(c.message), std::string::npos) << o.err;
         EXPECT_EQ(o.out, "");
@@ -169,7 +151,7 @@ TEST(Cli, TheDigitsTextIsReadAsTheRoundingFieldReadsIt) {
         {"1e1", "10"}, {"18", "18"}, {"18.5", "18"}, {"0.5e1", "5"}, {"4.", "4"},
     };
     for (const auto& c : accepted) {
-        const Outcome o = places(c.text);
+        const CliOutcome o = places(c.text);
         EXPECT_EQ(o.status, 0) << '\'' << c.text << '\'' << o.err;
         EXPECT_EQ(o.out, places(c.same).out) << '\'' << c.text << '\'';
     }
@@ -177,7 +159,7 @@ TEST(Cli, TheDigitsTextIsReadAsTheRoundingFieldReadsIt) {
 
     for (const char* text : {"x", "-1", "19", "18.6", "1e3", "2.6.1", "1,2,3", "3 places",
                              "4294967296", "1e19", "0x3", "+"}) {
-        const Outcome o = places(text);
+        const CliOutcome o = places(text);
         EXPECT_EQ(o.status, 2) << text;
         EXPECT_EQ(o.out, "") << text;
         EXPECT_EQ(o.err, std::string("tabtransform-cli: --digits takes a whole number of decimal "
@@ -189,25 +171,24 @@ TEST(Cli, TheDigitsTextIsReadAsTheRoundingFieldReadsIt) {
 TEST(Cli, ARefusedParameterLeavesEveryFileUnread) {
     TempDir dir;
     const auto a = dir.Write("a.tab", kTab);
-    const std::string path = "'" + a + "'";
     for (const std::string bad :
          {"--digits=x", "--digits=25", "--from-sight=1,x", "--rotation=1e400"}) {
-        Outcome o;
-        const auto opened = OpenedDuring(dir.Path(), [&] { o = RunProgram(bad + " " + path); });
+        CliOutcome o;
+        const auto opened = OpenedDuring(dir.Path(), [&] { o = RunTheProgram({bad, a}); });
         EXPECT_EQ(o.status, 2) << bad << ": " << o.out;
         EXPECT_FALSE(Contains(opened, "a.tab")) << bad;
         EXPECT_EQ(TempDir::Read(a), kTab);
     }
     // The same watch sees the file opened by a run whose parameters pass.
-    Outcome o;
+    CliOutcome o;
     const auto opened =
-        OpenedDuring(dir.Path(), [&] { o = RunProgram("--digits=2.6 --dry-run " + path); });
+        OpenedDuring(dir.Path(), [&] { o = RunTheProgram({"--digits=2.6", "--dry-run", a}); });
     EXPECT_EQ(o.status, 0) << o.out;
     EXPECT_TRUE(Contains(opened, "a.tab"));
 }
 
 TEST(Cli, HelpSpeaksOfPointsAnglesAndDecimalPlaces) {
-    const Outcome o = RunTool({"--help"});
+    const CliOutcome o = RunTool({"--help"});
     EXPECT_EQ(o.status, 0);
     for (const char* words : {"station point", "sighting point", "directional angle",
                               "rotation angle", "decimal places", "0 to 18"}) {
@@ -241,7 +222,7 @@ TEST(Cli, EveryOptionTheUsageShowsIsRead) {
                 std::vector<std::string> args = command;
                 args.push_back(word);
                 args.push_back("--unknown-after-it");
-                const Outcome o = RunTool(args);
+                const CliOutcome o = RunTool(args);
                 EXPECT_EQ(o.status, 2) << word;
                 EXPECT_EQ(o.err.find("unknown option " + word + "\n"), std::string::npos) << o.err;
                 ++shown;
@@ -252,7 +233,7 @@ TEST(Cli, EveryOptionTheUsageShowsIsRead) {
 }
 
 TEST(Cli, AnglesPrintTheThreeRows) {
-    const Outcome o = RunTool(
+    const CliOutcome o = RunTool(
         {"--angles", "--from-sight", "3,4", "--to-station", "10,10", "--to-sight", "10,20"});
     EXPECT_EQ(o.status, 0);
     EXPECT_EQ(o.out,
@@ -269,7 +250,7 @@ TEST(Cli, ConvertsFilesAndReportsEachOne) {
     const auto a = dir.Write("a.tab", kTab);
     const auto b = dir.Write("b.TAB", "!table\n");
     const auto txt = dir.Write("c.txt", kTab);
-    const Outcome o =
+    const CliOutcome o =
         RunTool({"--from-station", "400000,1200000", "--to-station", "1000,2000", "--rotation",
                  "90", "--digits", "1", a, b, txt, (dir.Path() / "gone.tab").string()});
     EXPECT_EQ(o.status, 1);
@@ -289,7 +270,7 @@ TEST(Cli, ConvertsFilesAndReportsEachOne) {
 TEST(Cli, DryRunWritesTheBytesAndChangesNothing) {
     TempDir dir;
     const auto a = dir.Write("a.tab", kTab);
-    const Outcome o = RunTool({"--dry-run", "--to-station", "1,1", a, a});
+    const CliOutcome o = RunTool({"--dry-run", "--to-station", "1,1", a, a});
     EXPECT_EQ(o.status, 0);
     const std::string once =
         "!table\r\n  File \"x.tif\"\r\n  (400001,1200001) (0,4000) Label \"Pt 1\",\r\n"
@@ -304,7 +285,7 @@ TEST(Cli, AFailureChangesNoFileAndNamesWhere) {
     const auto bad = dir.Write("bad.tab", "!table\n  (1,2.3.4) (0,0)\n");
     const auto txt = dir.Write("c.txt", kTab);
     const auto c = dir.Write("c.tab", kTab);
-    const Outcome o = RunTool({"--to-station", "1,1", a, bad, txt, c});
+    const CliOutcome o = RunTool({"--to-station", "1,1", a, bad, txt, c});
     EXPECT_EQ(o.status, 1);
     EXPECT_EQ(o.err, "skipped: " + txt + " (not named as a raster table, world file or .aux.xml)\n" +
                          "tabtransform-cli: '2.3.4' is not a valid floating point value (" + bad +
@@ -312,7 +293,7 @@ TEST(Cli, AFailureChangesNoFileAndNamesWhere) {
     EXPECT_EQ(TempDir::Read(a), kTab);
     EXPECT_EQ(TempDir::Read(c), kTab);
 
-    const Outcome digits = RunTool({"--digits", "abc", a});
+    const CliOutcome digits = RunTool({"--digits", "abc", a});
     EXPECT_EQ(digits.status, 2);
     EXPECT_NE(digits.err.find("--digits takes a whole number of decimal places from 0 to 18, not "
                               "'abc'"),
@@ -320,7 +301,7 @@ TEST(Cli, AFailureChangesNoFileAndNamesWhere) {
         << digits.err;
 
     // A dry run takes the same road and fails at the same place.
-    const Outcome dry = RunTool({"--dry-run", "--to-station", "1,1", a, bad, txt});
+    const CliOutcome dry = RunTool({"--dry-run", "--to-station", "1,1", a, bad, txt});
     EXPECT_EQ(dry.status, 1);
     EXPECT_EQ(dry.err, "skipped: " + txt + " (not named as a raster table, world file or .aux.xml)\n" +
                            "tabtransform-cli: '2.3.4' is not a valid floating point value (" + bad +
@@ -344,7 +325,7 @@ TEST(Cli, SmallValuesWrittenInExponentFormStayThemselvesOverTwoRuns) {
 TEST(Cli, TheProgramItself) {
     TempDir dir;
     const auto a = dir.Write("a b'c.tab", kTab);
-    const Outcome o = RunProgram("--to-station 5,5 '" + dir.Path().string() + "/a b'\\''c.tab'");
+    const CliOutcome o = RunTheProgram({"--to-station", "5,5", a});
     EXPECT_EQ(o.status, 0) << o.out;
     EXPECT_EQ(o.out, "rewritten: " + a + " (2 control points, 4 lines)\n");
     EXPECT_NE(TempDir::Read(a), kTab);
@@ -359,7 +340,7 @@ TEST(Cli, WorldFilesAndAuxiliaryFilesGoWithTheTables) {
                                "<GCPList><GCP Id=\"1\" Pixel=\"0\" Line=\"0\" X=\"400000\" "
                                "Y=\"1200000\"/></GCPList></PAMDataset>");
     const auto tabAux = dir.Write("a.tab.aux.xml", "<GCPList/>");
-    const Outcome o = RunTool(
+    const CliOutcome o = RunTool(
         {"--from-station", "400000,1200000", "--to-station", "1000,2000", tab, tfw, aux, tabAux});
     EXPECT_EQ(TempDir::Read(tfw), "1\r\n0\r\n0\r\n-1\r\n1000\r\n2000\r\n");
     EXPECT_EQ(TempDir::Read(aux),
@@ -374,7 +355,7 @@ TEST(Cli, WorldFilesAndAuxiliaryFilesGoWithTheTables) {
     // A file that cannot be read as its kind stops the run with the reason; it stays as it was.
     const std::string broken = "1\n0\n0\n-1\n5\n";
     const auto jgw = dir.Write("c.jgw", broken);
-    const Outcome bad = RunTool({"--to-station", "1,1", jgw});
+    const CliOutcome bad = RunTool({"--to-station", "1,1", jgw});
     EXPECT_EQ(bad.status, 1);
     EXPECT_NE(bad.err.find("A world file needs six lines, one number on each; this one has 5 "
                            "lines (" +

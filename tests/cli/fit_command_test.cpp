@@ -2,38 +2,21 @@
 
 #include <cmath>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
 
-#include "cli/cli_app.h"
 #include "cli/fit_command.h"
+#include "in_process_cli.h"
 #include "temp_dir.h"
 
 using namespace tabtransform;
-
-namespace {
-
-struct Outcome {
-    int status;
-    std::string out, err;
-};
-
-Outcome RunTool(std::vector<std::string> args) {
-    std::ostringstream out, err;
-    const int status = RunCli(args, out, err, false);
-    return {status, out.str(), err.str()};
-}
-
-}  // namespace
 
 TEST(FitCommand, ReportOfAnExactKey) {
     TempDir dir;
     const std::string points =
         dir.Write("p.txt", "Name X Y X' Y'\nP1 0 0 1000 2000\nP2 100 0 1000 2100\n");
-    const Outcome o = RunTool({"fit", points});
+    const CliOutcome o = RunTool({"fit", points});
     EXPECT_EQ(o.status, 0);
     EXPECT_EQ(o.err, "");
     EXPECT_EQ(o.out,
@@ -68,7 +51,7 @@ TEST(FitCommand, ResidualsLargestFirstWithTheFlaggedPointMarked) {
                 std::to_string(xy[i][1]) + " " + std::to_string(2 * xy[i][0] + 10) + " " +
                 std::to_string(2 * xy[i][1] + 20 + dy) + "\n";
     }
-    const Outcome o = RunTool({"fit", "--model", "similarity", dir.Write("p.txt", text)});
+    const CliOutcome o = RunTool({"fit", "--model", "similarity", dir.Write("p.txt", text)});
     ASSERT_EQ(o.status, 0) << o.err;
     EXPECT_NE(o.out.find("Key: similarity, 8 common points\n"), std::string::npos) << o.out;
     EXPECT_NE(o.out.find("Scale: 2.0"), std::string::npos) << o.out;
@@ -97,16 +80,16 @@ TEST(FitCommand, RotationAndScaleOnlyWhereTheModelHasThem) {
         bool rotation, scale;
     } cases[] = {{"rigid", true, false}, {"similarity", true, true}, {"affine", false, false}};
     for (const auto& c : cases) {
-        const Outcome o = RunTool({"fit", std::string("--model=") + c.model, points});
+        const CliOutcome o = RunTool({"fit", std::string("--model=") + c.model, points});
         ASSERT_EQ(o.status, 0) << c.model << o.err;
         EXPECT_EQ(o.out.find("Rotation: ") != std::string::npos, c.rotation) << c.model;
         EXPECT_EQ(o.out.find("Scale: ") != std::string::npos, c.scale) << c.model;
     }
-    const Outcome affine = RunTool({"fit", "--model", "affine", points});
+    const CliOutcome affine = RunTool({"fit", "--model", "affine", points});
     EXPECT_NE(affine.out.find("  a = 2\n  b = -1\n  c = 5\n  d = 1\n  e = 3\n  f = 7\n"),
               std::string::npos)
         << affine.out;
-    const Outcome negative = RunTool({"fit", dir.Write("n.txt", "A 0 0 0 0\nB 100 0 100 -1\n")});
+    const CliOutcome negative = RunTool({"fit", dir.Write("n.txt", "A 0 0 0 0\nB 100 0 100 -1\n")});
     EXPECT_NE(negative.out.find("degrees = -0° 34′ 22.5793″"), std::string::npos) << negative.out;
     EXPECT_NE(negative.out.find("  B           0.0025        0.0000        0.0025\n"),
               std::string::npos)
@@ -145,12 +128,12 @@ TEST(FitCommand, RefusalsExitWithTwoAndSayWhy) {
          "all conditional points coincide"},
     };
     for (const auto& c : cases) {
-        const Outcome o = RunTool(c.args);
+        const CliOutcome o = RunTool(c.args);
         EXPECT_EQ(o.status, 2) << c.message;
         EXPECT_NE(o.err.find(c.message), std::string::npos) << o.err;
         EXPECT_EQ(o.out, "");
     }
-    const Outcome help = RunTool({"fit", "--help"});
+    const CliOutcome help = RunTool({"fit", "--help"});
     EXPECT_EQ(help.status, 0);
     EXPECT_EQ(help.out.rfind("Usage: tabtransform-cli fit [--model rigid|similarity|affine]", 0),
               0u);
@@ -192,7 +175,7 @@ TEST(FitCommand, ArgumentsFollowTheRulesOfTheRun) {
         {{"fit", "--", "--json"}, 2, "tabtransform-cli fit: cannot read \"--json\": "},
     };
     for (const auto& c : cases) {
-        const Outcome o = RunTool(c.args);
+        const CliOutcome o = RunTool(c.args);
         EXPECT_EQ(o.status, c.status) << c.args[1] << o.err;
         EXPECT_EQ(o.err.substr(0, c.err.size()), c.err) << c.args[1];
         EXPECT_EQ(o.out.empty(), c.status != 0) << c.args[1];
@@ -228,11 +211,11 @@ TEST(FitCommand, DegeneratePointSetsGiveNoKey) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.points);
         const std::string points = dir.Write("points.txt", c.points);
-        const Outcome fit = RunTool({"fit", "--json", "--model", c.model, points});
+        const CliOutcome fit = RunTool({"fit", "--json", "--model", c.model, points});
         EXPECT_EQ(fit.status, 2);
         EXPECT_EQ(fit.out, "");
         EXPECT_EQ(fit.err, "tabtransform-cli fit: " + points + ": " + c.reason + "\n");
-        const Outcome run = RunTool({"--points", points, "--model", c.model, tab});
+        const CliOutcome run = RunTool({"--points", points, "--model", c.model, tab});
         EXPECT_EQ(run.status, 2);
         EXPECT_EQ(run.err, "tabtransform-cli: " + points + ": " + c.reason + "\n");
         EXPECT_EQ(TempDir::Read(tab), original);
@@ -303,7 +286,7 @@ TEST(PointsOption, RewritesWithTheFittedKey) {
     for (const char* model : {"rigid", "similarity", "affine"}) {
         SCOPED_TRACE(model);
         const std::string tab = dir.Write("A.TAB", table);
-        const Outcome o = RunTool({"--points", points, "--model", model, "--digits", "2", tab});
+        const CliOutcome o = RunTool({"--points", points, "--model", model, "--digits", "2", tab});
         EXPECT_EQ(o.status, 0) << o.err;
         EXPECT_NE(o.err.find(std::string("key: ") + model +
                              " fit of 3 common points, RMS 0.0000 (" + points + ")\n"),
@@ -312,19 +295,17 @@ TEST(PointsOption, RewritesWithTheFittedKey) {
         EXPECT_NE(o.err.find("rewritten: " + tab + " (2 control points, 3 lines)"),
                   std::string::npos)
             << o.err;
-        std::ifstream in(tab, std::ios::binary);
-        const std::string text((std::istreambuf_iterator<char>(in)), {});
-        EXPECT_EQ(text,
+        EXPECT_EQ(TempDir::Read(tab),
                   "!table\r\n  (750,2150) (0,0) Label \"a\",\r\n  (1020.25,2010.5) (1,1)\r\n");
     }
     // The journal names the fitted key of each run.
-    const Outcome runs = RunTool({"--runs"});
+    const CliOutcome runs = RunTool({"--runs"});
     // (the coefficients as the fit gives them, to the last digits shown)
     EXPECT_NE(runs.out.find("fitted key "), std::string::npos) << runs.out;
     EXPECT_NE(runs.out.find("2000; digits 2"), std::string::npos) << runs.out;
     // The default model is rigid; --dry-run shows the bytes and changes nothing.
     const std::string tab = dir.Write("B.TAB", "  (150,250) (0,0)\n");
-    const Outcome dry = RunTool({"--dry-run", "--points", points, tab});
+    const CliOutcome dry = RunTool({"--dry-run", "--points", points, tab});
     EXPECT_EQ(dry.status, 0) << dry.err;
     EXPECT_EQ(dry.out, "  (750,2150) (0,0)\r\n");
     EXPECT_NE(dry.err.find("key: rigid fit"), std::string::npos);
@@ -360,11 +341,10 @@ TEST(PointsOption, Refusals) {
         {{"--points", (dir.Path() / "none.txt").string(), tab}, "cannot read \""},
     };
     for (const auto& c : cases) {
-        const Outcome o = RunTool(c.args);
+        const CliOutcome o = RunTool(c.args);
         EXPECT_EQ(o.status, 2) << c.message;
         EXPECT_NE(o.err.find(c.message), std::string::npos) << o.err;
         EXPECT_EQ(o.out, "");
     }
-    std::ifstream in(tab, std::ios::binary);
-    EXPECT_EQ(std::string((std::istreambuf_iterator<char>(in)), {}), original);
+    EXPECT_EQ(TempDir::Read(tab), original);
 }

@@ -2,35 +2,18 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <sstream>
 #include <string>
 #include <vector>
 
-#include "cli/cli_app.h"
 #include "files/content_hash.h"
+#include "hex_digest.h"
+#include "in_process_cli.h"
 #include "journal/journal.h"
 #include "temp_dir.h"
 
 using namespace tabtransform;
 
 namespace {
-
-struct Outcome {
-    int status;
-    std::string out, err;
-};
-
-Outcome RunTool(std::vector<std::string> args) {
-    std::ostringstream out, err;
-    const int status = RunCli(args, out, err, false);
-    return {status, out.str(), err.str()};
-}
-
-std::string Hash(std::string_view bytes) {
-    ContentHasher h;
-    h.Update(bytes);
-    return ToHex(h.Finish());
-}
 
 // A journal of its own in a state folder of its own, found as the program finds it.
 class UndoCli : public ::testing::Test {
@@ -52,7 +35,7 @@ class UndoCli : public ::testing::Test {
              const std::vector<std::string>& texts, std::int64_t time) {
         std::vector<JournalFile> files;
         for (std::size_t i = 0; i < paths.size(); ++i)
-            files.push_back({paths[i], paths[i], Hash(texts[i])});
+            files.push_back({paths[i], paths[i], HexDigest(texts[i])});
         Journal().Record(key, files, time);
         for (std::size_t i = 0; i < paths.size(); ++i)
             std::ofstream(paths[i], std::ios::binary | std::ios::trunc) << texts[i];
@@ -66,7 +49,7 @@ class UndoCli : public ::testing::Test {
 }  // namespace
 
 TEST_F(UndoCli, EmptyJournal) {
-    Outcome o = RunTool({"--runs"});
+    CliOutcome o = RunTool({"--runs"});
     EXPECT_EQ(o.status, 0);
     EXPECT_EQ(o.out, "run\ttime\tfiles\tstate\tkey\n");
     o = RunTool({"--undo"});
@@ -83,7 +66,7 @@ TEST_F(UndoCli, UndoRestoresListsAndRefusesEditedFiles) {
     Run("first", {a, b}, {"new a\r\n", "new b\r\n"}, 0);
     Run("second", {a}, {"newer a\r\n"}, 60);
 
-    Outcome o = RunTool({"--runs"});
+    CliOutcome o = RunTool({"--runs"});
     EXPECT_EQ(o.status, 0);
     EXPECT_EQ(o.out, "run\ttime\tfiles\tstate\tkey\n1\t" + LocalTimeText(0) + "\t2\t-\tfirst\n2\t" +
                          LocalTimeText(60) + "\t1\t-\tsecond\n");

@@ -13,12 +13,11 @@
 #include <fstream>
 #include <iostream>
 #include <random>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "cli/cli_app.h"
+#include "in_process_cli.h"
 #include "running_program.h"
 #include "scratch.h"
 #include "temp_dir.h"
@@ -32,10 +31,6 @@ std::string Table(std::size_t i) {
                 ") (" + std::to_string(p) + ",0) Label \"P\",\r\n";
     }
     return text;
-}
-
-double Seconds(std::chrono::steady_clock::duration d) {
-    return std::chrono::duration<double>(d).count();
 }
 
 }  // namespace
@@ -80,10 +75,7 @@ TEST(UndoAfterKill, EveryKilledRunChangedNothingOrIsUndoneWhole) {
             }
             putBack();
         }
-        std::vector<double> last(spans.end() - std::min<std::ptrdiff_t>(3, spans.size()),
-                                 spans.end());
-        std::sort(last.begin(), last.end());
-        span = last[last.size() / 2];
+        span = TypicalSpan(spans);
     };
     measure(3);
     ASSERT_FALSE(HasFailure());
@@ -110,17 +102,16 @@ TEST(UndoAfterKill, EveryKilledRunChangedNothingOrIsUndoneWhole) {
         (replaced == 0 ? untouched : replaced == kFiles ? finished : partway) += 1;
 
         ::setenv("XDG_STATE_HOME", state.Path().string().c_str(), 1);
-        std::ostringstream out, err;
-        const int status = tabtransform::RunCli({"--undo"}, out, err, false);
+        const CliOutcome undo = RunTool({"--undo"});
         ::unsetenv("XDG_STATE_HOME");
         // A run killed before its entry was complete has nothing to undo, and changed nothing.
         if (replaced > 0) {
-            EXPECT_EQ(status, 0) << when << ": " << replaced << " files replaced; " << err.str();
+            EXPECT_EQ(undo.status, 0) << when << ": " << replaced << " files replaced; " << undo.err;
         }
         std::size_t back = 0;
         for (std::size_t i = 0; i < kFiles; ++i)
             back += TempDir::Read(paths[i]) == old[i];
-        EXPECT_EQ(back, kFiles) << when << ": " << replaced << " files replaced; " << err.str();
+        EXPECT_EQ(back, kFiles) << when << ": " << replaced << " files replaced; " << undo.err;
         putBack();
     };
 

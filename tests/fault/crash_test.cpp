@@ -112,10 +112,6 @@ State StateOf(const Table& table, std::size_t& size) {
     return State::Neither;
 }
 
-double Seconds(std::chrono::steady_clock::duration d) {
-    return std::chrono::duration<double>(d).count();
-}
-
 // The table whose temporary file `name` is, if it is one.
 const Table* LeftoverOf(const std::string& name, const std::vector<Table>& tables) {
     if (!IsLeftoverTemporary(name))
@@ -161,7 +157,7 @@ TEST(Crash, EveryFileIsItsOldOrItsNewTextAfterAKill) {
             fs::path(t->path).parent_path() /
             ("." + fs::path(t->path).filename().string() + ".tabtransform-0ld5Vn");
         WriteFile(path.string(), t->before.substr(0, t->before.size() / 2));
-        leftovers[path.string()] = ReadAll(path);
+        leftovers[path.string()] = TempDir::Read(path);
     }
 
     // Whole runs: the new texts, and how long a run takes. The machine may be busy with other work
@@ -174,7 +170,7 @@ TEST(Crash, EveryFileIsItsOldOrItsNewTextAfterAKill) {
         ASSERT_TRUE(RunProgram(args).Exited(0));
         spans.push_back(Seconds(std::chrono::steady_clock::now() - start));
         for (Table& t : tables) {
-            t.after = ReadAll(t.path);
+            t.after = TempDir::Read(t.path);
             ASSERT_NE(t.after, t.before) << t.path;
             WriteFile(t.path, t.before);
         }
@@ -183,10 +179,7 @@ TEST(Crash, EveryFileIsItsOldOrItsNewTextAfterAKill) {
     const auto measure = [&](int runs) {
         for (int run = 0; run < runs && !HasFailure(); ++run)
             wholeRun();
-        std::vector<double> last(spans.end() - std::min<std::ptrdiff_t>(3, spans.size()),
-                                 spans.end());
-        std::sort(last.begin(), last.end());
-        span = last[last.size() / 2];
+        span = TypicalSpan(spans);
     };
     measure(3);
     ASSERT_FALSE(HasFailure());
@@ -236,7 +229,7 @@ TEST(Crash, EveryFileIsItsOldOrItsNewTextAfterAKill) {
                 continue;
             }
             ++left;
-            leftovers[path] = ReadAll(path);
+            leftovers[path] = TempDir::Read(path);
         }
         EXPECT_LE(left, 1) << when << ": temporary files left behind";
         mostLeft = std::max(mostLeft, left);
@@ -288,9 +281,9 @@ TEST(Crash, EveryFileIsItsOldOrItsNewTextAfterAKill) {
         named.push_back(path);
         expected += "skipped: " + path + " (temporary file of an interrupted rewrite)\n";
     }
-    const std::string output = (dir.Path() / "output").string();
-    EXPECT_TRUE(RunProgram(named, output).Exited(1));
-    EXPECT_EQ(TempDir::Read(output), expected);
+    const ProgramRun refused = RunCapturing(named);
+    EXPECT_TRUE(refused.ended.Exited(1));
+    EXPECT_EQ(refused.output, expected);
     for (const auto& [path, text] : leftovers)
         EXPECT_EQ(TempDir::Read(path), text) << path;
 }

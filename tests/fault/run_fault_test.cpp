@@ -1,12 +1,15 @@
-// Faults while a run writes, each hitting the second of three files. Before the first replacement
-// a fault stops the run and every file stays as it was; at the replacement it concerns that file
-// only, which stays as it was (or as another program left it), is reported for its path, and the
-// run goes on.
+// Faults in the calls a run makes to read and write, in one table: which call fails and how,
+// each hitting the second of the run's files (the victim), and what the run must report and
+// leave. Before the first replacement a fault stops the run and every file stays as it was; at
+// the replacement it concerns that file only, which stays as it was (or as another program left
+// it), is reported for its path, and the run goes on; a fault the run has a way around leaves
+// every file rewritten.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <chrono>
@@ -15,6 +18,7 @@
 #include <fstream>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "run/conversion_run.h"
@@ -30,29 +34,52 @@ namespace {
 // flushed.
 enum class Meddle { None, Replace, Delete, Append, RewriteInPlace };
 
-// The fault of one case. The seam is a table of plain functions, so they find the fault here.
+// How the run ends.
+enum class End {
+    StopsWriting,  // before any replacement: "Cannot write file" the victim, every file as it was
+    StopsReading,  // before any replacement: "Cannot open file" the victim, every file as it was
+    HitsVictim,    // the victim is left as it was (or as the other program left it), reported
+                   // with `reason`; every other file is rewritten
+    Rewritten,     // the run finds its way around the fault: every file is rewritten
+};
+
+// One case. The seam is a table of plain functions, so they find the fault here.
 struct Fault {
-    const char* call;  // which call fails for the victim ("" for none)
-    int error;
+    // The calls that fail, joined by " and " ("" for none): the victim's own calls, but for
+    // syncfs, which fails for every file system. "temporary" is the open of an unnamed temporary
+    // file, "short write" a file system that is filling up, "fstat" a victim that is another file
+    // when it is looked at again before its rename.
+    const char* call;
+    int error = 0;
     Meddle meddle = Meddle::None;
-    const char* reason;  // what the report says about the victim
-    bool stops = false;  // the fault stops the run before any file is replaced
+    End end = End::HitsVictim;
+    const char* reason = "";  // the system's words the report gives for the victim
+    std::size_t files = 3;    // in the run; more than 32 on one file system are flushed by syncfs
 };
 
 struct Armed {
-    Fault fault{};
+    Fault fault{""};
     std::string victim;       // path of the file that the fault hits
     int victimIn = -1;        // its descriptor for reading
     int victimOut = -1;       // the descriptor of its temporary file
     bool victimRead = false;  // the next temporary file is the victim's
     std::size_t written;      // bytes written to the temporary file so far
+    int victimLooks = 0;      // fstat calls on the victim's descriptors so far
 } g_armed;
 // The seam's calls come from the run's thread and, for the old files it closes, from its closing
 // threads: each takes this while it looks at g_armed.
 std::mutex g_armedMutex;
 
 bool Hits(const char* call) {
-    return std::strcmp(g_armed.fault.call, call) == 0;
+    const std::string_view calls = g_armed.fault.call;
+    const std::string_view wanted = call;
+    for (std::size_t from = 0; from <= calls.size();) {
+        const std::size_t to = std::min(calls.find(" and ", from), calls.size());
+        if (calls.substr(from, to - from) == wanted)
+            return true;
+        from = to + 5;
+    }
+    return false;
 }
 
 bool IsVictimTemporary(const char* path) {
@@ -91,7 +118,11 @@ FileOps ArmedOps() {
     ops.open = [](const char* path, int flags, mode_t mode) {
         const std::lock_guard<std::mutex> lock(g_armedMutex);
         const bool temporary = (flags & O_TMPFILE) == O_TMPFILE;
-        if (temporary && g_armed.victimRead && Hits("temporary"))
+        if (temporary && g_armed.victimRead && Hits("temporary")) {
+            g_armed.victimRead = false;  // its named temporary file comes through mkstemp
+            return errno = g_armed.fault.error, -1;
+        }
+        if (!temporary && path == g_armed.victim && Hits("open"))
             return errno = g_armed.fault.error, -1;
         const int fd = SystemFileOps().open(path, flags, mode);
         if (fd >= 0 && path == g_armed.victim) {
@@ -147,6 +178,19 @@ FileOps ArmedOps() {
         }
         return ::fsync(fd);
     };
+    ops.fstat = [](int fd, struct stat* info) {
+        const std::lock_guard<std::mutex> lock(g_armedMutex);
+        const int result = ::fstat(fd, info);
+        // Every look after the one at the file opened for its rewrite sees another file.
+        if (result == 0 && fd == g_armed.victimIn && Hits("fstat") && g_armed.victimLooks++ > 0)
+            ++info->st_ino;
+        return result;
+    };
+    ops.syncfs = [](int fd) {
+        if (Hits("syncfs"))
+            return errno = g_armed.fault.error, -1;
+        return ::syncfs(fd);
+    };
     ops.fchmod = [](int fd, mode_t mode) {
         const std::lock_guard<std::mutex> lock(g_armedMutex);
         if (fd == g_armed.victimOut && Hits("fchmod"))
@@ -185,8 +229,10 @@ FileOps ArmedOps() {
 class RunFault : public ::testing::TestWithParam<Fault> {
   protected:
     void SetUp() override {
-        for (const char* name : {"a.tab", "b.tab", "c.tab"})
-            paths_.push_back(dir_.Write(name, sample::kTab));
+        for (std::size_t i = 0; i < GetParam().files; ++i)
+            paths_.push_back(dir_.Write(std::string(1, static_cast<char>('a' + i % 26)) +
+                                            std::to_string(i / 26) + ".tab",
+                                        sample::kTab));
         g_armed = Armed{};
         g_armed.fault = GetParam();
         g_armed.victim = paths_[1];
@@ -204,15 +250,17 @@ std::string Text(const std::string& path) {
 
 void PrintTo(const Fault& fault, std::ostream* out) {
     *out << '"' << fault.call << "\" " << fault.error << " meddle "
-         << static_cast<int>(fault.meddle);
+         << static_cast<int>(fault.meddle) << ", " << fault.files << " files";
 }
 
 std::string FaultName(const ::testing::TestParamInfo<Fault>& info) {
     static const char* const kMeddles[] = {"", "Replaced", "Deleted", "Appended",
                                            "RewrittenInPlace"};
-    std::string name = info.param.meddle == Meddle::None
-                           ? std::string(info.param.call) + "_" + strerrorname_np(info.param.error)
-                           : kMeddles[static_cast<int>(info.param.meddle)];
+    std::string name = info.param.meddle != Meddle::None
+                           ? kMeddles[static_cast<int>(info.param.meddle)]
+                       : info.param.error == 0
+                           ? std::string(info.param.call)
+                           : std::string(info.param.call) + "_" + strerrorname_np(info.param.error);
     for (char& c : name) {
         if (!std::isalnum(static_cast<unsigned char>(c)))
             c = '_';
@@ -222,29 +270,38 @@ std::string FaultName(const ::testing::TestParamInfo<Fault>& info) {
 
 }  // namespace
 
-TEST_P(RunFault, StopsTheRunOrHitsOnlyItsFile) {
+TEST_P(RunFault, StopsTheRunOrHitsOnlyItsFileOrIsWorkedAround) {
     const Fault& fault = GetParam();
     const RunReport report =
         RunConversion(paths_, sample::kDigits, sample::Parameters(), nullptr, ArmedOps());
 
-    if (fault.stops) {
+    if (fault.end == End::StopsWriting || fault.end == End::StopsReading) {
         ASSERT_TRUE(report.NothingChanged());
         EXPECT_EQ(report.failure->Path(), paths_[1]);
         EXPECT_EQ(report.failure->Message(),
-                  "Cannot write file \"" + paths_[1] + "\". " + fault.reason);
+                  (fault.end == End::StopsReading ? "Cannot open file \"" : "Cannot write file \"") +
+                      paths_[1] + "\". " + fault.reason);
         EXPECT_TRUE(report.files.empty());
         for (const std::string& path : paths_)
             EXPECT_EQ(Text(path), sample::kTab) << path;
-        EXPECT_EQ(dir_.CountEntries(), 3u) << "a temporary file was left behind";
+        EXPECT_EQ(dir_.CountEntries(), paths_.size()) << "a temporary file was left behind";
         return;
     }
 
     ASSERT_FALSE(report.NothingChanged()) << report.failure->what();
-    ASSERT_EQ(report.files.size(), 3u);
-    for (std::size_t i : {0, 2}) {
+    ASSERT_EQ(report.files.size(), paths_.size());
+    for (std::size_t i = 0; i < paths_.size(); ++i) {
+        if (i == 1 && fault.end == End::HitsVictim)
+            continue;
         EXPECT_EQ(report.files[i].outcome, FileOutcome::Rewritten) << paths_[i];
+        EXPECT_EQ(report.files[i].reason, "") << paths_[i];
         EXPECT_EQ(TempDir::Read(paths_[i]), sample::Rewritten(sample::kTab)) << paths_[i];
     }
+    EXPECT_EQ(dir_.CountEntries(), paths_.size() - (fault.meddle == Meddle::Delete))
+        << "a temporary file was left behind";
+    if (fault.end == End::Rewritten)
+        return;
+
     const FileResult& hit = report.files[1];
     EXPECT_EQ(hit.path, paths_[1]);
     EXPECT_EQ(hit.outcome, FileOutcome::WriteFailed);
@@ -270,43 +327,36 @@ TEST_P(RunFault, StopsTheRunOrHitsOnlyItsFile) {
         return "";
     }();
     EXPECT_EQ(Text(paths_[1]), expected);
-    EXPECT_EQ(dir_.CountEntries(), fault.meddle == Meddle::Delete ? 2u : 3u)
-        << "a temporary file was left behind";
 }
+
+constexpr const char* kChanged = "changed by another program meanwhile";
 
 INSTANTIATE_TEST_SUITE_P(
     WriteFaults, RunFault,
-    ::testing::Values(Fault{"temporary", EACCES, Meddle::None, "Permission denied", true},
-                      Fault{"write", ENOSPC, Meddle::None, "No space left on device", true},
-                      Fault{"short write", ENOSPC, Meddle::None, "No space left on device", true},
-                      Fault{"write", EDQUOT, Meddle::None, "Disk quota exceeded", true},
-                      Fault{"fchmod", EROFS, Meddle::None, "Read-only file system", true},
-                      Fault{"fsync", EIO, Meddle::None, "Input/output error", true},
-                      Fault{"linkat", ENOSPC, Meddle::None, "No space left on device"},
-                      Fault{"rename", EBUSY, Meddle::None, "Device or resource busy"},
-                      Fault{"", 0, Meddle::Replace, "changed by another program meanwhile"},
-                      Fault{"", 0, Meddle::Delete, "No such file or directory"},
-                      Fault{"", 0, Meddle::Append, "changed by another program meanwhile"},
-                      Fault{"", 0, Meddle::RewriteInPlace, "changed by another program meanwhile"}),
+    ::testing::Values(
+        // Before the first replacement: the run stops.
+        Fault{"open", EACCES, Meddle::None, End::StopsReading, "Permission denied"},
+        Fault{"read", EIO, Meddle::None, End::StopsReading, "Input/output error"},
+        Fault{"temporary", EACCES, Meddle::None, End::StopsWriting, "Permission denied"},
+        Fault{"write", ENOSPC, Meddle::None, End::StopsWriting, "No space left on device"},
+        Fault{"short write", ENOSPC, Meddle::None, End::StopsWriting, "No space left on device"},
+        Fault{"write", EDQUOT, Meddle::None, End::StopsWriting, "Disk quota exceeded"},
+        Fault{"fchmod", EROFS, Meddle::None, End::StopsWriting, "Read-only file system"},
+        Fault{"fchmod", EPERM, Meddle::None, End::StopsWriting, "Operation not permitted"},
+        Fault{"fsync", EIO, Meddle::None, End::StopsWriting, "Input/output error"},
+        // Many files: the file system cannot be flushed as a whole, and then not the victim.
+        Fault{"syncfs and fsync", EIO, Meddle::None, End::StopsWriting, "Input/output error", 40},
+        // At the replacement: the victim alone is left.
+        Fault{"linkat", ENOSPC, Meddle::None, End::HitsVictim, "No space left on device"},
+        Fault{"rename", EBUSY, Meddle::None, End::HitsVictim, "Device or resource busy"},
+        Fault{"rename", EXDEV, Meddle::None, End::HitsVictim, "Invalid cross-device link"},
+        Fault{"fstat", 0, Meddle::None, End::HitsVictim, kChanged},
+        Fault{"", 0, Meddle::Replace, End::HitsVictim, kChanged},
+        Fault{"", 0, Meddle::Delete, End::HitsVictim, "No such file or directory"},
+        Fault{"", 0, Meddle::Append, End::HitsVictim, kChanged},
+        Fault{"", 0, Meddle::RewriteInPlace, End::HitsVictim, kChanged},
+        // A way around: named temporary files where there are no unnamed ones; many files
+        // flushed one by one where the file system cannot be flushed as a whole.
+        Fault{"temporary", EOPNOTSUPP, Meddle::None, End::Rewritten},
+        Fault{"syncfs", EIO, Meddle::None, End::Rewritten, "", 40}),
     FaultName);
-
-// A file that cannot be read to its end stops the run: every file stays as it was, and no
-// temporary file is left.
-TEST(RunFault, AReadFailureChangesNoFile) {
-    TempDir dir;
-    const std::vector<std::string> paths = {dir.Write("a.tab", sample::kTab),
-                                            dir.Write("b.tab", sample::kTab),
-                                            dir.Write("c.tab", sample::kTab)};
-    g_armed = Armed{};
-    g_armed.fault = Fault{"read", EIO, Meddle::None, ""};
-    g_armed.victim = paths[1];
-    const RunReport report =
-        RunConversion(paths, sample::kDigits, sample::Parameters(), nullptr, ArmedOps());
-    ASSERT_TRUE(report.NothingChanged());
-    EXPECT_EQ(report.failure->Path(), paths[1]);
-    EXPECT_EQ(report.failure->Message(),
-              "Cannot open file \"" + paths[1] + "\". Input/output error");
-    for (const std::string& path : paths)
-        EXPECT_EQ(TempDir::Read(path), sample::kTab);
-    EXPECT_EQ(dir.CountEntries(), 3u);
-}

@@ -6,17 +6,9 @@
 #include <string>
 #include <utility>
 
+#include "hex_digest.h"
+
 using namespace tabtransform;
-
-namespace {
-
-std::string HexOf(std::string_view text) {
-    ContentHasher hasher;
-    hasher.Update(text);
-    return ToHex(hasher.Finish());
-}
-
-}  // namespace
 
 TEST(ContentHash, KnownDigests) {
     // The published SHA-256 test vectors, around the padding's boundaries of 55, 56 and 64 bytes.
@@ -35,7 +27,7 @@ TEST(ContentHash, KnownDigests) {
          "cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0"},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(HexOf(c.text), c.digest) << c.text.substr(0, 20);
+        EXPECT_EQ(HexDigest(c.text), c.digest) << c.text.substr(0, 20);
 }
 
 TEST(ContentHash, PiecesCutAnywhereGiveTheDigestOfTheWhole) {
@@ -51,11 +43,11 @@ TEST(ContentHash, PiecesCutAnywhereGiveTheDigestOfTheWhole) {
             hasher.Update(whole.substr(at, piece));
             at += piece;
         }
-        EXPECT_EQ(ToHex(hasher.Finish()), HexOf(whole)) << length;
+        EXPECT_EQ(ToHex(hasher.Finish()), HexDigest(whole)) << length;
         // The hasher starts over after Finish, and a moved hasher goes on where it was.
         hasher.Update("a");
         ContentHasher moved(std::move(hasher));
         moved.Update("bc");
-        EXPECT_EQ(ToHex(moved.Finish()), HexOf("abc"));
+        EXPECT_EQ(ToHex(moved.Finish()), HexDigest("abc"));
     }
 }

@@ -14,17 +14,12 @@
 #include <vector>
 
 #include "files/content_hash.h"
+#include "hex_digest.h"
 #include "temp_dir.h"
 
 using namespace tabtransform;
 
 namespace {
-
-std::string Hash(std::string_view bytes) {
-    ContentHasher h;
-    h.Update(bytes);
-    return ToHex(h.Finish());
-}
 
 // Files of a run: their old texts on disk, the new texts the run will put in place.
 struct RunFiles {
@@ -35,7 +30,7 @@ struct RunFiles {
     std::vector<JournalFile> Staged() const {
         std::vector<JournalFile> staged;
         for (std::size_t i = 0; i < paths.size(); ++i)
-            staged.push_back({paths[i], paths[i], Hash(newTexts[i])});
+            staged.push_back({paths[i], paths[i], HexDigest(newTexts[i])});
         return staged;
     }
     // The replacement of file i, as a run makes it.
@@ -395,7 +390,7 @@ TEST_F(JournalTest, AnOldTextGivenIsRecordedAsGiven) {
     // The run hands over the old texts it has read; the journal does not read them again.
     const std::string path = data_.Write("A.TAB", "old\r\n");
     const std::string given = "old\r\n";
-    JournalFile file{path, path, Hash("new"), &given};
+    JournalFile file{path, path, HexDigest("new"), &given};
     std::filesystem::remove(path);  // unreadable now: only the given text can be recorded
     Journal journal(folder_);
     ASSERT_EQ(journal.Record("k", {file}, 5), 1u);
@@ -440,7 +435,7 @@ TEST_F(JournalTest, KeysAndPathsKeepEveryByte) {
     const std::string path = data_.Write(name, "old\r\n");
     const std::string key = "line one\ncomplete\n\xc0\xff";
     Journal journal(folder_);
-    journal.Record(key, {{name, path, Hash("new")}}, -5);
+    journal.Record(key, {{name, path, HexDigest("new")}}, -5);
     const auto runs = journal.Runs();
     ASSERT_EQ(runs.size(), 1u);
     EXPECT_EQ(runs[0].key, key);
@@ -454,7 +449,7 @@ TEST_F(JournalTest, AFileThatCannotBeReadStopsTheEntryAndLeavesNothing) {
     EXPECT_EQ(journal.Record("a run that replaces nothing", {}, 5), 0u);
     EXPECT_FALSE(std::filesystem::exists(folder_));
     EXPECT_THROW(
-        journal.Record("k", {{"gone.TAB", (data_.Path() / "gone.TAB").string(), Hash("x")}}, 5),
+        journal.Record("k", {{"gone.TAB", (data_.Path() / "gone.TAB").string(), HexDigest("x")}}, 5),
         JournalError);
     EXPECT_TRUE(journal.Runs().empty());
     std::size_t names = 0;

@@ -1,17 +1,16 @@
 #include "files/safe_replace.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 #include <filesystem>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "hex_digest.h"
 #include "run/conversion_run.h"
 #include "run_recorder.h"
 #include "same_bytes.h"
@@ -31,52 +30,8 @@ const std::string kTab =
     "  (150.25,250.75)  (4000,0) Label \"Pt 2\"\r\n"
     "  Units \"m\"\r\n";
 
-FileResult Convert(const std::string& path, const char* rounding = "1",
-                   const FileOps& ops = SystemFileOps()) {
-    return ConvertFile(path, rounding, Shift(), ops);
-}
-
-// Fault injection: each failing call sets errno and returns -1.
-FileOps Failing(const char* which, int error) {
-    static int s_error;
-    s_error = error;
-    FileOps ops = SystemFileOps();
-    const std::string name = which;
-    if (name == "write")
-        ops.write = [](int, const void*, std::size_t) -> ssize_t { return errno = s_error, -1; };
-    if (name == "syncfs")
-        ops.syncfs = [](int) { return errno = s_error, -1; };
-    if (name == "syncfs and fsync") {
-        ops.syncfs = [](int) { return errno = s_error, -1; };
-        ops.fsync = [](int) { return errno = s_error, -1; };
-    }
-    if (name == "rename")
-        ops.rename = [](const char*, const char*) { return errno = s_error, -1; };
-    if (name == "linkat")
-        ops.linkat = [](int, const char*, int, const char*, int) { return errno = s_error, -1; };
-    if (name == "fchmod")
-        ops.fchmod = [](int, mode_t) { return errno = s_error, -1; };
-    if (name == "temporary") {
-        ops.open = [](const char* path, int flags, mode_t mode) {
-            if ((flags & O_TMPFILE) == O_TMPFILE)
-                return errno = s_error, -1;
-            return SystemFileOps().open(path, flags, mode);
-        };
-    }
-    if (name == "open")
-        ops.open = [](const char*, int, mode_t) { return errno = s_error, -1; };
-    if (name == "fstat") {
-        // The file seen again before the rename is another one.
-        static int s_calls;
-        s_calls = 0;
-        ops.fstat = [](int fd, struct stat* info) {
-            const int result = ::fstat(fd, info);
-            if (++s_calls > 1)  // after the look at the file opened for its rewrite
-                ++info->st_ino;
-            return result;
-        };
-    }
-    return ops;
+FileResult Convert(const std::string& path, const char* rounding = "1") {
+    return ConvertFile(path, rounding, Shift());
 }
 
 }  // namespace
@@ -141,63 +96,6 @@ TEST(ConvertFile, ARewriteFailureLeavesTheFileAsItWas) {
     EXPECT_THROW(Convert(path, "abc"), RunFailure);
     EXPECT_EQ(TempDir::Read(path), text);
     EXPECT_EQ(dir.CountEntries(), 1u);
-}
-
-TEST(ConvertFile, WriteFaultsLeaveTheFileAsItWas) {
-    // Before the replacement a fault stops the run; at the replacement it concerns that file.
-    const struct {
-        const char* call;
-        int error;
-        bool stops;
-    } faults[] = {{"write", ENOSPC, true},     {"fchmod", EPERM, true},
-                  {"temporary", EACCES, true}, {"syncfs and fsync", EIO, true},
-                  {"syncfs", EIO, false},      {"linkat", ENOSPC, false},
-                  {"rename", EXDEV, false},    {"fstat", 0, false}};
-    for (const auto& fault : faults) {
-        TempDir dir;
-        const auto path = dir.Write("a.tab", kTab);
-        const FileOps ops = Failing(fault.call, fault.error);
-        if (fault.stops) {
-            try {
-                Convert(path, "1", ops);
-                ADD_FAILURE() << fault.call << " did not stop the run";
-            } catch (const RunFailure& failure) {
-                EXPECT_EQ(failure.Path(), path);
-                EXPECT_EQ(failure.Message(),
-                          "Cannot write file \"" + path + "\". " + std::strerror(fault.error));
-            }
-        } else {
-            const FileResult result = Convert(path, "1", ops);
-            // A file system that cannot be flushed as a whole is flushed file by file.
-            const bool replaced = std::string(fault.call) == "syncfs";
-            EXPECT_EQ(result.outcome, replaced ? FileOutcome::Rewritten : FileOutcome::WriteFailed)
-                << fault.call;
-            EXPECT_EQ(result.reason.empty(), replaced) << fault.call;
-            if (replaced)
-                continue;
-        }
-        EXPECT_EQ(TempDir::Read(path), kTab) << fault.call;
-        EXPECT_EQ(dir.CountEntries(), 1u) << fault.call << " left a temporary file";
-    }
-}
-
-TEST(ConvertFile, NamedTemporaryFilesWhereThereAreNoUnnamedOnes) {
-    TempDir dir;
-    const auto path = dir.Write("a.tab", kTab);
-    EXPECT_EQ(Convert(path, "1", Failing("temporary", EOPNOTSUPP)).outcome, FileOutcome::Rewritten);
-    EXPECT_NE(TempDir::Read(path), kTab);
-    EXPECT_EQ(dir.CountEntries(), 1u);
-}
-
-TEST(ConvertFile, AFileThatCannotBeReadEndsTheRun) {
-    TempDir dir;
-    const auto path = dir.Write("a.tab", kTab);
-    try {
-        Convert(path, "1", Failing("open", EACCES));
-        FAIL();
-    } catch (const RunFailure& failure) {
-        EXPECT_EQ(failure.Message(), "Cannot open file \"" + path + "\". Permission denied");
-    }
 }
 
 TEST(ConvertFile, ANameOfFullLengthIsRewritten) {
@@ -371,11 +269,8 @@ TEST(RunConversion, TheHookSeesEveryReplacementBeforeItHappensAndMayStopTheRun) 
     EXPECT_EQ(seen[0].target, paths[0]);
     EXPECT_EQ(seen[1].path, real);
     EXPECT_EQ(seen[1].target, fs::canonical(real).string());
-    for (const Replacement& f : seen) {
-        ContentHasher hasher;
-        hasher.Update(TempDir::Read(f.target));
-        EXPECT_EQ(ToHex(hasher.Finish()), ToHex(f.newText)) << f.path;
-    }
+    for (const Replacement& f : seen)
+        EXPECT_EQ(HexDigest(TempDir::Read(f.target)), ToHex(f.newText)) << f.path;
     EXPECT_EQ(report.files[1].outcome, FileOutcome::Rewritten);
     EXPECT_EQ(report.files[3].outcome, FileOutcome::Rewritten);
 

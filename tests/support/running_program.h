@@ -6,13 +6,18 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstddef>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <system_error>
 #include <thread>
 #include <vector>
+
+#include "temp_dir.h"
 
 // How a child process ended.
 struct Ended {
@@ -87,6 +92,42 @@ inline Ended WaitFor(pid_t pid, double seconds) {
 inline Ended RunProgram(const std::vector<std::string>& argv, const std::string& output = "",
                         double seconds = 120, const std::function<void()>& setup = {}) {
     return WaitFor(StartProgram(argv, output, setup), seconds);
+}
+
+// Seconds as a plain number.
+inline double Seconds(std::chrono::steady_clock::duration d) {
+    return std::chrono::duration<double>(d).count();
+}
+
+// How long a run takes, for timing kills by it: the median of the last three spans measured (of
+// all of them while there are fewer), so that one run slowed by other work on the machine does not
+// move the kills. {0.9, 0.5, 3.0, 0.6} gives 0.6.
+inline double TypicalSpan(const std::vector<double>& spans) {
+    std::vector<double> last(spans.end() - std::min<std::ptrdiff_t>(3, spans.size()), spans.end());
+    std::sort(last.begin(), last.end());
+    return last[last.size() / 2];
+}
+
+// How a program ended, with everything it wrote to standard output and error.
+struct ProgramRun {
+    Ended ended;
+    std::string output;
+};
+
+// RunProgram, its output caught in a file of its own in the temporary folder, which goes again.
+//   const ProgramRun run = RunCapturing({CLI_BINARY, "--to-station", "1,1", path});
+//   EXPECT_TRUE(run.ended.Exited(0)) << run.output;
+inline ProgramRun RunCapturing(const std::vector<std::string>& argv, double seconds = 120,
+                               const std::function<void()>& setup = {}) {
+    std::string output = (std::filesystem::temp_directory_path() / "tabtransform-output-XXXXXX");
+    const int fd = ::mkstemp(output.data());
+    if (fd < 0)
+        throw std::system_error(errno, std::generic_category(), "mkstemp " + output);
+    ::close(fd);
+    ProgramRun run{RunProgram(argv, output, seconds, setup), ""};
+    run.output = TempDir::Read(output);
+    std::filesystem::remove(output);
+    return run;
 }
 
 // Runs `body` in a child process so that a hang or a crash shows up as a failure instead of

@@ -34,12 +34,3 @@ inline bool FileHolds(const std::filesystem::path& path, std::string_view bytes)
     }
     return done == bytes.size();
 }
-
-// The whole file, read in one piece.
-inline std::string ReadAll(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary | std::ios::ate);
-    std::string bytes(in ? static_cast<std::size_t>(in.tellg()) : 0, '\0');
-    in.seekg(0);
-    in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    return bytes;
-}

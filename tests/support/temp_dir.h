@@ -41,9 +41,21 @@ class TempDir {
         return file.string();
     }
 
-    static std::string Read(const std::string& file) {
-        std::ifstream in(file, std::ios::binary);
-        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    // The whole file, read in one piece where its size is known ("" for a file that cannot be
+    // opened); what has no size (a pipe) is read to its end.
+    static std::string Read(const std::filesystem::path& file) {
+        std::ifstream in(file, std::ios::binary | std::ios::ate);
+        const std::streamoff size = in ? static_cast<std::streamoff>(in.tellg()) : 0;
+        if (size < 0) {
+            in.clear();
+            in.seekg(0);
+            return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        }
+        std::string bytes(static_cast<std::size_t>(size), '\0');
+        in.seekg(0);
+        in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        bytes.resize(static_cast<std::size_t>(in.gcount()));
+        return bytes;
     }
 
     // The number of names in the folder; stray temporary files show up here.

@@ -12,6 +12,7 @@
 #include "run/conversion_run.h"
 #include "run/points_files.h"
 #include "preview/preview_svg.h"
+#include "files/program_folder.h"
 #include "files/system_files.h"
 #include "files/win32_text.h"
 #include "shift_fixture.h"
@@ -62,20 +63,7 @@ class Folder {
     static std::string Read(const std::string& file) { return win_files::ReadAll(file); }
 
     // The names in the folder.
-    std::vector<std::string> Names() const {
-        std::vector<std::string> names;
-        WIN32_FIND_DATAW found;
-        HANDLE h = FindFirstFileW(Utf16(path_ + "\\*").c_str(), &found);
-        if (h == INVALID_HANDLE_VALUE)
-            return names;
-        do {
-            const std::wstring name = found.cFileName;
-            if (name != L"." && name != L"..")
-                names.push_back(Utf8(name));
-        } while (FindNextFileW(h, &found));
-        FindClose(h);
-        return names;
-    }
+    std::vector<std::string> Names() const { return FolderNames(path_); }
 
   private:
     static inline int counter_ = 0;
@@ -349,4 +337,44 @@ TEST(WindowsText, Utf8AndUtf16RoundTrip) {
         EXPECT_EQ(Utf16(Utf8(name)), name);
     }
     EXPECT_EQ(Utf8(L"Выход"), "\xd0\x92\xd1\x8b\xd1\x85\xd0\xbe\xd0\xb4");
+}
+
+// The folder the program's own file is in, as UTF-8, whatever the current folder: a copy of the
+// printing program in a folder with a Cyrillic name and a blank, started from C:\ (as the data
+// shipped beside the programs is found wherever they were installed).
+TEST(WindowsProgramFolder, IsTheFolderOfTheProgramsOwnFileInUtf8) {
+    wchar_t self[MAX_PATH];
+    GetModuleFileNameW(nullptr, self, MAX_PATH);
+    std::wstring print = self;
+    print.resize(print.find_last_of(L'\\') + 1);
+    print += L"program_folder_print.exe";  // built beside the tests
+    Folder folder;
+    const std::string bytes = Folder::Read(Utf8(print));
+    ASSERT_FALSE(bytes.empty()) << Utf8(print);
+    const std::string copy = folder.Write("print.exe", bytes);
+    const std::wstring out = Utf16(folder.Write("out.txt", ""));
+    SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+    HANDLE o = CreateFileW(out.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS,
+                           0, nullptr);
+    ASSERT_NE(o, INVALID_HANDLE_VALUE);
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdOutput = o;
+    startup.hStdError = o;
+    PROCESS_INFORMATION process{};
+    std::wstring command = L"\"" + Utf16(copy) + L"\"";
+    const BOOL started = CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE,
+                                        DETACHED_PROCESS, nullptr, L"C:\\", &startup, &process);
+    CloseHandle(o);
+    ASSERT_TRUE(started) << SystemMessage(GetLastError());
+    WaitForSingleObject(process.hProcess, INFINITE);
+    DWORD code = 1;
+    GetExitCodeProcess(process.hProcess, &code);
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    EXPECT_EQ(code, 0u);
+    const std::string printed = Folder::Read(Utf8(out));
+    EXPECT_EQ(printed.substr(0, printed.find_last_not_of("\r\n") + 1),
+              copy.substr(0, copy.find_last_of('\\')));
 }

@@ -11,6 +11,7 @@
 
 #include "run/conversion_run.h"
 #include "journal/journal.h"
+#include "files/system_files.h"
 #include "files/win32_text.h"
 #include "shift_fixture.h"
 #include "win32/win_files.h"
@@ -27,21 +28,6 @@ const std::string kTab =
     "  File \"\xcf\xeb\xe0\xed.tif\"\r"
     "  (100,200) (0,0) Label \"Pt 1\",\r\n"
     "  (150.25,250.75)  (4000,0) Label \"Pt 2\"";
-
-// The number of names in a folder.
-std::size_t Count(const std::wstring& folder) {
-    std::size_t count = 0;
-    WIN32_FIND_DATAW found;
-    HANDLE h = FindFirstFileW((folder + L"\\*").c_str(), &found);
-    if (h == INVALID_HANDLE_VALUE)
-        return 0;
-    do {
-        const std::wstring name = found.cFileName;
-        count += name != L"." && name != L"..";
-    } while (FindNextFileW(h, &found));
-    FindClose(h);
-    return count;
-}
 
 void RemoveAll(const std::wstring& path) {
     WIN32_FIND_DATAW found;
@@ -190,7 +176,7 @@ TEST_F(JournalTest, UndoPutsTheOldBytesBackAndLeavesFilesChangedSince) {
     EXPECT_EQ(ReadAll(c), cOld);
     EXPECT_NE(GetFileAttributesW(Utf16(a).c_str()) & FILE_ATTRIBUTE_HIDDEN, 0u);
     // Nothing but the files is left beside them.
-    EXPECT_EQ(Count(Utf16(Maps())), 3u);
+    EXPECT_EQ(FolderNames(Maps()).size(), 3u);
     EXPECT_TRUE(journal.Runs().back().undone);
     // A second undo finds nothing left to take back.
     EXPECT_FALSE(journal.UndoLatest().found);

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "files/system_files.h"
 #include "files/win32_text.h"
 #include "form/window_layout.h"
 #include "journal/journal.h"
@@ -485,20 +486,7 @@ struct ManyTables {
     }
 
     // The names in the folder.
-    std::vector<std::string> Entries() const {
-        std::vector<std::string> names;
-        WIN32_FIND_DATAW found;
-        HANDLE search = FindFirstFileW(Utf16(folder + "\\*").c_str(), &found);
-        if (search == INVALID_HANDLE_VALUE)
-            return names;
-        do {
-            const std::wstring name = found.cFileName;
-            if (name != L"." && name != L"..")
-                names.push_back(Utf8(name));
-        } while (FindNextFileW(search, &found));
-        FindClose(search);
-        return names;
-    }
+    std::vector<std::string> Entries() const { return tabtransform::FolderNames(folder); }
     // How many of the tables no longer hold kText.
     int Changed() const {
         int changed = 0;
