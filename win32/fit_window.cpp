@@ -146,7 +146,7 @@ LRESULT CALLBACK FitProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) 
             else if (id == ControlId("FitSave"))
                 w->Save();
             else if (id == ControlId("FitApply") && w->form->State().fit)
-                w->apply(w->form->State().fit->key, w->form->State().summary);
+                w->apply(w->form->State().fit->key, w->form->State().summaryParts);
             else if (id == ControlId("FitClose"))
                 ShowWindow(hwnd, SW_HIDE);
             return 0;

@@ -15,6 +15,7 @@
 
 #include "core/fit.h"
 #include "form/catalogue.h"
+#include "form/fit_form.h"
 
 namespace tabtransform::win32 {
 
@@ -23,7 +24,8 @@ struct FitWindowSeams {
     std::function<std::string(bool save)> choosePointsFile;
 };
 
-using ApplyFittedKey = std::function<void(const AffineKey& key, const std::string& summary)>;
+// The key and what its line in the main window is made of, worded there in the window's language.
+using ApplyFittedKey = std::function<void(const AffineKey& key, const FitSummary& summary)>;
 
 // Shows the window (made on first use, then kept; made anew in another language), in front of
 // `owner`, in `language`; returns it.

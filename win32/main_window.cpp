@@ -572,7 +572,7 @@ LRESULT CALLBACK MainProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam)
                 if (id == ControlId("KeyFromCommonPoints")) {
                     ShowFitWindow(
                         hwnd, form.Separator(),
-                        [&form](const AffineKey& key, const std::string& summary) {
+                        [&form](const AffineKey& key, const FitSummary& summary) {
                             form.ApplyFittedKey(key, summary);
                         },
                         w->seams.fit, w->language);

@@ -175,6 +175,33 @@ TEST_F(LanguageWindowTest, TheLanguageMenuSwitchesEveryTextAtOnceAndRemembersThe
     EXPECT_EQ(Menu(2, 5), "О программе");
 }
 
+TEST_F(LanguageWindowTest, AFittedKeysLineIsWordedAgainWhenTheLanguageChanges) {
+    Open(Language::English);
+    Command("KeyFromCommonPoints");
+    HWND fit = FindWindowW(L"TFitWindow", nullptr);
+    ASSERT_NE(fit, nullptr);
+    EXPECT_EQ(TextOf(fit), "Key from common points");
+    EXPECT_EQ(TextOf(GetDlgItem(fit, ControlId("FitApply"))), "Apply");
+    SendMessageW(GetDlgItem(fit, ControlId("FitPoints")), EM_REPLACESEL, TRUE,
+                 reinterpret_cast<LPARAM>(L"A\t0\t0\t1000\t2000\r\nB\t100\t0\t1000\t2100\r\n"));
+    EXPECT_NE(TextOf(GetDlgItem(fit, ControlId("FitResult"))).find("Rotation: 90 (90° 0′ 0″)"),
+              std::string::npos);
+    SendMessageW(GetDlgItem(fit, ControlId("FitApply")), BM_CLICK, 0, 0);
+    SendMessageW(GetDlgItem(fit, ControlId("FitClose")), BM_CLICK, 0, 0);
+    wchar_t key[128] = {};
+    SendMessageW(Control("StatusBar1"), SB_GETTEXTW, 3, reinterpret_cast<LPARAM>(key));
+    EXPECT_EQ(Utf8(key), "Key from common points: rigid, N = 2, RMS = 0");
+    Command("RussianCommand");
+    SendMessageW(Control("StatusBar1"), SB_GETTEXTW, 3, reinterpret_cast<LPARAM>(key));
+    EXPECT_EQ(Utf8(key), "Ключ по общим точкам: жёсткая, N = 2, СКО = 0");
+    // Opened again, the window of common points speaks the new language.
+    Command("KeyFromCommonPoints");
+    fit = FindWindowW(L"TFitWindow", nullptr);
+    ASSERT_NE(fit, nullptr);
+    EXPECT_EQ(TextOf(GetDlgItem(fit, ControlId("FitApply"))), "Применить");
+    SendMessageW(GetDlgItem(fit, ControlId("FitClose")), BM_CLICK, 0, 0);
+}
+
 TEST_F(LanguageWindowTest, InEnglishARunEndsInAnEnglishMessage) {
     Open(Language::English);
     wchar_t folder[MAX_PATH] = {};
