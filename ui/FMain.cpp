@@ -8,6 +8,8 @@
 #include <QEvent>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileIconProvider>
+#include <QFileInfo>
 #include <QFontMetrics>
 #include <QFrame>
 #include <QHeaderView>
@@ -63,6 +65,18 @@ bool IsCommandKey(const QWidget* window, const QKeyEvent* key) {
 QString Text(const std::string& utf8) {
     return QString::fromStdString(utf8);
 }
+
+// The file dialog's type of a folder. Qt names it from a context that Qt's shipped Russian
+// translation lacks, so the Russian dialog would call a folder "Folder"; the window's own
+// translation words it instead. Files keep the types Qt gives them.
+class FolderTypeProvider : public QFileIconProvider {
+  public:
+    QString type(const QFileInfo& info) const override {
+        if (info.isDir() && !info.isRoot())
+            return QCoreApplication::translate("tabtransform::TMain", "Папка");
+        return QFileIconProvider::type(info);
+    }
+};
 
 }  // namespace
 
@@ -146,7 +160,10 @@ TMain::TMain(QWidget* parent)
     ED1->setFocus();
 }
 
-TMain::~TMain() = default;
+TMain::~TMain() {
+    // Before the folder types it uses.
+    delete OpenTabFiles;
+}
 
 void TMain::BuildLayout() {
     MakeControls(kMainLayout, Client, kClientWidth, kClientHeight);
@@ -269,11 +286,10 @@ void TMain::WordTexts() {
     RussianCommand->setChecked(language == Language::Russian);
     EnglishCommand->setChecked(language == Language::English);
 
-    if (OpenTabFiles != nullptr) {
-        OpenTabFiles->setWindowTitle(FileDialogTitle());
-        OpenTabFiles->setNameFilters(FileDialogFilters());
-        ShortenFilterTexts(*OpenTabFiles);
-    }
+    // Qt's dialog words some of its parts once, when it is made (the side bar's "Computer"
+    // among them): it is made anew in the new language when next asked for.
+    delete OpenTabFiles;
+    OpenTabFiles = nullptr;
 }
 
 void TMain::ChooseLanguage(Language language) {
@@ -307,6 +323,9 @@ void TMain::BuildFileDialog() {
     OpenTabFiles->setFileMode(QFileDialog::ExistingFiles);
     OpenTabFiles->setDefaultSuffix(QStringLiteral("tab"));
     OpenTabFiles->setSizeGripEnabled(true);
+    if (!folderTypes_)
+        folderTypes_ = std::make_unique<FolderTypeProvider>();
+    OpenTabFiles->setIconProvider(folderTypes_.get());
     // Wide enough for a file's name beside its size, type and date in full: those three columns
     // take the width of what they show, the name the rest. Qt's own dialog names its list
     // "treeView" and its filter box "fileTypeCombo"; a Qt without them leaves both as they are.

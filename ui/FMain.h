@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QFileIconProvider>
 #include <QMainWindow>
 #include <QPalette>
 #include <QStringList>
@@ -183,6 +184,7 @@ class TMain : public QMainWindow, private MainFormView {
     TGreed* greed_ = nullptr;
     std::function<QStringList()> chooseFiles_;
     QString chooserTitle_;  // the title the file dialog is shown with
+    std::unique_ptr<QFileIconProvider> folderTypes_;  // outlives the file dialog it serves
     // The two-point key's controls set aside, with the palettes they had before.
     std::vector<std::pair<QWidget*, QPalette>> setAside_;
     std::unique_ptr<LinkOpener> opener_;

@@ -1,6 +1,13 @@
 #include <QAbstractButton>
 #include <QAction>
+#include <QComboBox>
 #include <QCoreApplication>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileSystemModel>
+#include <QListView>
+#include <QTimer>
+#include <filesystem>
 #include <QFontMetrics>
 #include <QMenu>
 #include <QImage>
@@ -205,6 +212,70 @@ TEST_F(LanguageTest, QtsOwnDialogsSpeakTheWindowsLanguage) {
     Switch(Language::English);
     EXPECT_EQ(lookIn(), QStringLiteral("Look in:"));
     EXPECT_EQ(cancel(), QStringLiteral("Cancel"));
+}
+
+// The file dialog, opened in one language and then in the other, speaks the window's language in
+// every part: its title, its side bar (which Qt words once, when the dialog is made), a folder's
+// type, and its filter lines, each of which fits its box.
+TEST_F(LanguageTest, TheFileDialogSpeaksTheLanguageOfTheMomentItOpens) {
+    TempDir dir;
+    std::filesystem::create_directory(dir.Path() / "sub");
+    const QString folder = QString::fromStdString(dir.Path().string());
+    struct Seen {
+        QString title, folderType;
+        QStringList places, filters;
+        bool fits = true;
+    };
+    const auto open = [&](const char* command) {
+        Seen seen;
+        QTimer::singleShot(0, [&] {
+            auto* dialog = Find<QFileDialog>("OpenTabFiles");
+            dialog->setDirectory(folder);
+            auto* model = dialog->findChild<QFileSystemModel*>();
+            auto* types = dialog->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+            auto* sidebar = dialog->findChild<QListView*>(QStringLiteral("sidebar"));
+            if (model == nullptr || types == nullptr || sidebar == nullptr) {
+                ADD_FAILURE() << "the dialog's model, filter box or side bar is missing";
+                dialog->reject();
+                return;
+            }
+            const QString sub = folder + QStringLiteral("/sub");
+            EXPECT_TRUE(
+                QTest::qWaitFor([&] { return !model->index(sub, 2).data().toString().isEmpty(); }));
+            seen.title = dialog->windowTitle();
+            seen.folderType = model->index(sub, 2).data().toString();
+            for (int row = 0; row < sidebar->model()->rowCount(); ++row)
+                seen.places << sidebar->model()->index(row, 0).data().toString();
+            for (int i = 0; i < types->count(); ++i) {
+                seen.filters << types->itemText(i);
+                seen.fits = seen.fits && types->fontMetrics().horizontalAdvance(
+                                             types->itemText(i)) <= types->width() - 30;
+            }
+            dialog->reject();
+        });
+        Command(command)->trigger();
+        return seen;
+    };
+
+    Switch(Language::Russian);
+    const Seen russian = open("PreviewCommand");
+    EXPECT_EQ(russian.title, QStringLiteral("Выбор файлов для просмотра"));
+    EXPECT_EQ(russian.folderType, QStringLiteral("Папка"));
+    EXPECT_TRUE(russian.places.contains(QStringLiteral("Компьютер")))
+        << russian.places.join(", ").toStdString();
+    EXPECT_TRUE(russian.fits) << russian.filters.join(" | ").toStdString();
+
+    Switch(Language::English);
+    const Seen english = open("PreviewCommand");
+    EXPECT_EQ(english.title, QStringLiteral("Choose files to preview"));
+    EXPECT_EQ(english.folderType, QStringLiteral("Folder"));
+    EXPECT_TRUE(english.places.contains(QStringLiteral("Computer")))
+        << english.places.join(", ").toStdString();
+    EXPECT_TRUE(english.fits) << english.filters.join(" | ").toStdString();
+    EXPECT_TRUE(english.filters.value(1).startsWith(QStringLiteral("Georeferencing files (")))
+        << english.filters.join(" | ").toStdString();
+    EXPECT_EQ(open("ConvertFilesCommand").title, QStringLiteral("Choose raster tables"));
+    EXPECT_TRUE(sink_->boxes.empty());
 }
 
 TEST_F(LanguageTest, InEnglishARunAndTheCommonPointsDialogSpeakEnglish) {

@@ -121,6 +121,10 @@
         <source>Файлы привязки растров (%1)</source>
         <translation>Georeferencing files (%1)</translation>
     </message>
+    <message>
+        <source>Папка</source>
+        <translation>Folder</translation>
+    </message>
 </context>
 <context>
     <name>tabtransform::TPreview</name>
