@@ -302,10 +302,19 @@ TEST_F(LanguageTest, InEnglishARunAndTheCommonPointsDialogSpeakEnglish) {
         << dialog->KeyLabel->text().toStdString();
     QTest::mouseClick(dialog->ApplyButton, Qt::LeftButton);
     EXPECT_EQ(Shown("KeyLabel"), QStringLiteral("Key from common points: rigid, N = 2, RMS = 0"));
+    // The two-point fields set aside say why, in the window's language; the rotation's row shows
+    // the fitted key's rotation.
+    EXPECT_EQ(Find("LX1")->toolTip(),
+              QStringLiteral("The key from common points is in use; typing into a field brings "
+                             "back the two-point key"));
+    EXPECT_EQ(Shown("ED2"), QStringLiteral("90"));
 
     // Switching with the dialog made words it and the key line anew.
     Switch(Language::Russian);
     EXPECT_EQ(Shown("KeyLabel"), QStringLiteral("Ключ по общим точкам: жёсткая, N = 2, СКО = 0"));
+    EXPECT_EQ(Find("LX1")->toolTip(),
+              QStringLiteral("Действует ключ по общим точкам; ввод в поле вернёт ключ по двум "
+                             "точкам"));
     EXPECT_EQ(dialog->ApplyButton->text(), QStringLiteral("Применить"));
     EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Ключ по общим точкам"));
     EXPECT_EQ(dialog->PointsTable->horizontalHeaderItem(0)->text(), QStringLiteral("Имя"));
