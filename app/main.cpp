@@ -1,6 +1,7 @@
 #include "ui/FGreed.h"
 #include "ui/FMain.h"
 #include "ui/application.h"
+#include "ui/language.h"
 #include "form/command_line.h"
 
 int main(int argc, char** argv) {
@@ -9,6 +10,10 @@ int main(int argc, char** argv) {
         return 0;
 
     tabtransform::TApplication app(argc, argv);
+    // The language chosen last, else the user's: Russian for Russian, English otherwise.
+    tabtransform::SettingsLanguageStore languages;
+    tabtransform::SetWindowLanguage(
+        tabtransform::StartLanguage(languages, tabtransform::SystemUiLanguages()));
     tabtransform::TMain mainWindow;
     tabtransform::TGreed greed(&mainWindow);
     mainWindow.SetProgressWindow(&greed);

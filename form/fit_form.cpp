@@ -49,26 +49,49 @@ std::vector<std::string_view> Cut(std::string_view line) {
 
 }  // namespace
 
-const std::vector<std::string>& FitModelCaptions() {
-    static const std::vector<std::string> captions = {"Жёсткая (поворот и сдвиг)",
-                                                      "Подобие (поворот, масштаб и сдвиг)",
-                                                      "Аффинная (шесть коэффициентов)"};
-    return captions;
+const std::vector<std::string>& FitModelCaptions(Language language) {
+    const auto captions = [](Language in) {
+        return std::vector<std::string>{std::string(Wording(Phrase::ModelRigid, in)),
+                                        std::string(Wording(Phrase::ModelSimilarity, in)),
+                                        std::string(Wording(Phrase::ModelAffine, in))};
+    };
+    static const std::vector<std::string> russian = captions(Language::Russian);
+    static const std::vector<std::string> english = captions(Language::English);
+    return language == Language::English ? english : russian;
 }
 
-std::string FitModelShortName(FitModel model) {
+std::string FitModelShortName(FitModel model, Language language) {
     switch (model) {
         case FitModel::Rigid:
-            return "жёсткая";
+            return std::string(Wording(Phrase::ModelRigidShort, language));
         case FitModel::Similarity:
-            return "подобие";
+            return std::string(Wording(Phrase::ModelSimilarityShort, language));
         case FitModel::Affine:
-            return "аффинная";
+            return std::string(Wording(Phrase::ModelAffineShort, language));
     }
     return "";
 }
 
-FitForm::FitForm(char separator) : separator_(separator) {
+std::string FitColumnCaption(FitColumn column, Language language) {
+    if (column == FitColumn::Name)
+        return std::string(Wording(Phrase::ColumnName, language));
+    return kFitColumnCaptions[static_cast<std::size_t>(column)];
+}
+
+std::string FitSummaryText(const FitSummary& summary, Language language) {
+    return Filled(Wording(Phrase::FitSummary, language),
+                  {FitModelShortName(summary.model, language), std::to_string(summary.points),
+                   summary.rms});
+}
+
+FitForm::FitForm(char separator, Language language) : separator_(separator), language_(language) {
+    Update();
+}
+
+void FitForm::SetLanguage(Language language) {
+    if (language == language_)
+        return;
+    language_ = language;
     Update();
 }
 
@@ -104,20 +127,21 @@ void FitForm::PasteRows(std::size_t row, std::string_view text) {
     Update();
 }
 
-std::string FitStateText(const FitState& state) {
+std::string FitStateText(const FitState& state, Language language) {
     if (!state.fit)
         return state.problem;
     const auto& k = state.coefficients;
     std::string text = "X′ = " + k[0] + "·X + " + k[1] + "·Y + " + k[2] + "\r\n" + "Y′ = " + k[3] +
                        "·X + " + k[4] + "·Y + " + k[5] + "\r\n";
     if (!state.rotation.empty())
-        text += "Поворот: " + state.rotation + " (" + state.rotationDms + ")\r\n";
+        text += Filled(Wording(Phrase::FitRotationLine, language), {state.rotation, state.rotationDms}) +
+                "\r\n";
     if (!state.scale.empty())
-        text += "Масштаб: " + state.scale + "\r\n";
-    text += "СКО: " + state.rms + "\r\n";
+        text += Filled(Wording(Phrase::FitScaleLine, language), {state.scale}) + "\r\n";
+    text += Filled(Wording(Phrase::FitRmsLine, language), {state.rms}) + "\r\n";
     if (!state.sigma0.empty())
         text += "σ₀: " + state.sigma0 + "\r\n";
-    text += "\r\nИмя\tdX′\tdY′\tДлина\r\n";
+    text += "\r\n" + std::string(Wording(Phrase::FitResidualsHeader, language)) + "\r\n";
     for (const FitResidualRow& r : state.residuals) {
         text += r.name + "\t" + r.dx + "\t" + r.dy + "\t" + r.length +
                 (r.flagged ? "\t> 3σ₀" : "") + "\r\n";
@@ -162,17 +186,18 @@ void FitForm::Update() {
         if (std::all_of(row.begin(), row.end(),
                         [](const std::string& cell) { return Trim(cell).empty(); }))
             continue;
-        const std::string where = "Строка " + std::to_string(i + 1);
+        const std::string where = Filled(Wording(Phrase::FitRow, language_), {std::to_string(i + 1)});
         double values[4] = {};
         for (std::size_t c = 1; c < kFitColumns && state.problem.empty(); ++c) {
             const std::string_view cell = Trim(row[c]);
             if (cell.empty()) {
-                state.problem = where + ": не заполнено " + kFitColumnCaptions[c];
+                state.problem =
+                    Filled(Wording(Phrase::FitCellEmpty, language_), {where, kFitColumnCaptions[c]});
             } else if (const auto value = ReadPointNumber(cell)) {
                 values[c - 1] = *value;
             } else {
-                state.problem = where + ", " + kFitColumnCaptions[c] + ": «" + std::string(cell) +
-                                "» — не число";
+                state.problem = Filled(Wording(Phrase::FitCellNotNumber, language_),
+                                       {where, kFitColumnCaptions[c], cell});
             }
         }
         if (!state.problem.empty())
@@ -183,8 +208,9 @@ void FitForm::Update() {
             point.name = std::to_string(i + 1);
         const auto [at, added] = names.emplace(point.name, i);
         if (!added) {
-            state.problem = "Имя «" + point.name + "» дано строкам " +
-                            std::to_string(at->second + 1) + " и " + std::to_string(i + 1);
+            state.problem =
+                Filled(Wording(Phrase::FitNameTwice, language_),
+                       {point.name, std::to_string(at->second + 1), std::to_string(i + 1)});
             break;
         }
         point.x = values[0];
@@ -201,28 +227,25 @@ void FitForm::Update() {
         } catch (const FitError& e) {
             switch (e.Problem()) {
                 case FitProblem::TooFewPoints:
-                    state.problem = "Для модели «" + FitModelShortName(model_) +
-                                    "» нужно не меньше " +
-                                    std::to_string(FitMinimumPoints(model_)) +
-                                    " общих точек, задано " + std::to_string(state.points.size());
+                    state.problem = Filled(Wording(Phrase::FitTooFewPoints, language_),
+                                           {FitModelShortName(model_, language_),
+                                            std::to_string(FitMinimumPoints(model_)),
+                                            std::to_string(state.points.size())});
                     break;
                 case FitProblem::ConditionalCoincide:
-                    state.problem = "Все условные точки совпадают";
+                    state.problem = Wording(Phrase::FitConditionalCoincide, language_);
                     break;
                 case FitProblem::ReducedCoincide:
-                    state.problem = "Все приведённые точки совпадают";
+                    state.problem = Wording(Phrase::FitReducedCoincide, language_);
                     break;
                 case FitProblem::Collinear:
-                    state.problem =
-                        "Условные точки лежат на одной прямой: для аффинного ключа нужны три "
-                        "точки не на одной прямой";
+                    state.problem = Wording(Phrase::FitCollinear, language_);
                     break;
                 case FitProblem::NoRotation:
-                    state.problem = "Точки не задают поворота: любой поворот подходит им одинаково";
+                    state.problem = Wording(Phrase::FitNoRotation, language_);
                     break;
                 case FitProblem::KeyNotFinite:
-                    state.problem =
-                        "Ключ по этим точкам выходит за пределы чисел двойной точности";
+                    state.problem = Wording(Phrase::FitKeyNotFinite, language_);
                     break;
                 case FitProblem::NotFinite:
                 case FitProblem::DuplicateName:
@@ -259,8 +282,8 @@ void FitForm::Update() {
             state.residuals.push_back({tableRow[i], state.points[i].name, fixed(r.dx), fixed(r.dy),
                                        fixed(r.length), r.flagged});
         }
-        state.summary = "по общим точкам: " + FitModelShortName(model_) +
-                        ", N = " + std::to_string(state.points.size()) + ", СКО = " + state.rms;
+        state.summaryParts = {model_, state.points.size(), state.rms};
+        state.summary = FitSummaryText(state.summaryParts, language_);
     }
     state_ = std::move(state);
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/fit.h"
+#include "form/catalogue.h"
 
 namespace tabtransform {
 
@@ -33,9 +34,22 @@ inline constexpr std::array<const char*, kFitColumns> kFitColumnCaptions = {"И�
 // The models as the dialog offers them, in the order of FitModel.
 //   "Жёсткая (поворот и сдвиг)", "Подобие (поворот, масштаб и сдвиг)",
 //   "Аффинная (шесть коэффициентов)"
-const std::vector<std::string>& FitModelCaptions();
-// Short: "жёсткая", "подобие", "аффинная".
-std::string FitModelShortName(FitModel model);
+const std::vector<std::string>& FitModelCaptions(Language language = Language::Russian);
+// Short: "жёсткая", "подобие", "аффинная"; in English "rigid", "similarity", "affine".
+std::string FitModelShortName(FitModel model, Language language = Language::Russian);
+// The column captions in `language`: "Имя" becomes "Name", the coordinates stay.
+std::string FitColumnCaption(FitColumn column, Language language);
+
+// What the one line naming a fitted key is made of, so that it can be worded in either language:
+//   FitSummaryText({FitModel::Similarity, 8, "0.0037"}, Language::Russian)
+//     -> "по общим точкам: подобие, N = 8, СКО = 0.0037"
+//   the same in English -> "from common points: similarity, N = 8, RMS = 0.0037"
+struct FitSummary {
+    FitModel model = FitModel::Rigid;
+    std::size_t points = 0;
+    std::string rms;
+};
+std::string FitSummaryText(const FitSummary& summary, Language language);
 
 using FitRow = std::array<std::string, kFitColumns>;
 
@@ -57,6 +71,7 @@ struct FitState {
     std::vector<FitResidualRow> residuals;  // largest first
     // One line for the main window: "по общим точкам: подобие, N = 8, СКО = 0.0037".
     std::string summary;
+    FitSummary summaryParts;  // what `summary` is made of, with a key
 };
 
 // The state as plain text, for a view that shows it in a text box: the problem, or the key's
@@ -69,11 +84,16 @@ struct FitState {
 //
 //   Имя	dX′	dY′	Длина
 //   A	0	0	0
-std::string FitStateText(const FitState& state);
+std::string FitStateText(const FitState& state, Language language = Language::Russian);
 
 class FitForm {
   public:
-    explicit FitForm(char separator);
+    // The texts of State() (the problem, the summary) are worded in `language`.
+    explicit FitForm(char separator, Language language = Language::Russian);
+
+    // Words State() anew in `language`.
+    void SetLanguage(Language language);
+    Language CurrentLanguage() const { return language_; }
 
     std::size_t RowCount() const { return rows_.size(); }
     const FitRow& Row(std::size_t row) const { return rows_.at(row); }
@@ -102,6 +122,7 @@ class FitForm {
     void Update();
 
     char separator_;
+    Language language_;
     FitModel model_ = FitModel::Rigid;
     std::vector<FitRow> rows_;
     FitState state_;

@@ -17,11 +17,9 @@ namespace {
 
 constexpr const char* kMailSubject = "Re: Korvelin";
 constexpr const char* kMailName = "Admin";
-constexpr const char* kTwoPointKey = "Ключ по двум точкам";
-constexpr const char* kSetAsideHint =
-    "Действует ключ по общим точкам; ввод в поле вернёт ключ по двум точкам";
-constexpr const char* kConvertFilesTitle = "Выбор растрового изображения";
-constexpr const char* kPreviewFilesTitle = "Выбор файлов для просмотра";
+// What the rotation's row shows for an affine key, which turns no single angle: the same dash
+// in both languages.
+constexpr const char* kNoRotation = "—";
 
 // A failure of the desktop to open the web page; shown in the error box.
 class LinkNotOpened : public std::runtime_error {
@@ -30,31 +28,31 @@ class LinkNotOpened : public std::runtime_error {
 };
 
 // Why a run skips a path (run/path_rule.h), in the window's words.
-std::string SkipWords(SkipReason why) {
+std::string SkipWords(SkipReason why, Language language) {
     switch (why) {
         case SkipReason::OtherKind:
-            return "по имени не таблица .TAB, не файл привязки и не .aux.xml";
+            return std::string(Wording(Phrase::SkipOtherKind, language));
         case SkipReason::NotRegular:
-            return "не обычный файл";
+            return std::string(Wording(Phrase::SkipNotRegular, language));
         case SkipReason::Leftover:
-            return "временный файл прерванного преобразования";
+            return std::string(Wording(Phrase::SkipLeftover, language));
         case SkipReason::Missing:
         case SkipReason::None:
             break;
     }
-    return "файл не существует";
+    return std::string(Wording(Phrase::SkipMissing, language));
 }
 
-std::string WhyNotRewritten(const FileResult& file) {
+std::string WhyNotRewritten(const FileResult& file, Language language) {
     std::string why;
     switch (file.outcome) {
         case FileOutcome::Skipped:
-            return "пропущен: " + SkipWords(file.skip);
+            return Filled(Wording(Phrase::Skipped, language), {SkipWords(file.skip, language)});
         case FileOutcome::NotWritable:
-            why = "нет права на запись";
+            why = Wording(Phrase::NotWritable, language);
             break;
         case FileOutcome::WriteFailed:
-            why = "не удалось записать";
+            why = Wording(Phrase::WriteFailed, language);
             break;
         case FileOutcome::Rewritten:
             break;
@@ -165,7 +163,10 @@ class MainForm::ActiveRun : public RunObserver {
 };
 
 MainForm::MainForm(MainFormView& view, char separator, Journal& journal)
-    : view_(view), separator_(separator), journal_(journal), keyShown_(kTwoPointKey) {
+    : view_(view),
+      separator_(separator),
+      journal_(journal),
+      keyShown_(Wording(Phrase::TwoPointKey, Language::Russian)) {
     shown_.fill("0");
 }
 
@@ -260,7 +261,9 @@ Key MainForm::ActiveKey() const {
 void MainForm::ConvertClicked() {
     if (run_)
         return;
-    Guarded([this] { ConvertFiles(view_.ChooseFiles(kConvertFilesTitle)); });
+    Guarded([this] {
+        ConvertFiles(view_.ChooseFiles(std::string(Wording(Phrase::ChooseFilesTitle, language_))));
+    });
 }
 
 void MainForm::ConvertFiles(const std::vector<std::string>& paths) {
@@ -271,7 +274,8 @@ void MainForm::ConvertFiles(const std::vector<std::string>& paths) {
         // Every run that replaces files is recorded first, so that it can be taken back.
         auto run = std::make_unique<ActiveRun>(
             *this, paths, key,
-            RecordBeforeReplacing(journal_, DescribeKey(key, rounding_, WindowKeyWords())));
+            RecordBeforeReplacing(journal_,
+                                  DescribeKey(key, rounding_, WindowKeyWords(language_))));
         run_ = std::move(run);
         try {
             view_.ProgressStarted(paths.size());
@@ -301,7 +305,8 @@ void MainForm::ShowRunEnd() {
         // A run that stopped changed no file; its failure goes to the error box.
         if (report.failure)
             throw *report.failure;
-        view_.ShowMessage(report.cancelled ? CancelledMessage() : ClosingMessage(report));
+        view_.ShowMessage(report.cancelled ? CancelledMessage(language_)
+                                           : ClosingMessage(report, language_));
         view_.ProgressEnded();
     });
 }
@@ -310,16 +315,18 @@ void MainForm::PreviewClicked() {
     if (run_)
         return;
     Guarded([this] {
-        const std::vector<std::string> paths = view_.ChooseFiles(kPreviewFilesTitle);
+        const std::vector<std::string> paths =
+            view_.ChooseFiles(std::string(Wording(Phrase::PreviewFilesTitle, language_)));
         if (paths.empty())
             return;
-        const PreviewPlan plan = PlanPreview(paths, rounding_, ActiveKey(), separator_);
+        PreviewPlan plan = PlanPreview(paths, rounding_, ActiveKey(), separator_);
+        plan.language = language_;
         std::string note;
         if (!plan.skipped.empty()) {
             std::vector<std::string> lines;
             for (const SkippedPath& skipped : plan.skipped)
-                lines.push_back(skipped.path + " — " + SkipWords(skipped.why));
-            note = "Не показаны (их преобразование пропустит):\n" + Joined(lines);
+                lines.push_back(skipped.path + " — " + SkipWords(skipped.why, language_));
+            note = std::string(Wording(Phrase::PreviewNotShown, language_)) + "\n" + Joined(lines);
         }
         if (view_.ShowPreview(plan, note))
             ConvertFiles(paths);
@@ -330,14 +337,14 @@ void MainForm::UndoClicked() {
     if (run_)
         return;
     Guarded([this] {
-        const UndoQuestion question = AskUndo(journal_.Runs());
+        const UndoQuestion question = AskUndo(journal_.Runs(), language_);
         if (!question.any) {
             view_.ShowMessage(question.text);
             return;
         }
         if (!view_.Confirm(question.text))
             return;
-        view_.ShowMessage(UndoResultText(journal_.UndoLatest()));
+        view_.ShowMessage(UndoResultText(journal_.UndoLatest(), language_));
     });
 }
 
@@ -363,36 +370,58 @@ void MainForm::StatusBarClicked(int x) {
 void MainForm::WebPageClicked() {
     Guarded([this] {
         if (!view_.OpenLink(WebPage()))
-            throw LinkNotOpened("Cannot open the web page " + WebPage());
+            throw LinkNotOpened(Filled(Wording(Phrase::WebPageNotOpened, language_), {WebPage()}));
     });
 }
 
 void MainForm::MailClicked() {
-    if (!view_.OpenLink(MailLink()))
-        view_.ShowMessage("Auto method failed.");
+    if (!view_.OpenLink(MailLink(language_)))
+        view_.ShowMessage(std::string(Wording(Phrase::MailNotOpened, language_)));
 }
 
 void MainForm::AboutClicked() {
-    view_.ShowMessage(AboutText());
+    view_.ShowMessage(AboutText(language_));
 }
 
 void MainForm::ApplyFittedKey(const FitResult& fit, std::string summary) {
+    fittedParts_.reset();
+    fittedSummary_ = std::move(summary);
+    ApplyFitted(fit);
+}
+
+void MainForm::ApplyFittedKey(const FitResult& fit, const FitSummary& summary) {
+    fittedParts_ = summary;
+    fittedSummary_ = FitSummaryText(summary, language_);
+    ApplyFitted(fit);
+}
+
+void MainForm::SetLanguage(Language language) {
+    if (language == language_)
+        return;
+    language_ = language;
+    if (fittedParts_)
+        fittedSummary_ = FitSummaryText(*fittedParts_, language_);
+    ShowActiveKey();
+    if (fitted_)
+        view_.ShowTwoPointKeySetAside(std::string(Wording(Phrase::TwoPointKeySetAside, language_)));
+}
+
+void MainForm::ApplyFitted(const FitResult& fit) {
     if (!fitted_)
         twoPointRotation_ = fields_[static_cast<std::size_t>(Field::Rotation)];
     fitted_ = fit.key;
-    fittedSummary_ = std::move(summary);
     ShowActiveKey();
-    view_.ShowTwoPointKeySetAside(kSetAsideHint);
+    view_.ShowTwoPointKeySetAside(std::string(Wording(Phrase::TwoPointKeySetAside, language_)));
 
     // The rotation's row shows the key that the next run uses. The field's echo is no typing.
     AngleShown rotation;
-    std::string field = "—";
+    std::string field = kNoRotation;
     if (fit.rotation) {
         const double degrees = static_cast<double>(*fit.rotation);
         field = ShowAtStep(degrees, 1000, separator_);
         rotation = ShowAngle(degrees, separator_);
     } else {
-        rotation.degrees = rotation.minutes = rotation.seconds = "—";
+        rotation.degrees = rotation.minutes = rotation.seconds = kNoRotation;
     }
     recalculating_ = true;
     std::string& stored = fields_[static_cast<std::size_t>(Field::Rotation)];
@@ -428,7 +457,9 @@ void MainForm::DropFittedKey(Field edited) {
 }
 
 void MainForm::ShowActiveKey() {
-    const std::string text = fitted_ ? "Ключ " + fittedSummary_ : kTwoPointKey;
+    const std::string text = fitted_
+                                 ? Filled(Wording(Phrase::FittedKey, language_), {fittedSummary_})
+                                 : std::string(Wording(Phrase::TwoPointKey, language_));
     if (text == keyShown_)
         return;
     keyShown_ = text;
@@ -478,20 +509,20 @@ std::string HostOf(std::string_view address) {
     return host;
 }
 
-std::string MailLink() {
-    const std::string greeting = std::string("   Добрый день, ") + kMailName + " !";
+std::string MailLink(Language language) {
+    const std::string greeting = Filled(Wording(Phrase::MailGreeting, language), {kMailName});
     return "mailto:" + MailAddress() + "?subject=" + kMailSubject + "&body=" + greeting + "%0d";
 }
 
-std::string ClosingMessage(const RunReport& report) {
-    std::string text = "Операция преобразования успешно выполнена для " +
-                       std::to_string(report.Converted()) + " фйлов";
+std::string ClosingMessage(const RunReport& report, Language language) {
+    std::string text = Filled(Wording(Phrase::ConvertedFiles, language),
+                              {std::to_string(report.Converted())});
 
     std::vector<std::string> left, empty, moved;
     bool georeferencing = false;
     for (const FileResult& file : report.files) {
         if (file.outcome != FileOutcome::Rewritten) {
-            left.push_back(file.path + " — " + WhyNotRewritten(file));
+            left.push_back(file.path + " — " + WhyNotRewritten(file, language));
             continue;
         }
         const MovedItems items =
@@ -504,17 +535,20 @@ std::string ClosingMessage(const RunReport& report) {
     }
     // A run of tables alone is told by its count; world files and auxiliary files hold different
     // things, so a run with any of them names what was moved in each file.
+    const auto part = [&](Phrase heading, const std::vector<std::string>& lines) {
+        text += "\n\n" + std::string(Wording(heading, language)) + "\n" + Joined(lines);
+    };
     if (georeferencing && !moved.empty())
-        text += "\n\nПеренесено:\n" + Joined(moved);
+        part(Phrase::MovedHeading, moved);
     if (!left.empty())
-        text += "\n\nНе преобразованы:\n" + Joined(left);
+        part(Phrase::NotConvertedHeading, left);
     if (!empty.empty())
-        text += "\n\nНе найдено ни одной строки с контрольной точкой:\n" + Joined(empty);
+        part(Phrase::NoControlPointHeading, empty);
     return text;
 }
 
-std::string CancelledMessage() {
-    return "Преобразование отменено, файлы не изменены";
+std::string CancelledMessage(Language language) {
+    return std::string(Wording(Phrase::Cancelled, language));
 }
 
 std::string ErrorText(std::exception_ptr error) {
@@ -527,12 +561,10 @@ std::string ErrorText(std::exception_ptr error) {
     }
 }
 
-std::string AboutText() {
-    return std::string("Трансформирование TAB файлов, версия ") + TABTRANSFORM_VERSION +
-           "\n\nПереносит координатную привязку растров (таблицы MapInfo .TAB, файлы привязки "
-           "и .aux.xml) из условной системы координат в приведённую: по двум точкам, по углу "
-           "или по ключу из общих точек.\n\n" +
-           WebPage() + "\n" + MailAddress();
+std::string AboutText(Language language) {
+    return Filled(Wording(Phrase::AboutVersion, language), {TABTRANSFORM_VERSION}) + "\n\n" +
+           std::string(Wording(Phrase::AboutBody, language)) + "\n\n" + WebPage() + "\n" +
+           MailAddress();
 }
 
 }  // namespace tabtransform

@@ -13,6 +13,8 @@
 #include "core/fit.h"
 #include "core/key.h"
 #include "core/recalculation.h"
+#include "form/catalogue.h"
+#include "form/fit_form.h"
 #include "form/preview_action.h"
 
 namespace tabtransform {
@@ -133,6 +135,12 @@ class MainForm {
     void SetSeparator(char separator) { separator_ = separator; }
     char Separator() const { return separator_; }
 
+    // The language of every text the form hands over from now on; the form starts in Russian.
+    // The line naming the active key is shown again in it at once (ShowKey), a fitted key's
+    // summary worded anew when the key came with its parts.
+    void SetLanguage(Language language);
+    Language CurrentLanguage() const { return language_; }
+
     // An entry field's text changed (typed, pasted, or written by the form). Stores it, makes the
     // two-point key active again when the user typed it, and recalculates: the displays are
     // refreshed; a text that cannot be read shows what was computed before it and then the error.
@@ -189,6 +197,13 @@ class MainForm {
     //   -> view.ShowKey("Ключ по двум точкам"), view.ShowTwoPointKeySetAside(""),
     //      view.ShowField(Field::Rotation, "36.87"), the rotation's displays "36" "52" "11.43"
     void ApplyFittedKey(const FitResult& fit, std::string summary);
+    // The same with the summary's parts, which the form words in its language, now and after a
+    // change of language (the set-aside fields' hint with it):
+    //   ApplyFittedKey(fit, {FitModel::Similarity, 8, "0.0037"}), then SetLanguage(English)
+    //     -> view.ShowKey("Key from common points: similarity, N = 8, RMS = 0.0037"),
+    //        view.ShowTwoPointKeySetAside("The key from common points is in use; typing into a
+    //        field brings back the two-point key")
+    void ApplyFittedKey(const FitResult& fit, const FitSummary& summary);
 
     // The state the view may read.
     const FieldTexts& Fields() const { return fields_; }
@@ -208,6 +223,7 @@ class MainForm {
     void Show(Display display, const std::string& text);
     void ShowDisplays(const Displays& displays);
     void ShowActiveKey();
+    void ApplyFitted(const FitResult& fit);
     void DropFittedKey(Field edited);
     void RunGuarded(void (MainForm::*action)());
     template <typename Action>
@@ -225,6 +241,8 @@ class MainForm {
     std::string fittedSummary_;
     // The rotation field's text from before the fitted key, given back when it is dropped.
     std::string twoPointRotation_;
+    std::optional<FitSummary> fittedParts_;
+    Language language_ = Language::Russian;
     std::string keyShown_;
     bool recalculating_ = false;
     // Last, so that a run still working is waited for before anything it uses goes.
@@ -249,7 +267,7 @@ const std::string& MailAddress();
 std::string HostOf(std::string_view address);
 // The link that opens a new mail to the maker:
 //   "mailto:tt@example.org?subject=Re: Korvelin&body=   Добрый день, Admin !%0d"
-std::string MailLink();
+std::string MailLink(Language language = Language::Russian);
 
 // The message that ends a conversion run. It counts the files actually rewritten; when world files
 // or auxiliary files were among them, it names what was moved in each rewritten file; when a
@@ -267,7 +285,9 @@ std::string MailLink();
 //
 //   Не найдено ни одной строки с контрольной точкой:
 //   /data/C.TAB
-std::string ClosingMessage(const RunReport& report);
+// In English: "Conversion completed for 3 file(s)", "Moved:", "Not converted:", "No control point
+// line found in:".
+std::string ClosingMessage(const RunReport& report, Language language = Language::Russian);
 
 // The text of the error box for a failure: the message with a full stop where its last character
 // comes after '.' in the character table; "Unknown error" for a failure that carries no message.
@@ -276,9 +296,9 @@ std::string ErrorText(std::exception_ptr error);
 
 // The message that ends a run called off with "Отмена".
 //   "Преобразование отменено, файлы не изменены"
-std::string CancelledMessage();
+std::string CancelledMessage(Language language = Language::Russian);
 
 // The text of "О программе".
-std::string AboutText();
+std::string AboutText(Language language = Language::Russian);
 
 }  // namespace tabtransform

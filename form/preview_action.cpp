@@ -4,13 +4,13 @@
 
 namespace tabtransform {
 
-PreviewTexts WindowPreviewTexts() {
+PreviewTexts WindowPreviewTexts(Language language) {
     PreviewTexts texts;
-    texts.before = "до";
-    texts.after = "после";
-    texts.station = "точка стояния";
-    texts.sight = "точка визирования";
-    texts.units = "единиц карты";
+    texts.before = Wording(Phrase::PictureBefore, language);
+    texts.after = Wording(Phrase::PictureAfter, language);
+    texts.station = Wording(Phrase::PictureStation, language);
+    texts.sight = Wording(Phrase::PictureSight, language);
+    texts.units = Wording(Phrase::PictureUnits, language);
     return texts;
 }
 
@@ -30,11 +30,11 @@ PreviewPlan PlanPreview(const std::vector<std::string>& paths, std::string_view 
 }
 
 std::string PreviewPlan::Svg() const {
-    return PreviewSvg(files, params, WindowPreviewTexts());
+    return PreviewSvg(files, params, WindowPreviewTexts(language));
 }
 
 void PreviewPlan::Draw(PreviewPainter& painter) const {
-    DrawPreview(files, params, WindowPreviewTexts(), painter);
+    DrawPreview(files, params, WindowPreviewTexts(language), painter);
 }
 
 }  // namespace tabtransform

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/key.h"
+#include "form/catalogue.h"
 #include "preview/preview_svg.h"
 #include "run/run_report.h"
 
@@ -24,6 +25,7 @@ struct PreviewPlan {
     std::vector<PreviewFile> files;    // the files drawn
     TransformParameters params;        // the station and sighting points drawn
     std::vector<SkippedPath> skipped;  // paths a run would skip unread, and why: not drawn
+    Language language = Language::Russian;  // of the picture's words
 
     // The picture in the window's words, UTF-8.
     std::string Svg() const;
@@ -45,6 +47,7 @@ PreviewPlan PlanPreview(const std::vector<std::string>& paths, std::string_view 
 // The words of the window's picture.
 //   before "до", after "после", station "точка стояния", sight "точка визирования",
 //   units "единиц карты"
-PreviewTexts WindowPreviewTexts();
+// In English: "before", "after", "station", "sighting point", "map units".
+PreviewTexts WindowPreviewTexts(Language language = Language::Russian);
 
 }  // namespace tabtransform

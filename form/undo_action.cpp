@@ -4,31 +4,32 @@
 
 namespace tabtransform {
 
-KeyWords WindowKeyWords() {
+KeyWords WindowKeyWords(Language language) {
     KeyWords words;
-    words.station = "станция";
-    words.rotation = "поворот";
-    words.digits = "знаков";
+    words.station = Wording(Phrase::KeyWordStation, language);
+    words.rotation = Wording(Phrase::KeyWordRotation, language);
+    words.digits = Wording(Phrase::KeyWordDigits, language);
     return words;
 }
 
-UndoQuestion AskUndo(const std::vector<JournalRun>& runs) {
+UndoQuestion AskUndo(const std::vector<JournalRun>& runs, Language language) {
     UndoQuestion question;
     const auto latest =
         std::find_if(runs.rbegin(), runs.rend(), [](const JournalRun& run) { return !run.undone; });
     if (latest == runs.rend()) {
-        question.text = "Нет преобразований для отмены.";
+        question.text = Wording(Phrase::NothingToUndo, language);
         return question;
     }
     question.any = true;
-    question.text = "Отменить преобразование от " + LocalTimeText(latest->time) +
-                    "?\nКлюч: " + latest->key + "\nФайлов: " + std::to_string(latest->files.size());
+    question.text = Filled(Wording(Phrase::UndoQuestion, language),
+                           {LocalTimeText(latest->time), latest->key,
+                            std::to_string(latest->files.size())});
     return question;
 }
 
-std::string UndoResultText(const UndoReport& report) {
+std::string UndoResultText(const UndoReport& report, Language language) {
     if (!report.found)
-        return "Нет преобразований для отмены.";
+        return std::string(Wording(Phrase::NothingToUndo, language));
     std::size_t restored = 0;
     std::string lines;
     for (const RestoreResult& r : report.files) {
@@ -38,18 +39,19 @@ std::string UndoResultText(const UndoReport& report) {
                 ++restored;
                 break;
             case RestoreOutcome::ChangedSince:
-                lines += "\nИзменён после преобразования, оставлен как есть: " + r.path;
+                lines += "\n" + Filled(Wording(Phrase::ChangedSinceRun, language), {r.path});
                 break;
             case RestoreOutcome::Missing:
-                lines += "\nФайла больше нет: " + r.path;
+                lines += "\n" + Filled(Wording(Phrase::FileGone, language), {r.path});
                 break;
             case RestoreOutcome::Failed:
-                lines += "\nНе восстановлен: " + r.path + " (" + r.reason + ")";
+                lines += "\n" + Filled(Wording(Phrase::NotRestored, language), {r.path, r.reason});
                 break;
         }
     }
-    return "Восстановлено файлов: " + std::to_string(restored) + " из " +
-           std::to_string(report.files.size()) + "." + lines;
+    return Filled(Wording(Phrase::FilesRestored, language),
+                  {std::to_string(restored), std::to_string(report.files.size())}) +
+           lines;
 }
 
 }  // namespace tabtransform

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "form/catalogue.h"
 #include "journal/journal.h"
 
 namespace tabtransform {
@@ -19,15 +20,16 @@ struct UndoQuestion {
 //   "Ключ: station 0,0 -> 1000,2000; digits 0\n"
 //   "Файлов: 3"
 // With no such run: any = false and "Нет преобразований для отмены."
-UndoQuestion AskUndo(const std::vector<JournalRun>& runs);
+UndoQuestion AskUndo(const std::vector<JournalRun>& runs, Language language = Language::Russian);
 
 // The words of the key of a run started from the window.
 //   "станция 100,200 -> 1100,2200; поворот 30; знаков 1"
-KeyWords WindowKeyWords();
+// In English: "station", "rotation", "digits".
+KeyWords WindowKeyWords(Language language = Language::Russian);
 
 // The message after the undo: the count, then one line per file not restored.
 //   "Восстановлено файлов: 2 из 3.\n"
 //   "Изменён после преобразования, оставлен как есть: /data/B.TAB"
-std::string UndoResultText(const UndoReport& report);
+std::string UndoResultText(const UndoReport& report, Language language = Language::Russian);
 
 }  // namespace tabtransform

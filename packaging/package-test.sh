@@ -41,6 +41,11 @@ wanted_deps=(libc6 libstdc++6 libgcrypt20 libproj25 libgdal32)
 for dep in "${wanted_deps[@]}"; do
     grep -Eq "(^|, )${dep//+/\\+} \(>= [^)]+\)" <<<"$depends" || fail "Depends lacks a versioned $dep"
 done
+# Qt's own translations, which the window loads at run time and links nothing of.
+if [ "$with_gui" = 1 ]; then
+    grep -Eq "(^|, )qt6-translations-l10n($|,| )" <<<"$depends" ||
+        fail "Depends lacks qt6-translations-l10n"
+fi
 [ -n "$(field Maintainer)" ] || fail "no Maintainer"
 [ "$(field Description | wc -l)" -gt 1 ] || fail "no long description"
 
@@ -124,6 +129,12 @@ validate "$source/tabtransform.desktop"
 if [ "$with_gui" = 1 ]; then
     desktop=$root/usr/share/applications/tabtransform.desktop
     validate "$desktop"
+    # Named in English, and in Russian for a Russian desktop.
+    for key in Name Comment; do
+        grep -q "^$key=[A-Za-z]" "$desktop" || fail "no English $key"
+        grep -q "^$key\[ru\]=" "$desktop" || fail "no $key[ru]"
+    done
+    grep -qx 'Name\[ru\]=Трансформирование TAB файлов' "$desktop" || fail "Name[ru] is not the program's name"
     exec_name=$(sed -n 's/^Exec=\([^ ]*\).*/\1/p' "$desktop")
     [ -x "$root/usr/bin/$exec_name" ] || fail "Exec=$exec_name is not a program of the package"
     icon=$(sed -n 's/^Icon=//p' "$desktop")

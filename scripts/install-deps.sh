@@ -5,8 +5,11 @@
 set -euo pipefail
 
 # PROJ (with its database and grids, proj-data) and GDAL for the moves between coordinate systems.
+# qt6-l10n-tools and qt6-tools-dev build the window's translation; qt6-translations-l10n holds
+# Qt's own, which the window loads for its file dialog and message boxes.
 build=(cmake make g++ pkg-config qt6-base-dev qt6-svg-dev libgl-dev libgcrypt20-dev librsvg2-bin
-       fonts-urw-base35 libproj-dev proj-data libgdal-dev)
+       fonts-urw-base35 libproj-dev proj-data libgdal-dev qt6-l10n-tools qt6-tools-dev
+       qt6-translations-l10n)
 # dpkg-shlibdeps (dpkg-dev) and file compute the Debian package's dependencies.
 package=("${build[@]}" dpkg-dev file)
 test=("${package[@]}" ccache python3 googletest libgtest-dev clang-14 libclang-rt-14-dev xvfb xauth x11-utils

@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
-# Takes a picture of the main window as it comes up on a virtual X display of its own.
-#   scripts/screenshot.sh [PROGRAM] [OUTPUT.png]
+# Takes a picture of the main window as it comes up on a virtual X display of its own, in the
+# language of a user whose interface language is LANGUAGE (ru by default, or en), with no choice
+# of language remembered.
+#   scripts/screenshot.sh [PROGRAM] [OUTPUT.png] [ru|en]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 program=${1:-build/app/tabtransform}
 output=${2:-build/screenshots/main-window.png}
+language=${3:-ru}
 mkdir -p "$(dirname "$output")"
 
 for tool in Xvfb xwininfo xdpyinfo import identify; do
@@ -14,12 +17,14 @@ done
 xvfb_pid=""
 app_pid=""
 fdfile=$(mktemp)
+settings=$(mktemp -d)
 cleanup() {
   for pid in $app_pid $xvfb_pid; do
     kill "$pid" 2>/dev/null || true
     wait "$pid" 2>/dev/null || true
   done
   rm -f "$fdfile"
+  rm -rf "$settings"
 }
 trap cleanup EXIT
 
@@ -36,7 +41,8 @@ for _ in $(seq 600); do
 done
 [ -n "$display" ] || { echo "Xvfb did not answer" >&2; exit 1; }
 
-DISPLAY=$display QT_QPA_PLATFORM=xcb "$program" >/dev/null 2>&1 &
+DISPLAY=$display QT_QPA_PLATFORM=xcb XDG_CONFIG_HOME=$settings LANGUAGE=$language LC_ALL= \
+  LC_MESSAGES= LANG=C.UTF-8 "$program" >/dev/null 2>&1 &
 app_pid=$!
 
 # The main window is the one mapped top-level window 601 wide: the client area of 601 x 373 and

@@ -8,7 +8,8 @@
 #   tabtransform-VERSION-windows.zip
 # (and proj.db, PROJ's database, beside the programs and in the setup and the zip, when
 # TABTRANSFORM_WINDOWS_GEODESY=1 links PROJ and GDAL in: docs/windows.md)
-# and build-windows/main-window-windows.png, the window as Wine draws it.
+# and build-windows/main-window-windows.png and main-window-windows-en.png, the window as Wine
+# draws it in Russian and in English.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -115,7 +116,8 @@ makensis -V2 -DVERSION="$version" -DDIST="$root/$dist" -DOUTFILE="$root/$setup" 
 
 echo "== the setup under Wine: silent install, then the uninstaller"
 program_files="$WINEPREFIX/drive_c/Program Files/tabtransform"
-shortcut="$WINEPREFIX/drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/Трансформирование TAB файлов.lnk"
+# The shortcut is named in the setup's language, which follows the user's.
+programs="$WINEPREFIX/drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs"
 key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\tabtransform'
 "$wine" "$setup" /S
 "$wineserver" -w
@@ -124,6 +126,8 @@ for f in "${shipped[@]}" uninstall.exe; do
 done
 cmp -s "$program_files/tabtransform-cli.exe" "$dist/tabtransform-cli.exe" ||
   { echo "setup: tabtransform-cli.exe differs" >&2; exit 1; }
+shortcut="$programs/TAB File Transformation.lnk"
+[ -f "$shortcut" ] || shortcut="$programs/Трансформирование TAB файлов.lnk"
 [ -f "$shortcut" ] || { echo "setup: no Start-menu shortcut" >&2; exit 1; }
 "$wine" reg query "$key" /v UninstallString 2>/dev/null | grep -q 'uninstall.exe' ||
   { echo "setup: no uninstaller registered" >&2; exit 1; }
@@ -143,21 +147,29 @@ echo "== the window under Wine"
 # Ends at once with 0 on the component object switches.
 timeout 60 "$wine" "$dist/tabtransform.exe" -REGSERVER
 timeout 60 "$wine" "$dist/tabtransform.exe" /UnRegServer
-"$wine" "$dist/tabtransform.exe" >/dev/null 2>&1 &
-app_pid=$!
-window=""
-for _ in $(seq 600); do
-  window=$(xwininfo -display "$display" -root -children 2>/dev/null |
-           awk '/ 601x[0-9]+\+/ {print $1; exit}')  # the client area and the menu bar
-  [ -n "$window" ] && break
-  kill -0 "$app_pid" 2>/dev/null || { echo "the window program ended early" >&2; exit 1; }
-  sleep 0.1
+# Once in each language, chosen as "Язык / Language" would remember it.
+for language in ru en; do
+  "$wine" reg add 'HKCU\Software\tabtransform' /v Language /t REG_SZ /d "$language" /f >/dev/null 2>&1
+  picture=build-windows/main-window-windows.png
+  [ "$language" = ru ] || picture=build-windows/main-window-windows-$language.png
+  "$wine" "$dist/tabtransform.exe" >/dev/null 2>&1 &
+  app_pid=$!
+  window=""
+  for _ in $(seq 600); do
+    window=$(xwininfo -display "$display" -root -children 2>/dev/null |
+             awk '/ 601x[0-9]+\+/ {print $1; exit}')  # the client area and the menu bar
+    [ -n "$window" ] && break
+    kill -0 "$app_pid" 2>/dev/null || { echo "the window program ended early" >&2; exit 1; }
+    sleep 0.1
+  done
+  [ -n "$window" ] || { echo "the main window did not come up" >&2; exit 1; }
+  sleep 2  # the first paint
+  import -display "$display" -window "$window" "$picture"
+  kill "$app_pid" 2>/dev/null || true
+  wait "$app_pid" 2>/dev/null || true
+  "$wineserver" -w 2>/dev/null || true
 done
-[ -n "$window" ] || { echo "the main window did not come up" >&2; exit 1; }
-sleep 2  # the first paint
-import -display "$display" -window "$window" build-windows/main-window-windows.png
-kill "$app_pid" 2>/dev/null || true
-wait "$app_pid" 2>/dev/null || true
+"$wine" reg delete 'HKCU\Software\tabtransform' /f >/dev/null 2>&1 || true
 
 ls -l "$dist"
 echo "built in $((built - started)) s, tested and packed in $(($(date +%s) - built)) s"

@@ -38,7 +38,7 @@ add_dependencies(journal_tests tabtransform-cli)
 
 # The window, driven through its controls; needs a display, so it is run by scripts/windows.sh
 # with an X server (label "display").
-add_executable(window_tests win32/window_test.cpp)
+add_executable(window_tests win32/window_test.cpp win32/window_language_test.cpp)
 target_link_libraries(window_tests PRIVATE tt_win32 GTest::gtest_main)
 target_include_directories(window_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
 add_test(NAME window_tests COMMAND window_tests --gtest_brief=1)

@@ -7,6 +7,7 @@
 #include <QShowEvent>
 
 #include "form/window_layout.h"
+#include "ui/language.h"
 #include "ui/layout_controls.h"
 #include "ui/window_font.h"
 
@@ -16,11 +17,11 @@ TGreed::TGreed(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
                           Qt::WindowCloseButtonHint) {
     setObjectName(QStringLiteral("Greed"));
-    setWindowTitle(QStringLiteral("Градусник процесса"));
     setFont(WindowFont());
     setFixedSize(kProgressWidth, kProgressHeight);
     setSizeGripEnabled(false);
     MakeControls(kProgressLayout, this, kProgressWidth, kProgressHeight);
+    WordTexts();
     PBar = findChild<QProgressBar*>(QStringLiteral("PBar"));
     PSubBar = findChild<QProgressBar*>(QStringLiteral("PSubBar"));
     ProgressCancel = findChild<QPushButton*>(QStringLiteral("ProgressCancel"));
@@ -56,6 +57,17 @@ void TGreed::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
     if (!event->spontaneous())
         FormShow();
+}
+
+void TGreed::WordTexts() {
+    setWindowTitle(Worded(Phrase::ProgressTitle));
+    WordControls(kProgressLayout, this, WindowLanguage());
+}
+
+void TGreed::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::LanguageChange)
+        WordTexts();
+    QDialog::changeEvent(event);
 }
 
 void TGreed::FormShow() {

@@ -32,10 +32,13 @@ class TGreed : public QDialog {
 
   protected:
     void showEvent(QShowEvent* event) override;
+    void changeEvent(QEvent* event) override;
     // Both gauges back to 0 whenever the window comes up from hidden.
     void FormShow();
 
   private:
+    void WordTexts();
+
     bool working_ = false;
 };
 

@@ -8,6 +8,8 @@
 #include <QEvent>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileIconProvider>
+#include <QFileInfo>
 #include <QFontMetrics>
 #include <QFrame>
 #include <QHeaderView>
@@ -34,6 +36,7 @@
 #include "ui/decimal_point.h"
 #include "ui/dropped_files.h"
 #include "ui/fit_dialog.h"
+#include "ui/language.h"
 #include "ui/layout_controls.h"
 #include "ui/pictures.h"
 #include "ui/preview_dialog.h"
@@ -62,6 +65,18 @@ bool IsCommandKey(const QWidget* window, const QKeyEvent* key) {
 QString Text(const std::string& utf8) {
     return QString::fromStdString(utf8);
 }
+
+// The file dialog's type of a folder. Qt names it from a context that Qt's shipped Russian
+// translation lacks, so the Russian dialog would call a folder "Folder"; the window's own
+// translation words it instead. Files keep the types Qt gives them.
+class FolderTypeProvider : public QFileIconProvider {
+  public:
+    QString type(const QFileInfo& info) const override {
+        if (info.isDir() && !info.isRoot())
+            return QCoreApplication::translate("tabtransform::TMain", "Папка");
+        return QFileIconProvider::type(info);
+    }
+};
 
 }  // namespace
 
@@ -126,8 +141,6 @@ TMain::TMain(QWidget* parent)
       opener_(std::make_unique<DesktopLinkOpener>()),
       inputBlocker_(new InputBlocker(this)) {
     setObjectName(QStringLiteral("Main"));
-    setWindowTitle(QStringLiteral(
-        "Трансформирование координатной привязки растра в TAB файлах  программы MapInfo"));
     setWindowIcon(WindowIcon());
     setFont(WindowFont());
 
@@ -138,6 +151,7 @@ TMain::TMain(QWidget* parent)
     BuildRoundingMenu();
     BuildMenuBar();
     ConnectHandlers();
+    WordTexts();
 
     // The client area keeps its size; the menu bar comes on top of it.
     Client->resize(kClientWidth, kClientHeight);
@@ -146,7 +160,10 @@ TMain::TMain(QWidget* parent)
     ED1->setFocus();
 }
 
-TMain::~TMain() = default;
+TMain::~TMain() {
+    // Before the folder types it uses.
+    delete OpenTabFiles;
+}
 
 void TMain::BuildLayout() {
     MakeControls(kMainLayout, Client, kClientWidth, kClientHeight);
@@ -215,40 +232,90 @@ void TMain::BuildMenuBar() {
         return action;
     };
 
-    QMenu* file = bar->addMenu(QStringLiteral("Файл"));
-    file->setObjectName(QStringLiteral("FileMenu"));
-    ConvertFilesCommand =
-        command(file, "ConvertFilesCommand", QStringLiteral("Преобразовать файлы…"));
+    // The texts come from WordTexts, in the window's language.
+    FileMenu = bar->addMenu(QString());
+    FileMenu->setObjectName(QStringLiteral("FileMenu"));
+    ConvertFilesCommand = command(FileMenu, "ConvertFilesCommand", QString());
     ConvertFilesCommand->setShortcut(QKeySequence::Open);
-    PreviewCommand = command(file, "PreviewCommand", QStringLiteral("Просмотр…"));
-    UndoCommand = command(file, "UndoCommand", QStringLiteral("Отменить последнее преобразование"));
+    PreviewCommand = command(FileMenu, "PreviewCommand", QString());
+    UndoCommand = command(FileMenu, "UndoCommand", QString());
     UndoCommand->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z));
-    file->addSeparator();
-    ExitCommand = command(file, "ExitCommand", QStringLiteral("Выход"));
+    FileMenu->addSeparator();
+    ExitCommand = command(FileMenu, "ExitCommand", QString());
 
-    QMenu* key = bar->addMenu(QStringLiteral("Ключ"));
-    key->setObjectName(QStringLiteral("KeyMenu"));
-    KeyFromCommonPoints =
-        command(key, "KeyFromCommonPoints", QStringLiteral("Ключ по общим точкам…"));
+    KeyMenu = bar->addMenu(QString());
+    KeyMenu->setObjectName(QStringLiteral("KeyMenu"));
+    KeyFromCommonPoints = command(KeyMenu, "KeyFromCommonPoints", QString());
     KeyFromCommonPoints->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_K));
 
-    QMenu* help = bar->addMenu(QStringLiteral("Справка"));
-    help->setObjectName(QStringLiteral("HelpMenu"));
-    WebPageCommand = command(help, "WebPageCommand", Text(HostOf(WebPage())));
-    MailCommand = command(help, "MailCommand", Text(MailAddress()));
-    help->addSeparator();
-    AboutCommand = command(help, "AboutCommand", QStringLiteral("О программе"));
+    HelpMenu = bar->addMenu(QString());
+    HelpMenu->setObjectName(QStringLiteral("HelpMenu"));
+    WebPageCommand = command(HelpMenu, "WebPageCommand", Text(HostOf(WebPage())));
+    MailCommand = command(HelpMenu, "MailCommand", Text(MailAddress()));
+    HelpMenu->addSeparator();
+    // Named in both languages, so that a user who cannot read the other finds it.
+    LanguageMenu = HelpMenu->addMenu(Worded(Phrase::LanguageMenu));
+    LanguageMenu->setObjectName(QStringLiteral("LanguageMenu"));
+    LanguageMenu->menuAction()->setObjectName(QStringLiteral("LanguageCommand"));
+    LanguageChoices = new QActionGroup(this);
+    RussianCommand = command(LanguageMenu, "RussianCommand", Worded(Phrase::RussianLanguage));
+    EnglishCommand = command(LanguageMenu, "EnglishCommand", Worded(Phrase::EnglishLanguage));
+    for (QAction* choice : {RussianCommand, EnglishCommand}) {
+        choice->setCheckable(true);
+        LanguageChoices->addAction(choice);
+    }
+    HelpMenu->addSeparator();
+    AboutCommand = command(HelpMenu, "AboutCommand", QString());
+}
+
+void TMain::WordTexts() {
+    const Language language = WindowLanguage();
+    form_.SetLanguage(language);
+    setWindowTitle(Worded(Phrase::MainWindowTitle));
+    WordControls(kMainLayout, Client, language);
+
+    FileMenu->setTitle(tr("Файл"));
+    ConvertFilesCommand->setText(tr("Преобразовать файлы…"));
+    PreviewCommand->setText(tr("Просмотр…"));
+    UndoCommand->setText(tr("Отменить последнее преобразование"));
+    ExitCommand->setText(tr("Выход"));
+    KeyMenu->setTitle(tr("Ключ"));
+    KeyFromCommonPoints->setText(tr("Ключ по общим точкам…"));
+    HelpMenu->setTitle(tr("Справка"));
+    AboutCommand->setText(tr("О программе"));
+    RussianCommand->setChecked(language == Language::Russian);
+    EnglishCommand->setChecked(language == Language::English);
+
+    // Qt's dialog words some of its parts once, when it is made (the side bar's "Computer"
+    // among them): it is made anew in the new language when next asked for.
+    delete OpenTabFiles;
+    OpenTabFiles = nullptr;
+}
+
+void TMain::ChooseLanguage(Language language) {
+    SettingsLanguageStore store;
+    RememberLanguage(store, language);
+    SetWindowLanguage(language);
+    // At once, not when the toolkit delivers the change to every window.
+    WordTexts();
+}
+
+QString TMain::FileDialogTitle() const {
+    return tr("Выбор растрового изображения");
+}
+
+QStringList TMain::FileDialogFilters() const {
+    // The tables first, as always; beside them every kind of georeferencing file a run takes.
+    return {QStringLiteral("Mapinfo tab (*.tab)"),
+            tr("Файлы привязки растров (%1)").arg(QString::fromStdString(KindPatterns()))};
 }
 
 void TMain::BuildFileDialog() {
     // Built on first use: its file-system model and icons cost start-up a third of its time.
     if (OpenTabFiles != nullptr)
         return;
-    // The tables first, as always; beside them every kind of georeferencing file a run takes.
-    const QString filters = QStringLiteral("Mapinfo tab (*.tab);;Файлы привязки растров (") +
-                            QString::fromStdString(KindPatterns()) + QStringLiteral(")");
-    OpenTabFiles = new QFileDialog(this, QStringLiteral("Выбор растрового изображения"),
-                                   QStringLiteral("."), filters);
+    OpenTabFiles = new QFileDialog(this, FileDialogTitle(), QStringLiteral("."));
+    OpenTabFiles->setNameFilters(FileDialogFilters());
     OpenTabFiles->setObjectName(QStringLiteral("OpenTabFiles"));
     OpenTabFiles->setOption(QFileDialog::DontUseNativeDialog, true);
     OpenTabFiles->setOption(QFileDialog::ReadOnly, false);
@@ -256,6 +323,9 @@ void TMain::BuildFileDialog() {
     OpenTabFiles->setFileMode(QFileDialog::ExistingFiles);
     OpenTabFiles->setDefaultSuffix(QStringLiteral("tab"));
     OpenTabFiles->setSizeGripEnabled(true);
+    if (!folderTypes_)
+        folderTypes_ = std::make_unique<FolderTypeProvider>();
+    OpenTabFiles->setIconProvider(folderTypes_.get());
     // Wide enough for a file's name beside its size, type and date in full: those three columns
     // take the width of what they show, the name the rest. Qt's own dialog names its list
     // "treeView" and its filter box "fileTypeCombo"; a Qt without them leaves both as they are.
@@ -340,6 +410,10 @@ void TMain::ConnectHandlers() {
     connect(WebPageCommand, &QAction::triggered, this, [this] { form_.WebPageClicked(); });
     connect(MailCommand, &QAction::triggered, this, [this] { form_.MailClicked(); });
     connect(AboutCommand, &QAction::triggered, this, [this] { form_.AboutClicked(); });
+    connect(RussianCommand, &QAction::triggered, this,
+            [this] { ChooseLanguage(Language::Russian); });
+    connect(EnglishCommand, &QAction::triggered, this,
+            [this] { ChooseLanguage(Language::English); });
 }
 
 void TMain::SetFileChooser(std::function<QStringList()> chooser) {
@@ -373,8 +447,8 @@ void TMain::OpenFitDialog() {
     if (!fitDialog_) {
         fitDialog_ = new TFitDialog(
             form_.Separator(),
-            [this](const FitResult& fit, const QString& summary) {
-                form_.ApplyFittedKey(fit, summary.toStdString());
+            [this](const FitResult& fit, const FitSummary& summary) {
+                form_.ApplyFittedKey(fit, summary);
             },
             this);
     }
@@ -552,6 +626,8 @@ void TMain::CloseWindow() {
 void TMain::changeEvent(QEvent* event) {
     if (event->type() == QEvent::LocaleChange)
         form_.SetSeparator(DecimalSeparatorOf(QLocale::system()));
+    if (event->type() == QEvent::LanguageChange)
+        WordTexts();
     QMainWindow::changeEvent(event);
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QFileIconProvider>
 #include <QMainWindow>
 #include <QPalette>
 #include <QStringList>
@@ -120,6 +121,14 @@ class TMain : public QMainWindow, private MainFormView {
     QAction* WebPageCommand;       // the maker's web page
     QAction* MailCommand;          // a mail to the maker
     QAction* AboutCommand;         // "О программе"
+    QMenu* LanguageMenu;           // "Язык / Language" in "Справка"
+    QActionGroup* LanguageChoices;
+    QAction* RussianCommand;  // "Русский"
+    QAction* EnglishCommand;  // "English"
+
+    // "Язык / Language": the window and its dialogs speak `language` at once, and the choice is
+    // remembered for the next start.
+    void ChooseLanguage(Language language);
 
   protected:
     void changeEvent(QEvent* event) override;
@@ -154,6 +163,11 @@ class TMain : public QMainWindow, private MainFormView {
     void BuildMenuBar();
     void BuildFileDialog();
     static void ShortenFilterTexts(QFileDialog& dialog);
+    // Every text of the window in WindowLanguage(): the layout's from the catalogue, the menu
+    // bar's and the file dialog's through the window's translation, the form's through the form.
+    void WordTexts();
+    QString FileDialogTitle() const;
+    QStringList FileDialogFilters() const;
     void ConnectHandlers();
     void LayOutEdges();
     QStringList ChooseTabFiles();
@@ -162,6 +176,7 @@ class TMain : public QMainWindow, private MainFormView {
     bool TakeFileDrag(QEvent* event);
     MessageSink& Messages();
 
+    QMenu *FileMenu, *KeyMenu, *HelpMenu;
     std::array<QLineEdit*, kFieldCount> fields_{};  // in the order of Field
     Journal journal_;
     MainForm form_;
@@ -169,6 +184,7 @@ class TMain : public QMainWindow, private MainFormView {
     TGreed* greed_ = nullptr;
     std::function<QStringList()> chooseFiles_;
     QString chooserTitle_;  // the title the file dialog is shown with
+    std::unique_ptr<QFileIconProvider> folderTypes_;  // outlives the file dialog it serves
     // The two-point key's controls set aside, with the palettes they had before.
     std::vector<std::pair<QWidget*, QPalette>> setAside_;
     std::unique_ptr<LinkOpener> opener_;

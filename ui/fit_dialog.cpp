@@ -20,6 +20,7 @@
 #include <utility>
 
 #include "formats/points_file.h"
+#include "ui/language.h"
 
 namespace tabtransform {
 
@@ -31,8 +32,8 @@ QString Utf8(const std::string& text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
-QPushButton* AddButton(QWidget* parent, const char* name, const char* text) {
-    auto* button = new QPushButton(QString::fromUtf8(text), parent);
+QPushButton* AddButton(QWidget* parent, const char* name) {
+    auto* button = new QPushButton(parent);
     button->setObjectName(QLatin1String(name));
     return button;
 }
@@ -96,28 +97,23 @@ void TResidualPlot::paintEvent(QPaintEvent*) {
 }
 
 TFitDialog::TFitDialog(char separator, Apply apply, QWidget* parent)
-    : QDialog(parent), form_(separator), apply_(std::move(apply)) {
+    : QDialog(parent), form_(separator, WindowLanguage()), apply_(std::move(apply)) {
     setObjectName(QStringLiteral("FitDialog"));
-    setWindowTitle(QStringLiteral("Ключ по общим точкам"));
 
     PointsTable = new QTableWidget(kEmptyRows, static_cast<int>(kFitColumns), this);
     PointsTable->setObjectName(QStringLiteral("PointsTable"));
-    QStringList captions;
-    for (const char* caption : kFitColumnCaptions)
-        captions << QString::fromUtf8(caption);
-    PointsTable->setHorizontalHeaderLabels(captions);
     // The columns share the table's width, so that every column is in sight at once.
     PointsTable->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
     PointsTable->installEventFilter(this);
 
-    PasteButton = AddButton(this, "PasteButton", "Вставить");
-    RemoveRowButton = AddButton(this, "RemoveRowButton", "Удалить строку");
-    LoadButton = AddButton(this, "LoadButton", "Загрузить…");
-    SaveButton = AddButton(this, "SaveButton", "Сохранить…");
+    PasteButton = AddButton(this, "PasteButton");
+    RemoveRowButton = AddButton(this, "RemoveRowButton");
+    LoadButton = AddButton(this, "LoadButton");
+    SaveButton = AddButton(this, "SaveButton");
 
     ModelBox = new QComboBox(this);
     ModelBox->setObjectName(QStringLiteral("ModelBox"));
-    for (const std::string& caption : FitModelCaptions())
+    for (const std::string& caption : FitModelCaptions(WindowLanguage()))
         ModelBox->addItem(Utf8(caption));
 
     KeyLabel = new QLabel(this);
@@ -129,9 +125,6 @@ TFitDialog::TFitDialog(char separator, Apply apply, QWidget* parent)
 
     ResidualsTable = new QTableWidget(0, 5, this);
     ResidualsTable->setObjectName(QStringLiteral("ResidualsTable"));
-    ResidualsTable->setHorizontalHeaderLabels({QStringLiteral("Имя"), QStringLiteral("dX"),
-                                               QStringLiteral("dY"), QStringLiteral("длина"),
-                                               QString()});
     ResidualsTable->setEditTriggers(QAbstractItemView::NoEditTriggers);
     ResidualsTable->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
     ResidualsTable->horizontalHeader()->setSectionResizeMode(4, QHeaderView::ResizeToContents);
@@ -139,8 +132,9 @@ TFitDialog::TFitDialog(char separator, Apply apply, QWidget* parent)
     ResidualPlot = new TResidualPlot(this);
     ResidualPlot->setObjectName(QStringLiteral("ResidualPlot"));
 
-    ApplyButton = AddButton(this, "ApplyButton", "Применить");
-    CloseButton = AddButton(this, "CloseButton", "Закрыть");
+    ApplyButton = AddButton(this, "ApplyButton");
+    CloseButton = AddButton(this, "CloseButton");
+    WordTexts();
 
     auto* tableButtons = new QHBoxLayout;
     for (QPushButton* b : {PasteButton, RemoveRowButton, LoadButton, SaveButton})
@@ -186,19 +180,48 @@ TFitDialog::TFitDialog(char separator, Apply apply, QWidget* parent)
         if (!state.fit)
             return;
         if (apply_)
-            apply_(*state.fit, Utf8(state.summary));
+            apply_(*state.fit, state.summaryParts);
         accept();
     });
     connect(CloseButton, &QPushButton::clicked, this, &QDialog::reject);
 
     choose_ = [this](bool save) {
-        const QString filter = QStringLiteral("Общие точки (*.txt *.csv);;Все файлы (*)");
-        return save ? QFileDialog::getSaveFileName(this, QStringLiteral("Сохранить общие точки"),
-                                                   QString(), filter)
-                    : QFileDialog::getOpenFileName(this, QStringLiteral("Загрузить общие точки"),
-                                                   QString(), filter);
+        const QString filter = tr("Общие точки (*.txt *.csv);;Все файлы (*)");
+        return save ? QFileDialog::getSaveFileName(this, tr("Сохранить общие точки"), QString(),
+                                                   filter)
+                    : QFileDialog::getOpenFileName(this, tr("Загрузить общие точки"), QString(),
+                                                   filter);
     };
     ShowState();
+}
+
+void TFitDialog::WordTexts() {
+    const Language language = WindowLanguage();
+    form_.SetLanguage(language);
+    setWindowTitle(tr("Ключ по общим точкам"));
+    QStringList captions;
+    for (std::size_t c = 0; c < kFitColumns; ++c)
+        captions << Utf8(FitColumnCaption(static_cast<FitColumn>(c), language));
+    PointsTable->setHorizontalHeaderLabels(captions);
+    PasteButton->setText(tr("Вставить"));
+    RemoveRowButton->setText(tr("Удалить строку"));
+    LoadButton->setText(tr("Загрузить…"));
+    SaveButton->setText(tr("Сохранить…"));
+    const std::vector<std::string>& models = FitModelCaptions(language);
+    for (int i = 0; i < ModelBox->count() && i < static_cast<int>(models.size()); ++i)
+        ModelBox->setItemText(i, Utf8(models[static_cast<std::size_t>(i)]));
+    ResidualsTable->setHorizontalHeaderLabels(
+        {tr("Имя"), QStringLiteral("dX"), QStringLiteral("dY"), tr("длина"), QString()});
+    ApplyButton->setText(tr("Применить"));
+    CloseButton->setText(tr("Закрыть"));
+}
+
+void TFitDialog::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::LanguageChange) {
+        WordTexts();
+        ShowState();
+    }
+    QDialog::changeEvent(event);
 }
 
 bool TFitDialog::eventFilter(QObject* watched, QEvent* event) {
@@ -285,13 +308,13 @@ void TFitDialog::ShowState() {
             key += QString::fromUtf8(names[i]) + " = " + Utf8(state.coefficients[i]) + "\n";
         // The label wraps at blanks; the rotation's value stays on one line.
         if (!state.rotation.empty())
-            key += "Поворот: " +
+            key += tr("Поворот: ") +
                    QString(Utf8(state.rotation) + "° = " + Utf8(state.rotationDms))
                        .replace(QChar(' '), QChar(0x00A0)) +
                    "\n";
         if (!state.scale.empty())
-            key += "Масштаб: " + Utf8(state.scale) + "\n";
-        key += "СКО: " + Utf8(state.rms) + "\n";
+            key += tr("Масштаб: ") + Utf8(state.scale) + "\n";
+        key += tr("СКО: ") + Utf8(state.rms) + "\n";
         key += "σ₀: " + (state.sigma0.empty() ? QStringLiteral("—") : Utf8(state.sigma0));
     }
     KeyLabel->setText(key);

@@ -37,8 +37,10 @@ class TResidualPlot : public QWidget {
 // the model is chosen; the key, the residuals (largest first, the flagged one marked) and their
 // picture follow every change. "Применить" hands the key to `apply` and closes the dialog.
 class TFitDialog : public QDialog {
+    Q_OBJECT
+
   public:
-    using Apply = std::function<void(const FitResult& fit, const QString& summary)>;
+    using Apply = std::function<void(const FitResult& fit, const FitSummary& summary)>;
     // Asks for a file to read or write; an empty text means the user cancelled.
     using Chooser = std::function<QString(bool save)>;
 
@@ -63,8 +65,11 @@ class TFitDialog : public QDialog {
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
   private:
+    // Every text in the window's language.
+    void WordTexts();
     void CellEdited(int row, int column);
     // Shows the form's rows and state; the table's own edits are not reported back meanwhile.
     void ShowRows();

@@ -170,6 +170,41 @@ void MakeControls(std::span<const LayoutControl> table, QWidget* parent, int wid
     }
 }
 
+void WordControls(std::span<const LayoutControl> table, QWidget* parent, Language language) {
+    for (const LayoutControl& control : table) {
+        if (control.text == nullptr)
+            continue;
+        const QString text = QString::fromUtf8(LayoutWording(control.text, language));
+        QWidget* made = parent->findChild<QWidget*>(QLatin1String(control.name));
+        if (made == nullptr)
+            continue;
+        switch (control.kind) {
+            case ControlKind::Note:
+                if (auto* note = qobject_cast<QTextEdit*>(made);
+                    note && note->toPlainText() != text) {
+                    note->setPlainText(text);
+                    note->selectAll();
+                    note->setAlignment(Qt::AlignHCenter);
+                    note->moveCursor(QTextCursor::Start);
+                }
+                break;
+            case ControlKind::Heading:
+            case ControlKind::Caption:
+            case ControlKind::WrappedCaption:
+                if (auto* label = qobject_cast<QLabel*>(made))
+                    label->setText(text);
+                break;
+            case ControlKind::SpeedButton:
+            case ControlKind::Button:
+                if (auto* button = qobject_cast<QPushButton*>(made))
+                    button->setText(text);
+                break;
+            default:
+                break;
+        }
+    }
+}
+
 void LayOutEdges(std::span<const LayoutControl> table, QWidget* parent, int width, int height) {
     for (const LayoutControl& control : table) {
         if (control.edges == Edges::TopLeft)

@@ -4,6 +4,7 @@
 #include <QWidget>
 #include <span>
 
+#include "form/catalogue.h"
 #include "form/window_layout.h"
 
 namespace tabtransform {
@@ -26,6 +27,11 @@ void MakeControls(std::span<const LayoutControl> table, QWidget* parent, int wid
 //   PlaceInParent(kMainLayout, SpeedButton2's row, 601, 373) -> (160, 6, 113, 25), in Panel1
 QRect PlaceInParent(std::span<const LayoutControl> table, const LayoutControl& control, int width,
                     int height);
+
+// Gives the captions, headings, the note and the buttons of `table` their texts in `language`
+// (LayoutWording); entry fields and values keep theirs.
+//   WordControls(kMainLayout, client, Language::English) -> Label12 "rounding"
+void WordControls(std::span<const LayoutControl> table, QWidget* parent, Language language);
 
 // Places again the controls of `table` that follow an edge, for a client area of `width` x
 // `height`; `parent` holds the controls by their names.

@@ -47,20 +47,20 @@ class SvgPicture : public QWidget {
 
 TPreview::TPreview(const QByteArray& svg, QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("Preview"));
-    setWindowTitle(QStringLiteral("Просмотр"));
+    setWindowTitle(tr("Просмотр"));
     setSizeGripEnabled(true);
 
     auto* picture = new SvgPicture(svg, this);
     picture->setObjectName(QStringLiteral("PreviewPicture"));
     Picture = picture;
-    Convert = new QPushButton(QStringLiteral("Преобразовать"), this);
+    Convert = new QPushButton(tr("Преобразовать"), this);
     Convert->setObjectName(QStringLiteral("PreviewConvert"));
     Note = new QLabel(this);
     Note->setObjectName(QStringLiteral("PreviewNote"));
     Note->setWordWrap(true);
     Note->setTextFormat(Qt::PlainText);
     Note->hide();
-    Close = new QPushButton(QStringLiteral("Закрыть"), this);
+    Close = new QPushButton(tr("Закрыть"), this);
     Close->setObjectName(QStringLiteral("PreviewClose"));
     Close->setDefault(true);
 

@@ -26,7 +26,9 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
         return 0;
 
     CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
-    tabtransform::win32::CreateMainWindow(instance);
+    tabtransform::win32::WindowSeams seams;
+    seams.language = tabtransform::win32::StartLanguage();
+    tabtransform::win32::CreateMainWindow(instance, std::move(seams));
     const int status = tabtransform::win32::RunEventLoop();
     CoUninitialize();
     return status;

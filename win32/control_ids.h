@@ -40,6 +40,8 @@ inline constexpr NamedControl kControls[] = {
     {"MailCommand", 1706},
     {"AboutCommand", 1707},
     {"KeyFromCommonPoints", 1708},
+    {"RussianCommand", 1709},
+    {"EnglishCommand", 1710},
     // The window of keys from common points.
     {"FitPointsLabel", 1801},
     {"FitPoints", 1802},

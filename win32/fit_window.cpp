@@ -33,17 +33,21 @@ struct FitWindow {
     FitWindowSeams seams;
     std::unique_ptr<FitForm> form;
     char separator = '.';
+    Language language = Language::Russian;
     // The cell being typed into: its row, its column and the text box over it.
     int column = 0;  // the column typing goes to, from the last click or arrow key
     int editRow = -1, editColumn = -1;
     HWND editor = nullptr;
 
+    std::wstring Words(Phrase phrase) const {
+        return Utf16(std::string(Wording(phrase, language)));
+    }
     HWND Item(const char* name) const { return GetDlgItem(window, ControlId(name)); }
     HWND Grid() const { return Item("FitPoints"); }
 
     // The key and its residuals as FitStateText words them, after every change.
     void ShowState() {
-        SetWindowTextW(Item("FitResult"), Utf16(FitStateText(form->State())).c_str());
+        SetWindowTextW(Item("FitResult"), Utf16(FitStateText(form->State(), language)).c_str());
         EnableWindow(Item("FitApply"), form->State().fit.has_value());
     }
 
@@ -171,7 +175,15 @@ struct FitWindow {
         OPENFILENAMEW dialog{};
         dialog.lStructSize = sizeof dialog;
         dialog.hwndOwner = window;
-        dialog.lpstrFilter = L"Общие точки (*.txt;*.csv)\0*.txt;*.csv\0Все файлы (*.*)\0*.*\0";
+        std::wstring filter = Words(Phrase::FitPointsFilter) + L" (*.txt;*.csv)";
+        filter += L'\0';
+        filter += L"*.txt;*.csv";
+        filter += L'\0';
+        filter += Words(Phrase::FitAllFilesFilter) + L" (*.*)";
+        filter += L'\0';
+        filter += L"*.*";
+        filter += L'\0';
+        dialog.lpstrFilter = filter.c_str();
         dialog.lpstrFile = buffer.data();
         dialog.nMaxFile = static_cast<DWORD>(buffer.size());
         dialog.lpstrDefExt = L"txt";
@@ -183,7 +195,8 @@ struct FitWindow {
     }
 
     void Fail(const std::string& text) {
-        MessageBoxW(window, Utf16(text).c_str(), L"Ключ по общим точкам", MB_OK | MB_ICONERROR);
+        MessageBoxW(window, Utf16(text).c_str(), Words(Phrase::FitTitle).c_str(),
+                    MB_OK | MB_ICONERROR);
     }
 
     void Load() {
@@ -349,7 +362,7 @@ HWND AddGrid(FitWindow& w) {
                            8, 26, 432, 336, WS_EX_CLIENTEDGE);
     SendMessageW(grid, LVM_SETEXTENDEDLISTVIEWSTYLE, 0, LVS_EX_GRIDLINES | LVS_EX_FULLROWSELECT);
     for (std::size_t c = 0; c < kFitColumns; ++c) {
-        std::wstring caption = Utf16(kFitColumnCaptions[c]);
+        std::wstring caption = Utf16(FitColumnCaption(static_cast<FitColumn>(c), w.language));
         LVCOLUMNW column{};
         column.mask = LVCF_TEXT | LVCF_WIDTH | LVCF_SUBITEM | LVCF_FMT;
         column.fmt = c == 0 ? LVCFMT_LEFT : LVCFMT_RIGHT;
@@ -405,7 +418,7 @@ LRESULT CALLBACK FitProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) 
             else if (id == ControlId("FitSave"))
                 w->Save();
             else if (id == ControlId("FitApply") && w->form->State().fit)
-                w->apply(*w->form->State().fit, w->form->State().summary);
+                w->apply(*w->form->State().fit, w->form->State().summaryParts);
             else if (id == ControlId("FitClose"))
                 ShowWindow(hwnd, SW_HIDE);
             return 0;
@@ -419,19 +432,30 @@ LRESULT CALLBACK FitProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) 
 
 }  // namespace
 
-HWND ShowFitWindow(HWND owner, char separator, ApplyFittedKey apply, FitWindowSeams seams) {
-    // One window at a time, kept while its owner lives; a new owner gets a new one.
+HWND ShowFitWindow(HWND owner, char separator, ApplyFittedKey apply, FitWindowSeams seams,
+                   Language language) {
+    // One window at a time, kept while its owner lives; a new owner gets a new one. Another
+    // language makes the window anew, with the points typed so far.
     static FitWindow* w = nullptr;
     RegisterWindowClass(kFitClass, FitProc);
-    if (w == nullptr || !IsWindow(w->window) || GetWindow(w->window, GW_OWNER) != owner) {
+    const bool sameOwner =
+        w != nullptr && IsWindow(w->window) && GetWindow(w->window, GW_OWNER) == owner;
+    if (!sameOwner || w->language != language) {
+        std::unique_ptr<FitForm> kept;
+        if (sameOwner) {
+            kept = std::move(w->form);
+            kept->SetLanguage(language);
+        }
         if (w != nullptr && IsWindow(w->window))
             DestroyWindow(w->window);
+        const char keptSeparator = w != nullptr ? w->separator : separator;
         delete w;
         const INITCOMMONCONTROLSEX controls{sizeof controls, ICC_LISTVIEW_CLASSES};
         InitCommonControlsEx(&controls);
         w = new FitWindow;
-        w->separator = separator;
-        w->form = std::make_unique<FitForm>(separator);
+        w->language = language;
+        w->separator = kept ? keptSeparator : separator;
+        w->form = kept ? std::move(kept) : std::make_unique<FitForm>(separator, language);
         w->font = reinterpret_cast<HFONT>(SendMessageW(owner, WM_GETFONT, 0, 0));
         if (w->font == nullptr)
             w->font = static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
@@ -439,38 +463,37 @@ HWND ShowFitWindow(HWND owner, char separator, ApplyFittedKey apply, FitWindowSe
         RECT frame{0, 0, kWidth, kHeight};
         AdjustWindowRectEx(&frame, style, FALSE, 0);
         w->window =
-            CreateWindowExW(0, kFitClass, L"Ключ по общим точкам", style, CW_USEDEFAULT,
+            CreateWindowExW(0, kFitClass, w->Words(Phrase::FitTitle).c_str(), style, CW_USEDEFAULT,
                             CW_USEDEFAULT, frame.right - frame.left, frame.bottom - frame.top,
                             owner, nullptr, GetModuleHandleW(nullptr), w);
-        AddControl(*w, L"STATIC", "FitPointsLabel",
-                   L"Общие точки: имя, X, Y, X′, Y′ (строки из таблицы можно вставить)", 0, 8, 8,
-                   432, 16);
+        AddControl(*w, L"STATIC", "FitPointsLabel", w->Words(Phrase::FitNote).c_str(), 0, 8, 8, 432,
+                   16);
         AddGrid(*w);
-        AddControl(*w, L"BUTTON", "FitPaste", L"Вставить", WS_TABSTOP | BS_PUSHBUTTON, 8, 370,
-                   100, 26);
-        AddControl(*w, L"BUTTON", "FitRemoveRow", L"Удалить строку", WS_TABSTOP | BS_PUSHBUTTON,
-                   116, 370, 108, 26);
-        AddControl(*w, L"BUTTON", "FitLoad", L"Загрузить…", WS_TABSTOP | BS_PUSHBUTTON, 232, 370,
-                   100, 26);
-        AddControl(*w, L"BUTTON", "FitSave", L"Сохранить…", WS_TABSTOP | BS_PUSHBUTTON, 340, 370,
-                   100, 26);
+        AddControl(*w, L"BUTTON", "FitPaste", w->Words(Phrase::FitPaste).c_str(),
+                   WS_TABSTOP | BS_PUSHBUTTON, 8, 370, 100, 26);
+        AddControl(*w, L"BUTTON", "FitRemoveRow", w->Words(Phrase::FitRemoveRow).c_str(),
+                   WS_TABSTOP | BS_PUSHBUTTON, 116, 370, 108, 26);
+        AddControl(*w, L"BUTTON", "FitLoad", w->Words(Phrase::FitLoad).c_str(),
+                   WS_TABSTOP | BS_PUSHBUTTON, 232, 370, 100, 26);
+        AddControl(*w, L"BUTTON", "FitSave", w->Words(Phrase::FitSave).c_str(),
+                   WS_TABSTOP | BS_PUSHBUTTON, 340, 370, 100, 26);
         HWND model = AddControl(*w, L"COMBOBOX", "FitModel", L"", WS_TABSTOP | CBS_DROPDOWNLIST,
                                 448, 26, 344, 200);
-        for (const std::string& caption : FitModelCaptions())
+        for (const std::string& caption : FitModelCaptions(language))
             SendMessageW(model, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(Utf16(caption).c_str()));
         SendMessageW(model, CB_SETCURSEL, 0, 0);
         // Lines wrap at the box's edge: a problem is read whole, without scrolling sideways.
-        AddControl(*w, L"EDIT", "FitResult", L"", WS_VSCROLL | ES_MULTILINE | ES_READONLY, 448,
-                   56, 344, 340, WS_EX_CLIENTEDGE);
-        AddControl(*w, L"BUTTON", "FitApply", L"Применить", WS_TABSTOP | BS_PUSHBUTTON, 584, 406,
-                   100, 26);
-        AddControl(*w, L"BUTTON", "FitClose", L"Закрыть", WS_TABSTOP | BS_PUSHBUTTON, 692, 406, 100,
-                   26);
+        AddControl(*w, L"EDIT", "FitResult", L"", WS_VSCROLL | ES_MULTILINE | ES_READONLY, 448, 56,
+                   344, 340, WS_EX_CLIENTEDGE);
+        AddControl(*w, L"BUTTON", "FitApply", w->Words(Phrase::FitApply).c_str(),
+                   WS_TABSTOP | BS_PUSHBUTTON, 584, 406, 100, 26);
+        AddControl(*w, L"BUTTON", "FitClose", w->Words(Phrase::CloseButton).c_str(),
+                   WS_TABSTOP | BS_PUSHBUTTON, 692, 406, 100, 26);
         w->ShowRows();
     }
     if (w->separator != separator) {
         // New regional settings: the table is read again with the new separator.
-        auto form = std::make_unique<FitForm>(separator);
+        auto form = std::make_unique<FitForm>(separator, language);
         form->SetModel(w->form->Model());
         for (std::size_t row = 0; row < w->form->RowCount(); ++row)
             for (std::size_t c = 0; c < kFitColumns; ++c)

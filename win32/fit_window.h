@@ -17,6 +17,8 @@
 #include <string>
 
 #include "core/fit.h"
+#include "form/catalogue.h"
+#include "form/fit_form.h"
 
 namespace tabtransform::win32 {
 
@@ -25,9 +27,12 @@ struct FitWindowSeams {
     std::function<std::string(bool save)> choosePointsFile;
 };
 
-using ApplyFittedKey = std::function<void(const FitResult& fit, const std::string& summary)>;
+// The fit and what its line in the main window is made of, worded there in the window's language.
+using ApplyFittedKey = std::function<void(const FitResult& fit, const FitSummary& summary)>;
 
-// Shows the window (made on first use, then kept), in front of `owner`; returns it.
-HWND ShowFitWindow(HWND owner, char separator, ApplyFittedKey apply, FitWindowSeams seams = {});
+// Shows the window (made on first use, then kept; made anew in another language, with the points
+// typed so far), in front of `owner`, in `language`; returns it.
+HWND ShowFitWindow(HWND owner, char separator, ApplyFittedKey apply, FitWindowSeams seams = {},
+                   Language language = Language::Russian);
 
 }  // namespace tabtransform::win32

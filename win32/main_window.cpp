@@ -17,6 +17,7 @@
 #include "journal/journal.h"
 #include "files/win32_text.h"
 #include "core/errors.h"
+#include "form/catalogue.h"
 #include "form/main_form.h"
 #include "form/window_layout.h"
 #include "win32/control_ids.h"
@@ -90,6 +91,10 @@ constexpr const char* kRoundingItemNames[] = {"N1", "N11", "N21", "N31", "N41", 
 
 // The window: it builds the controls, hands every edit, click and drop to the form, and shows
 // what the form hands back.
+std::wstring Worded(Phrase phrase, Language language) {
+    return Utf16(std::string(Wording(phrase, language)));
+}
+
 struct Window : MainFormView {
     HWND main = nullptr;
     HWND progress = nullptr;
@@ -106,6 +111,11 @@ struct Window : MainFormView {
     std::deque<std::function<void()>> events;  // posted by a run, not yet run
     Journal journal;
     std::unique_ptr<MainForm> form;  // made once the controls exist
+    Language language = Language::Russian;
+    RegistryLanguageStore registry;
+
+    std::wstring Words(Phrase phrase) const { return Worded(phrase, language); }
+    LanguageStore& Languages() { return seams.languages ? *seams.languages : registry; }
 
     HWND Item(const char* name) const { return GetDlgItem(main, ControlId(name)); }
     HWND ProgressItem(const char* name) const { return GetDlgItem(progress, ControlId(name)); }
@@ -115,7 +125,7 @@ struct Window : MainFormView {
             seams.showMessage(Utf16(text), error);
             return;
         }
-        MessageBoxW(main, Utf16(text).c_str(), kApplicationTitle,
+        MessageBoxW(main, Utf16(text).c_str(), Words(Phrase::ApplicationTitle).c_str(),
                     MB_OK | (error ? MB_ICONERROR : 0) | MB_TASKMODAL);
     }
 
@@ -179,7 +189,7 @@ struct Window : MainFormView {
     bool Confirm(const std::string& question) override {
         if (seams.confirm)
             return seams.confirm(Utf16(question));
-        return MessageBoxW(main, Utf16(question).c_str(), kApplicationTitle,
+        return MessageBoxW(main, Utf16(question).c_str(), Words(Phrase::ApplicationTitle).c_str(),
                            MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2 | MB_TASKMODAL) == IDYES;
     }
 
@@ -194,7 +204,7 @@ struct Window : MainFormView {
         filter += L'\0';
         filter += L"*.tab";
         filter += L'\0';
-        filter += L"Файлы привязки растров (" + patterns + L")";
+        filter += Utf16(Filled(Wording(Phrase::GeoreferencingFilter, language), {Utf8(patterns)}));
         filter += L'\0';
         for (wchar_t c : patterns)
             filter += c == L' ' ? L';' : c;
@@ -372,7 +382,8 @@ LayoutRect PlaceOf(const LayoutControl& control, int width, int height) {
 // and the hidden text box are not made: the buttons stand straight in the client area, and
 // nothing here needs the text box. A status bar places itself.
 void AddControl(Window& w, const LayoutControl& c, HWND parent) {
-    const std::wstring text = c.text ? Utf16(c.text) : std::wstring();
+    const char* worded = LayoutWording(c.text, w.language);
+    const std::wstring text = worded ? Utf16(worded) : std::wstring();
     const LayoutRect r = PlaceOf(c, kClientWidth, kClientHeight);
     auto add = [&](const wchar_t* kind, DWORD style) {
         return Add(w, kind, c.name, text.c_str(), style, r.left, r.top, r.width, r.height, parent);
@@ -470,29 +481,69 @@ void BuildLayout(Window& w) {
     }
 }
 
-// The menu bar above the client area.
-HMENU BuildMenuBar() {
+// The menu bar above the client area, in `language`.
+HMENU BuildMenuBar(Language language) {
     HMENU bar = CreateMenu();
     HMENU file = CreatePopupMenu();
-    auto add = [](HMENU menu, const char* name, const wchar_t* text) {
-        AppendMenuW(menu, MF_STRING, static_cast<UINT_PTR>(ControlId(name)), text);
+    auto add = [](HMENU menu, const char* name, const std::wstring& text, UINT flags = 0) {
+        AppendMenuW(menu, MF_STRING | flags, static_cast<UINT_PTR>(ControlId(name)), text.c_str());
     };
-    add(file, "ConvertFilesCommand", L"Преобразовать файлы…");
-    add(file, "PreviewCommand", L"Просмотр…");
-    add(file, "UndoCommand", L"Отменить последнее преобразование");
+    auto words = [language](Phrase phrase) { return Worded(phrase, language); };
+    add(file, "ConvertFilesCommand", words(Phrase::ConvertFilesCommand));
+    add(file, "PreviewCommand", words(Phrase::PreviewCommand));
+    add(file, "UndoCommand", words(Phrase::UndoCommand));
     AppendMenuW(file, MF_SEPARATOR, 0, nullptr);
-    add(file, "ExitCommand", L"Выход");
-    AppendMenuW(bar, MF_POPUP, reinterpret_cast<UINT_PTR>(file), L"Файл");
+    add(file, "ExitCommand", words(Phrase::ExitCommand));
+    AppendMenuW(bar, MF_POPUP, reinterpret_cast<UINT_PTR>(file), words(Phrase::FileMenu).c_str());
     HMENU key = CreatePopupMenu();
-    add(key, "KeyFromCommonPoints", L"Ключ по общим точкам…");
-    AppendMenuW(bar, MF_POPUP, reinterpret_cast<UINT_PTR>(key), L"Ключ");
+    add(key, "KeyFromCommonPoints", words(Phrase::KeyFromCommonPointsCommand));
+    AppendMenuW(bar, MF_POPUP, reinterpret_cast<UINT_PTR>(key), words(Phrase::KeyMenu).c_str());
     HMENU help = CreatePopupMenu();
-    add(help, "WebPageCommand", Utf16(HostOf(WebPage())).c_str());
-    add(help, "MailCommand", Utf16(MailAddress()).c_str());
+    add(help, "WebPageCommand", Utf16(HostOf(WebPage())));
+    add(help, "MailCommand", Utf16(MailAddress()));
     AppendMenuW(help, MF_SEPARATOR, 0, nullptr);
-    add(help, "AboutCommand", L"О программе");
-    AppendMenuW(bar, MF_POPUP, reinterpret_cast<UINT_PTR>(help), L"Справка");
+    // Named in both languages, so that a user who cannot read the other finds it.
+    HMENU languages = CreatePopupMenu();
+    add(languages, "RussianCommand", words(Phrase::RussianLanguage),
+        language == Language::Russian ? MF_CHECKED : 0);
+    add(languages, "EnglishCommand", words(Phrase::EnglishLanguage),
+        language == Language::English ? MF_CHECKED : 0);
+    AppendMenuW(help, MF_POPUP, reinterpret_cast<UINT_PTR>(languages),
+                words(Phrase::LanguageMenu).c_str());
+    AppendMenuW(help, MF_SEPARATOR, 0, nullptr);
+    add(help, "AboutCommand", words(Phrase::AboutCommand));
+    AppendMenuW(bar, MF_POPUP, reinterpret_cast<UINT_PTR>(help), words(Phrase::HelpMenu).c_str());
     return bar;
+}
+
+// The texts of the main and the progress window's controls, captions and menu bar in
+// w.language; what the user typed stays.
+void WordWindow(Window& w) {
+    SetWindowTextW(w.main, w.Words(Phrase::MainWindowTitle).c_str());
+    SetWindowTextW(w.progress, w.Words(Phrase::ProgressTitle).c_str());
+    const auto word = [&w](std::span<const LayoutControl> table, HWND parent) {
+        for (const LayoutControl& c : table) {
+            if (c.text == nullptr || c.kind == ControlKind::Field || c.kind == ControlKind::Value)
+                continue;
+            if (HWND item = GetDlgItem(parent, ControlId(c.name)))
+                SetWindowTextW(item, Utf16(LayoutWording(c.text, w.language)).c_str());
+        }
+    };
+    word(kMainLayout, w.main);
+    word(kProgressLayout, w.progress);
+    HMENU old = GetMenu(w.main);
+    SetMenu(w.main, BuildMenuBar(w.language));
+    if (old != nullptr)
+        DestroyMenu(old);
+    DrawMenuBar(w.main);
+}
+
+// "Язык / Language": the window speaks `language` at once, and the choice is remembered.
+void ChooseLanguage(Window& w, Language language) {
+    RememberLanguage(w.Languages(), language);
+    w.language = language;
+    w.form->SetLanguage(language);
+    WordWindow(w);
 }
 
 void DrawTriangle(const DRAWITEMSTRUCT& item) {
@@ -557,13 +608,18 @@ LRESULT CALLBACK MainProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam)
                         return 0;
                     }
                 }
+                if (id == ControlId("RussianCommand") || id == ControlId("EnglishCommand")) {
+                    ChooseLanguage(*w, id == ControlId("RussianCommand") ? Language::Russian
+                                                                         : Language::English);
+                    return 0;
+                }
                 if (id == ControlId("KeyFromCommonPoints")) {
                     ShowFitWindow(
                         hwnd, form.Separator(),
-                        [&form](const FitResult& fit, const std::string& summary) {
+                        [&form](const FitResult& fit, const FitSummary& summary) {
                             form.ApplyFittedKey(fit, summary);
                         },
-                        w->seams.fit);
+                        w->seams.fit, w->language);
                     return 0;
                 }
             }
@@ -705,7 +761,8 @@ HWND CreateProgressWindow(Window& w, HINSTANCE instance) {
     RECT frame{0, 0, kProgressWidth, kProgressHeight};
     AdjustWindowRectEx(&frame, style, FALSE, WS_EX_DLGMODALFRAME);
     const int width = frame.right - frame.left, height = frame.bottom - frame.top;
-    HWND progress = CreateWindowExW(WS_EX_DLGMODALFRAME, kProgressClass, L"Градусник процесса",
+    HWND progress = CreateWindowExW(WS_EX_DLGMODALFRAME, kProgressClass,
+                                    w.Words(Phrase::ProgressTitle).c_str(),
                                     style, (GetSystemMetrics(SM_CXSCREEN) - width) / 2,
                                     (GetSystemMetrics(SM_CYSCREEN) - height) / 2, width, height,
                                     w.main, nullptr, instance, &w);
@@ -739,25 +796,63 @@ HWND CreateMainWindow(HINSTANCE instance, WindowSeams seams) {
 
     auto* w = new Window;  // lives as long as the program
     w->seams = std::move(seams);
+    w->language = w->seams.language;
     w->font = WindowFont(false);
     w->bold = WindowFont(true);
 
     // The client area keeps its size; the menu bar comes on top of it.
     const DWORD style = WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN;
-    HMENU menu = BuildMenuBar();
+    HMENU menu = BuildMenuBar(w->language);
     RECT frame{0, 0, kClientWidth, kClientHeight};
     AdjustWindowRectEx(&frame, style, TRUE, WS_EX_ACCEPTFILES);
-    w->main = CreateWindowExW(WS_EX_ACCEPTFILES, kMainClass, kMainCaption, style, 120, 110,
+    w->main = CreateWindowExW(WS_EX_ACCEPTFILES, kMainClass,
+                              w->Words(Phrase::MainWindowTitle).c_str(), style, 120, 110,
                               frame.right - frame.left, frame.bottom - frame.top, nullptr, menu,
                               instance, w);
     BuildLayout(*w);
     w->progress = CreateProgressWindow(*w, instance);
     w->form = std::make_unique<MainForm>(*w, RegionalDecimalSeparator(), w->journal);
+    w->form->SetLanguage(w->language);
     w->ShowKey(w->form->KeyText());
     ShowWindow(w->main, SW_SHOWNORMAL);
     UpdateWindow(w->main);
     SetFocus(w->Item("ED1"));
     return w->main;
+}
+
+namespace {
+
+constexpr wchar_t kSettingsKey[] = L"Software\\tabtransform";
+constexpr wchar_t kLanguageValue[] = L"Language";
+
+}  // namespace
+
+std::optional<std::string> RegistryLanguageStore::Read() const {
+    wchar_t code[16] = {};
+    DWORD size = sizeof code;
+    if (RegGetValueW(HKEY_CURRENT_USER, kSettingsKey, kLanguageValue, RRF_RT_REG_SZ, nullptr, code,
+                     &size) != ERROR_SUCCESS)
+        return std::nullopt;
+    return Utf8(code);
+}
+
+void RegistryLanguageStore::Write(const std::string& code) {
+    const std::wstring text = Utf16(code);
+    RegSetKeyValueW(HKEY_CURRENT_USER, kSettingsKey, kLanguageValue, REG_SZ, text.c_str(),
+                    static_cast<DWORD>((text.size() + 1) * sizeof(wchar_t)));
+}
+
+std::string UserUiLanguage() {
+    wchar_t name[LOCALE_NAME_MAX_LENGTH] = {};
+    if (LCIDToLocaleName(MAKELCID(GetUserDefaultUILanguage(), SORT_DEFAULT), name,
+                         LOCALE_NAME_MAX_LENGTH, 0) > 0)
+        return Utf8(name);
+    return PRIMARYLANGID(GetUserDefaultUILanguage()) == LANG_RUSSIAN ? "ru" : "en";
+}
+
+Language StartLanguage() {
+    const RegistryLanguageStore registry;
+    return tabtransform::StartLanguage(registry, {UserUiLanguage()});
 }
 
 HWND ProgressWindowOf(HWND main) {

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "form/catalogue.h"
 #include "win32/fit_window.h"
 
 namespace tabtransform::win32 {
@@ -28,15 +29,37 @@ struct WindowSeams {
     std::function<bool(const std::string& svg, const std::wstring& note)> preview;
     std::function<void(HWND preview)> previewShown;
     FitWindowSeams fit;  // the points files of the window of common points
+    // The language the window starts in, and where "Язык / Language" remembers a choice (none:
+    // the registry, RegistryLanguageStore).
+    Language language = Language::Russian;
+    LanguageStore* languages = nullptr;
 };
 
-// The program's name on the task bar and the caption of every message box.
+// The choice of "Язык / Language" in the registry: HKEY_CURRENT_USER\Software\tabtransform,
+// the text value Language ("ru" or "en").
+class RegistryLanguageStore : public LanguageStore {
+  public:
+    std::optional<std::string> Read() const override;
+    void Write(const std::string& code) override;
+};
+
+// The user's default interface language (GetUserDefaultUILanguage) as a language tag: "ru-RU",
+// "en-US".
+std::string UserUiLanguage();
+
+// The language the program starts in: the one last chosen, else Russian for a Russian user and
+// English for any other.
+Language StartLanguage();
+
+
+// The program's name on the task bar and the caption of every message box, and the main
+// window's caption, in Russian; the window takes them from the catalogue in its language.
 inline constexpr const wchar_t* kApplicationTitle = L"Трансформирование TAB файлов";
 inline constexpr const wchar_t* kMainCaption =
     L"Трансформирование координатной привязки растра в TAB файлах  программы MapInfo";
 
-// Creates the main window (client area 601 x 373 at 120, 110) and the hidden progress window,
-// shows the main window with the focus in ED1 and returns it.
+// Creates the main window (client area 601 x 373 at 120, 110) and the hidden progress window in
+// seams.language, shows the main window with the focus in ED1 and returns it.
 HWND CreateMainWindow(HINSTANCE instance, WindowSeams seams = {});
 
 // The progress window that belongs to a main window.

@@ -304,7 +304,8 @@ bool ShowPreviewWindow(HWND owner, const PreviewPlan& plan, const std::string& n
     AdjustWindowRectEx(&frame, style, FALSE, 0);
     const int frameWidth = std::min<int>(frame.right - frame.left, work.right - work.left);
     const int frameHeight = std::min<int>(frame.bottom - frame.top, work.bottom - work.top);
-    w.window = CreateWindowExW(0, kPreviewClass, L"Просмотр", style,
+    w.window = CreateWindowExW(0, kPreviewClass,
+                               Utf16(Wording(Phrase::PreviewTitle, plan.language)).c_str(), style,
                                work.left + (work.right - work.left - frameWidth) / 2,
                                work.top + (work.bottom - work.top - frameHeight) / 2, frameWidth,
                                frameHeight, owner, nullptr, GetModuleHandleW(nullptr), &w);
@@ -313,9 +314,12 @@ bool ShowPreviewWindow(HWND owner, const PreviewPlan& plan, const std::string& n
     AddControl(w, kPictureClass, "PreviewPicture", L"", 0);
     AddControl(w, L"STATIC", "PreviewNote", Utf16(note).c_str(), SS_LEFT | SS_NOPREFIX);
     ShowWindow(w.Item("PreviewNote"), note.empty() ? SW_HIDE : SW_SHOW);
-    AddControl(w, L"BUTTON", "PreviewConvert", L"Преобразовать", WS_TABSTOP | BS_PUSHBUTTON);
-    HWND close =
-        AddControl(w, L"BUTTON", "PreviewClose", L"Закрыть", WS_TABSTOP | BS_DEFPUSHBUTTON);
+    AddControl(w, L"BUTTON", "PreviewConvert",
+               Utf16(Wording(Phrase::PreviewConvert, plan.language)).c_str(),
+               WS_TABSTOP | BS_PUSHBUTTON);
+    HWND close = AddControl(w, L"BUTTON", "PreviewClose",
+                            Utf16(Wording(Phrase::CloseButton, plan.language)).c_str(),
+                            WS_TABSTOP | BS_DEFPUSHBUTTON);
     w.LayOut();
 
     // Modal to the owner: the owner takes no input until the preview is ended.

@@ -1,6 +1,7 @@
 ; The Windows setup: both programs into Program Files, a Start-menu shortcut for the window, an
-; uninstaller registered in Apps & Features. Silent with /S. With -DPROJ_DB, PROJ's database
-; (DIST\proj.db) goes beside the programs, where they look for it.
+; uninstaller registered in Apps & Features. Silent with /S. Its pages speak English or Russian,
+; as the user's interface language is, and so does the shortcut's name. With -DPROJ_DB, PROJ's
+; database (DIST\proj.db) goes beside the programs, where they look for it.
 ;   makensis -DVERSION=0.1.0 -DDIST=build-windows/dist -DOUTFILE=... [-DPROJ_DB] tabtransform.nsi
 Unicode true
 Target amd64-unicode
@@ -8,15 +9,15 @@ SetCompressor /SOLID lzma
 RequestExecutionLevel admin
 
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\tabtransform"
-!define TITLE "Трансформирование TAB файлов"
+!include MUI2.nsh
 
 Name "tabtransform ${VERSION}"
 Caption "tabtransform ${VERSION}"
 OutFile "${OUTFILE}"
 InstallDir "$PROGRAMFILES64\tabtransform"
 InstallDirRegKey HKLM "${UNINSTALL_KEY}" "InstallLocation"
-Icon "${ICON}"
-UninstallIcon "${ICON}"
+!define MUI_ICON "${ICON}"
+!define MUI_UNICON "${ICON}"
 
 VIProductVersion "${VERSION}.0"
 VIAddVersionKey /LANG=0 "ProductName" "tabtransform"
@@ -25,10 +26,16 @@ VIAddVersionKey /LANG=0 "FileVersion" "${VERSION}"
 VIAddVersionKey /LANG=0 "ProductVersion" "${VERSION}"
 VIAddVersionKey /LANG=0 "LegalCopyright" "tabtransform authors"
 
-Page directory
-Page instfiles
-UninstPage uninstConfirm
-UninstPage instfiles
+!insertmacro MUI_PAGE_DIRECTORY
+!insertmacro MUI_PAGE_INSTFILES
+!insertmacro MUI_UNPAGE_CONFIRM
+!insertmacro MUI_UNPAGE_INSTFILES
+; The first is the one for a user of any other language.
+!insertmacro MUI_LANGUAGE "English"
+!insertmacro MUI_LANGUAGE "Russian"
+
+LangString TITLE ${LANG_ENGLISH} "TAB File Transformation"
+LangString TITLE ${LANG_RUSSIAN} "Трансформирование TAB файлов"
 
 Section "tabtransform"
   SetRegView 64
@@ -40,7 +47,7 @@ Section "tabtransform"
   File "${DIST}\proj.db"
 !endif
   WriteUninstaller "$INSTDIR\uninstall.exe"
-  CreateShortcut "$SMPROGRAMS\${TITLE}.lnk" "$INSTDIR\tabtransform.exe"
+  CreateShortcut "$SMPROGRAMS\$(TITLE).lnk" "$INSTDIR\tabtransform.exe"
 
   WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayName" "tabtransform ${VERSION}"
   WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayVersion" "${VERSION}"
@@ -56,7 +63,9 @@ SectionEnd
 Section "Uninstall"
   SetRegView 64
   SetShellVarContext all
-  Delete "$SMPROGRAMS\${TITLE}.lnk"
+  ; Under either name: the uninstaller may speak another language than the setup did.
+  Delete "$SMPROGRAMS\TAB File Transformation.lnk"
+  Delete "$SMPROGRAMS\Трансформирование TAB файлов.lnk"
   Delete "$INSTDIR\tabtransform.exe"
   Delete "$INSTDIR\tabtransform-cli.exe"
   Delete "$INSTDIR\proj.db"

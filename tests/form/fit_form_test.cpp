@@ -165,3 +165,41 @@ TEST(FitForm, LoadAndSave) {
         EXPECT_STREQ(e.what(), "Строка 1, X: «x» — не число");
     }
 }
+
+TEST(FitForm, InEnglishProblemsSummaryAndTextAreEnglish) {
+    const struct {
+        const char* what;
+        const char* text;
+        const char* problem;
+    } cases[] = {
+        {"too few", "", "The rigid model needs at least 2 common points, 0 given"},
+        {"the same name twice", "A\t0\t0\t1000\t2000\nA\t100\t0\t1000\t2100\n",
+         "The name “A” is given to rows 1 and 2"},
+        {"not a number", "A\t1 000\t0\t1000\t2000\n", "Row 1, X: “1 000” is not a number"},
+        {"an empty cell", "A\t0\t\t1000\t2000\n", "Row 1: Y is empty"},
+        {"all conditional points in one place", "A\t5\t5\t1000\t2000\nB\t5\t5\t1000\t2100\n",
+         "All conditional points coincide"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        FitForm form('.', Language::English);
+        form.PasteRows(0, c.text);
+        EXPECT_EQ(form.State().problem, c.problem);
+    }
+
+    FitForm form('.', Language::English);
+    form.PasteRows(0, "A\t0\t0\t1000\t2000\nB\t100\t0\t1000\t2100\n");
+    EXPECT_EQ(form.State().summary, "from common points: rigid, N = 2, RMS = 0");
+    EXPECT_EQ(FitStateText(form.State(), Language::English),
+              "X′ = 0·X + -1·Y + 1000\r\nY′ = 1·X + 0·Y + 2000\r\nRotation: 90 (90° 0′ 0″)\r\n"
+              "RMS: 0\r\nσ₀: 0\r\n\r\nName\tdX′\tdY′\tLength\r\nA\t0\t0\t0\r\nB\t0\t0\t0\r\n");
+    // Switching words the state anew, in both directions.
+    form.SetLanguage(Language::Russian);
+    EXPECT_EQ(form.State().summary, "по общим точкам: жёсткая, N = 2, СКО = 0");
+    form.SetModel(FitModel::Affine);
+    form.SetLanguage(Language::English);
+    EXPECT_EQ(form.State().problem, "The affine model needs at least 3 common points, 2 given");
+    EXPECT_EQ(FitModelCaptions(Language::English)[1], "Similarity (rotation, scale and shift)");
+    EXPECT_EQ(FitColumnCaption(FitColumn::Name, Language::English), "Name");
+    EXPECT_EQ(FitColumnCaption(FitColumn::ReducedY, Language::English), "Y′");
+}

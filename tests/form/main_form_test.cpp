@@ -649,3 +649,80 @@ TEST(FormTexts, ErrorTextsEndInAFullStop) {
     EXPECT_EQ(ErrorText(std::make_exception_ptr(std::runtime_error("Done."))), "Done.");
     EXPECT_EQ(ErrorText(std::make_exception_ptr(42)), "Unknown error");
 }
+
+TEST_F(FormTest, InEnglishEveryMessageOfARunAndItsUndoIsEnglish) {
+    form_.SetLanguage(Language::English);
+    Type(Field::ReducedStationX, "1000");
+    form_.RoundingItemChosen(1);
+    const std::string a = dir_.Write("A.TAB", "  (1.25,2) (0,0) Label \"a\"\n");
+    const std::string missing = (dir_.Path() / "gone.TAB").string();
+    const std::string txt = dir_.Write("plan.txt", "  (1,2) (0,0)\n");
+
+    view_.choices = {{a, txt}};
+    form_.PreviewClicked();
+    EXPECT_EQ(view_.chooserTitles, std::vector<std::string>{"Choose files to preview"});
+    EXPECT_EQ(view_.previewNote, "Not shown (a conversion skips them):\n" + txt +
+                                     " — by its name not a .TAB table, a world file or an "
+                                     ".aux.xml file");
+    EXPECT_NE(view_.previewSvg.find(">before<"), std::string::npos);
+
+    view_.choices = {{a, missing}};
+    view_.calls.clear();
+    form_.ConvertClicked();
+    view_.RunUntilEnded(form_);
+    EXPECT_EQ(view_.chooserTitles.back(), "Choose raster tables");
+    EXPECT_EQ(view_.Only("message"),
+              std::vector<std::string>{"message Conversion completed for 1 file(s)\n\n"
+                                       "Not converted:\n" +
+                                       missing + " — skipped: the file does not exist"});
+
+    // The journal keeps the key in the words of the window that made the run.
+    view_.calls.clear();
+    view_.confirm = false;
+    form_.UndoClicked();
+    ASSERT_EQ(view_.calls.size(), 1u);
+    EXPECT_EQ(view_.calls[0].rfind("confirm Undo the conversion of ", 0), 0u) << view_.calls[0];
+    EXPECT_NE(view_.calls[0].find("?\nKey: station 0,0 -> 1000,0; digits 1\nFiles: 1"),
+              std::string::npos)
+        << view_.calls[0];
+    view_.confirm = true;
+    form_.UndoClicked();
+    EXPECT_EQ(view_.calls.back(), "message Files restored: 1 of 1.");
+    form_.UndoClicked();
+    EXPECT_EQ(view_.calls.back(), "message No conversion to undo.");
+
+    form_.AboutClicked();
+    EXPECT_EQ(view_.calls.back().rfind("message TAB file transformation, version ", 0), 0u);
+    EXPECT_EQ(CancelledMessage(Language::English), "Conversion cancelled, no file changed");
+    EXPECT_EQ(MailLink(Language::English).find("Добрый"), std::string::npos);
+}
+
+TEST_F(FormTest, TheKeyLineIsWordedAgainWhenTheLanguageChanges) {
+    form_.SetLanguage(Language::English);
+    form_.SetLanguage(Language::English);  // no change, nothing shown again
+    EXPECT_EQ(view_.calls, std::vector<std::string>{"key Two-point key"});
+    form_.ApplyFittedKey(FittedKey(AffineKey{0, -1, 1000, 1, 0, 2000}, 90),
+                         FitSummary{FitModel::Similarity, 8, "0.0037"});
+    form_.SetLanguage(Language::Russian);
+    form_.SetLanguage(Language::English);
+    EXPECT_EQ(view_.Only("key"),
+              (std::vector<std::string>{
+                  "key Two-point key",
+                  "key Key from common points: similarity, N = 8, RMS = 0.0037",
+                  "key Ключ по общим точкам: подобие, N = 8, СКО = 0.0037",
+                  "key Key from common points: similarity, N = 8, RMS = 0.0037",
+              }));
+    // The hint of the fields set aside follows the language as the key's line does.
+    const std::string englishAside =
+        "aside The key from common points is in use; typing into a field brings back the "
+        "two-point key";
+    EXPECT_EQ(view_.Only("aside"),
+              (std::vector<std::string>{englishAside, "aside " + std::string(kSetAside),
+                                        englishAside}));
+    Type(Field::ReducedStationX, "10");
+    EXPECT_EQ(form_.KeyText(), "Two-point key");
+    EXPECT_EQ(view_.Only("aside").back(), "aside ");
+    // With the two-point key active again a change of language sets nothing aside.
+    form_.SetLanguage(Language::Russian);
+    EXPECT_EQ(view_.Only("aside").back(), "aside ");
+}

@@ -61,6 +61,7 @@ TEST_F(MenuBar, HoldsTheWindowsCommands) {
         {"Справка",
          {{"WebPageCommand", QUrl(TABTRANSFORM_WEB_PAGE).host()},
           {"MailCommand", TABTRANSFORM_MAIL_ADDRESS},
+          {"LanguageCommand", "Язык / Language"},
           {"AboutCommand", "О программе"}}},
     };
     const QList<QAction*> menus = Find<QMenuBar>("MainMenu")->actions();
