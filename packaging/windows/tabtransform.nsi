@@ -1,7 +1,8 @@
 ; The Windows setup: both programs into Program Files, a Start-menu shortcut for the window, an
-; uninstaller registered in Apps & Features. Silent with /S. With -DPROJ_DB, PROJ's database
-; (DIST\proj.db) goes beside the programs, where they look for it.
-;   makensis -DVERSION=0.1.0 -DDIST=build-windows/dist -DOUTFILE=... [-DPROJ_DB] tabtransform.nsi
+; uninstaller registered in Apps & Features. Silent with /S. With -DGEODESY, the moves between
+; coordinate systems (DIST\tabtransform-geodesy.dll) and PROJ's database (DIST\proj.db) go beside
+; the programs, where they look for them.
+;   makensis -DVERSION=0.1.0 -DDIST=build-windows/dist -DOUTFILE=... [-DGEODESY] tabtransform.nsi
 Unicode true
 Target amd64-unicode
 SetCompressor /SOLID lzma
@@ -36,7 +37,8 @@ Section "tabtransform"
   SetOutPath "$INSTDIR"
   File "${DIST}\tabtransform.exe"
   File "${DIST}\tabtransform-cli.exe"
-!ifdef PROJ_DB
+!ifdef GEODESY
+  File "${DIST}\tabtransform-geodesy.dll"
   File "${DIST}\proj.db"
 !endif
   WriteUninstaller "$INSTDIR\uninstall.exe"
@@ -59,6 +61,7 @@ Section "Uninstall"
   Delete "$SMPROGRAMS\${TITLE}.lnk"
   Delete "$INSTDIR\tabtransform.exe"
   Delete "$INSTDIR\tabtransform-cli.exe"
+  Delete "$INSTDIR\tabtransform-geodesy.dll"
   Delete "$INSTDIR\proj.db"
   Delete "$INSTDIR\uninstall.exe"
   RMDir "$INSTDIR"
