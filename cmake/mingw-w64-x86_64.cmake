@@ -18,8 +18,6 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
 # The programs choose wide entry points themselves (-municode); test programs keep main().
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
-# The DLL of moves between systems (tabtransform-geodesy.dll) carries its runtime too.
-set(CMAKE_MODULE_LINKER_FLAGS_INIT "-static")
 
 # Debian puts the 64-bit loader beside the other Wine programs; `wine` picks it by itself.
 find_program(TABTRANSFORM_WINE NAMES wine64 wine PATHS /usr/lib/wine NO_CMAKE_FIND_ROOT_PATH)
@@ -30,4 +28,3 @@ endif()
 # -O2 as the Linux build has it: at -O3 GCC 12 warns falsely (-Wrestrict) inside std::string.
 set(CMAKE_CXX_FLAGS_RELEASE "-O2 -DNDEBUG" CACHE STRING "Flags of the release build")
 set(CMAKE_EXE_LINKER_FLAGS_RELEASE_INIT "-s")
-set(CMAKE_MODULE_LINKER_FLAGS_RELEASE_INIT "-s")
