@@ -37,6 +37,7 @@ make_files() {
 
 failures=0
 fixtures=make_files  # what each comparison starts from
+windows_proj_data=""  # PROJ_DATA for the Windows program, when set
 # The two runs of one comparison, each in a fresh copy of the fixtures; sets ls and ws.
 run_both() {
   rm -rf "$work/l" "$work/w"
@@ -45,7 +46,8 @@ run_both() {
   ls=0
   ws=0
   (cd "$work/l" && XDG_STATE_HOME="$work/state" "$linux" "$@" >"$work/l.out" 2>"$work/l.err") || ls=$?
-  (cd "$work/w" && "$wine" "$windows" "$@" >"$work/w.out" 2>"$work/w.err") || ws=$?
+  (cd "$work/w" && ${windows_proj_data:+env PROJ_DATA=$windows_proj_data} "$wine" "$windows" "$@" \
+     >"$work/w.out" 2>"$work/w.err") || ws=$?
 }
 
 compare() {
@@ -136,6 +138,25 @@ if [ "$geodesy" = yes ]; then
   )
   crs_files() { cp -R "$crs_template" "$1"; }
   fixtures=crs_files
+
+  # The Windows program runs from a copy in a folder with a Cyrillic name and blanks, its DLL
+  # beside it, with PROJ_DATA naming a folder that does not exist: it must find proj.db beside
+  # itself, as the installed programs do. Without proj.db there it knows no EPSG code, so
+  # nothing else on the machine stood in for the one it ships with.
+  apart="$work/Программы и карты"
+  mkdir -p "$apart"
+  built=$(dirname "$windows")
+  cp "$windows" "$built/tabtransform-geodesy.dll" "$apart/"
+  windows="$apart/$(basename "$windows")"
+  windows_proj_data='Z:\tabtransform-no-such-folder'
+  rm -rf "$work/w"
+  crs_files "$work/w"
+  if (cd "$work/w" && PROJ_DATA=$windows_proj_data "$wine" "$windows" --to-crs EPSG:28408 \
+        --dry-run gk7.tab >"$work/w.out" 2>&1); then
+    echo "DIFFERENT: the Windows program read a system without proj.db beside it"
+    failures=$((failures + 1))
+  fi
+  cp "$built/proj.db" "$apart/"
 
   compare "crs FILE" crs gk7.tab utm37.tab nonearth.tab bare.tab scan.tfw fitted.tif.aux.xml \
     missing.tab
