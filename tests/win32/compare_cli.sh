@@ -139,6 +139,30 @@ if [ "$geodesy" = yes ]; then
   crs_files() { cp -R "$crs_template" "$1"; }
   fixtures=crs_files
 
+  # A key alone needs nothing of PROJ and GDAL: the program without its DLL beside it does the
+  # same key run, and a move names the DLL it lacks.
+  alone="$work/alone"
+  mkdir -p "$alone"
+  cp "$windows" "$alone/"
+  rm -rf "$work/w"
+  make_files "$work/w"
+  key=(--rotation 33.3333333 --digits 5 --dry-run "План участка 1.TAB")
+  if ! (cd "$work/w" && "$wine" "$windows" "${key[@]}" >"$work/with.out" 2>&1 &&
+        "$wine" "$alone/$(basename "$windows")" "${key[@]}" >"$work/w.out" 2>&1) ||
+     ! cmp -s "$work/with.out" "$work/w.out"; then
+    echo "DIFFERENT: a key run of the Windows program without its DLL"
+    failures=$((failures + 1))
+  fi
+  rm -rf "$work/w"
+  crs_files "$work/w"
+  if (cd "$work/w" && "$wine" "$alone/$(basename "$windows")" --to-crs EPSG:28408 gk7.tab \
+        >"$work/w.out" 2>&1) || ! grep -q 'tabtransform-geodesy.dll' "$work/w.out"; then
+    echo "DIFFERENT: a move of the Windows program without its DLL: $(cat "$work/w.out")"
+    failures=$((failures + 1))
+  else
+    echo "same: a key run without the DLL; a move without it refused"
+  fi
+
   # The Windows program runs from a copy in a folder with a Cyrillic name and blanks, its DLL
   # beside it, with PROJ_DATA naming a folder that does not exist: it must find proj.db beside
   # itself, as the installed programs do. Without proj.db there it knows no EPSG code, so
