@@ -135,6 +135,11 @@ if [ "$geodesy" = yes ]; then
       printf '  </GCPList>\n</PAMDataset>\n'
     } >gcps.tif.aux.xml
     printf '1000\n0\n0\n-1000\n7300000\n6800000\n' >big.tfw
+    # Cyrillic names with blanks: the systems of such files are read too.
+    cp gk7.tab "Лист 7.tab"
+    cp scan.tif "Скан листа.tif"
+    cp scan.tfw "Скан листа.tfw"
+    cp scan.tif.aux.xml "Скан листа.tif.aux.xml"
   )
   crs_files() { cp -R "$crs_template" "$1"; }
   fixtures=crs_files
@@ -183,7 +188,9 @@ if [ "$geodesy" = yes ]; then
   cp "$built/proj.db" "$apart/"
 
   compare "crs FILE" crs gk7.tab utm37.tab nonearth.tab bare.tab scan.tfw fitted.tif.aux.xml \
-    missing.tab
+    missing.tab "Лист 7.tab" "Скан листа.tfw" "Скан листа.tif.aux.xml"
+  compare "--from-crs FILE, Cyrillic names" --from-crs "Лист 7.tab" --to-crs EPSG:28408 \
+    --digits 3 lambert.tab
   compare "GK zone 7 -> zone 8, dry run" --to-crs EPSG:28408 --digits 3 --dry-run gk7.tab
   compare "GK zone 7 -> zone 8" --to-crs EPSG:28408 --digits 3 gk7.tab
   compare "UTM 37N -> 38N" --to-crs EPSG:32638 --digits 3 utm37.tab
@@ -263,6 +270,8 @@ print("%.3g %.3g" % (position, term))
 '
   compare_fitted "a world file, fitted" --to-crs EPSG:32637 --digits 3 scan.tfw
   compare_fitted "a world file, fitted, dry run" --to-crs EPSG:32637 --digits 3 --dry-run scan.tfw
+  compare_fitted "a world file with a Cyrillic name" --to-crs EPSG:32637 --digits 3 \
+    "Скан листа.tfw"
   compare_fitted "auxiliary files: a geotransform fitted, GCPs moved" --to-crs EPSG:32637 \
     --digits 3 fitted.tif.aux.xml gcps.tif.aux.xml
   compare_fitted "a misfit allowed" --to-crs EPSG:4326 --from-crs EPSG:28407 --max-error 1000 \
