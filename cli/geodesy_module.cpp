@@ -2,8 +2,8 @@
 // of its own (tabtransform-geodesy.so; tabtransform-geodesy.dll on Windows, with PROJ, GDAL and
 // SQLite linked in), which the command line loads only when a run or the `crs` command asks for
 // a coordinate system (system_moves_loader.cpp, system_moves_loader_win32.cpp). PROJ and GDAL
-// bring more than a hundred shared libraries with them on Linux and some twenty megabytes of
-// code on Windows; a run with a key alone loads none of it.
+// bring more than a hundred shared libraries with them on Linux and eleven megabytes of code on
+// Windows; a run with a key alone loads none of it.
 #include <sstream>
 
 #include "cli/system_moves.h"
@@ -75,8 +75,8 @@ TABTRANSFORM_MODULE_ENTRY tabtransform::CliSystemMove* tabtransform_geodesy_make
     return new tabtransform::GeodesyMove(options);
 }
 
-TABTRANSFORM_MODULE_ENTRY int tabtransform_geodesy_declarations(const std::vector<std::string>& files,
-                                                 std::ostream& out, std::ostream& err) {
+TABTRANSFORM_MODULE_ENTRY int tabtransform_geodesy_declarations(
+    const std::vector<std::string>& files, std::ostream& out, std::ostream& err) {
     using namespace tabtransform;
     Geodesy geodesy;
     int status = 0;

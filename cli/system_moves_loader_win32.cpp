@@ -16,13 +16,13 @@ namespace {
 HMODULE Module() {
     static const HMODULE handle = [] {
         const std::string path = ProgramFolder() + "\\tabtransform-geodesy.dll";
-        // Only the DLL beside the program, and what it needs only from the system's own folder:
-        // never a DLL of the same name from the current folder or PATH.
-        const HMODULE found = ::LoadLibraryExW(Utf16(path).c_str(), nullptr,
-                                               LOAD_WITH_ALTERED_SEARCH_PATH);
+        // By its full path: never a DLL of the same name from the current folder or PATH. It
+        // needs no DLL but Windows' own.
+        const HMODULE found =
+            ::LoadLibraryExW(Utf16(path).c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
         if (found == nullptr)
-            throw ConversionError("the moves between coordinate systems cannot be loaded; " +
-                                  path + ": " + SystemMessage(::GetLastError()));
+            throw ConversionError("the moves between coordinate systems cannot be loaded; " + path +
+                                  ": " + SystemMessage(::GetLastError()));
         return found;
     }();
     return handle;
@@ -43,8 +43,7 @@ std::unique_ptr<CliSystemMove> MakeSystemMove(const CrsOptions& options) {
     return std::unique_ptr<CliSystemMove>(Entry<Make>("tabtransform_geodesy_make")(options));
 }
 
-int PrintDeclarations(const std::vector<std::string>& files, std::ostream& out,
-                      std::ostream& err) {
+int PrintDeclarations(const std::vector<std::string>& files, std::ostream& out, std::ostream& err) {
     using Declarations = int(const std::vector<std::string>&, std::ostream&, std::ostream&);
     try {
         return Entry<Declarations>("tabtransform_geodesy_declarations")(files, out, err);

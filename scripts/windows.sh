@@ -93,7 +93,8 @@ echo "== Windows tests under Wine"
 echo "== the Windows command line against the Linux one"
 geodesy_compare=()
 [ -n "$geodesy_prefix" ] && geodesy_compare=(--geodesy)
-tests/win32/compare_cli.sh "${geodesy_compare[@]}" "$linux_cli" build-windows/cli/tabtransform-cli.exe
+tests/win32/compare_cli.sh "${geodesy_compare[@]}" "$linux_cli" \
+  build-windows/cli/tabtransform-cli.exe
 if [ -n "$geodesy_prefix" ]; then
   echo "== PROJ and GDAL under Wine against Linux's"
   tests/win32/compare_geodesy.sh build-windows/tests/geodesy_check.exe

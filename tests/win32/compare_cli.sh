@@ -124,8 +124,8 @@ if [ "$geodesy" = yes ]; then
     done
     printf '2.5\r\n0\r\n0\r\n-2.5\r\n7410001.25\r\n6205000.75\r\n' >scan.tfw
     printf '<PAMDataset>\n  <SRS>EPSG:28407</SRS>\n</PAMDataset>\n' >scan.tif.aux.xml
-    printf '<PAMDataset>\n  <SRS>EPSG:28407</SRS>\n  <GeoTransform> 7.41e+06, 2.5, 0, 6.205e+06, 0, -2.5</GeoTransform>\n</PAMDataset>\n' \
-      >fitted.tif.aux.xml
+    printf '<PAMDataset>\n  <SRS>EPSG:28407</SRS>\n  <GeoTransform>%s</GeoTransform>\n</PAMDataset>\n' \
+      ' 7.41e+06, 2.5, 0, 6.205e+06, 0, -2.5' >fitted.tif.aux.xml
     {
       printf '<PAMDataset>\n  <GCPList Projection="EPSG:28407">\n'
       for i in 0 1 2 3 4; do
