@@ -1,7 +1,9 @@
 // The command line's moves between systems, through the one library that knows them: a module
-// of its own (tabtransform-geodesy.so), which the command line loads only when a run or the
-// `crs` command asks for a coordinate system (system_moves_loader.cpp). PROJ and GDAL bring more
-// than a hundred shared libraries with them; a run with a key alone loads none of them.
+// of its own (tabtransform-geodesy.so; tabtransform-geodesy.dll on Windows, with PROJ, GDAL and
+// SQLite linked in), which the command line loads only when a run or the `crs` command asks for
+// a coordinate system (system_moves_loader.cpp, system_moves_loader_win32.cpp). PROJ and GDAL
+// bring more than a hundred shared libraries with them on Linux and eleven megabytes of code on
+// Windows; a run with a key alone loads none of it.
 #include <sstream>
 
 #include "cli/system_moves.h"
@@ -61,14 +63,20 @@ std::string OneLine(std::string text) {
 }  // namespace tabtransform
 
 // The module's two entries, found by name by the loader: C++ functions behind C names. What they
-// throw reaches the command line as it is.
-extern "C" tabtransform::CliSystemMove* tabtransform_geodesy_make(
+// throw reaches the command line as it is. The Windows DLL exports these two alone.
+#ifdef _WIN32
+#define TABTRANSFORM_MODULE_ENTRY extern "C" __declspec(dllexport)
+#else
+#define TABTRANSFORM_MODULE_ENTRY extern "C"
+#endif
+
+TABTRANSFORM_MODULE_ENTRY tabtransform::CliSystemMove* tabtransform_geodesy_make(
     const tabtransform::CrsOptions& options) {
     return new tabtransform::GeodesyMove(options);
 }
 
-extern "C" int tabtransform_geodesy_declarations(const std::vector<std::string>& files,
-                                                 std::ostream& out, std::ostream& err) {
+TABTRANSFORM_MODULE_ENTRY int tabtransform_geodesy_declarations(
+    const std::vector<std::string>& files, std::ostream& out, std::ostream& err) {
     using namespace tabtransform;
     Geodesy geodesy;
     int status = 0;

@@ -19,6 +19,9 @@
 #include "core/numeric_text.h"
 #include "formats/file_kind.h"
 #include "formats/system_rewrite.h"
+#ifdef _WIN32
+#include "files/program_folder.h"
+#endif
 
 namespace tabtransform {
 
@@ -57,8 +60,33 @@ void RegisterGdal() {
     std::call_once(once, [] { GDALAllRegister(); });
 }
 
+// A path as the project carries it, UTF-8, in the file system's own terms: on Windows a
+// std::string would be read in the ANSI code page, and a Cyrillic name would not be found.
+std::filesystem::path PathOf(const std::string& utf8) {
+    return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
+}
+
+bool IsFile(const std::string& utf8) {
+    std::error_code error;
+    return std::filesystem::is_regular_file(PathOf(utf8), error);
+}
+
+// PROJ's database: on Linux where the proj-data package puts it; on Windows only the proj.db that
+// ships beside the programs. Search paths given so are the only place PROJ looks, so neither
+// PROJ_DATA nor a proj.db left elsewhere on the machine stands in for it. GDAL makes PROJ
+// contexts of its own and is told before its first use.
+void FindProjDatabase([[maybe_unused]] PJ_CONTEXT* context) {
+#ifdef _WIN32
+    static const std::string folder = ProgramFolder();
+    const char* paths[] = {folder.c_str(), nullptr};
+    static std::once_flag once;
+    std::call_once(once, [&paths] { OSRSetPROJSearchPaths(paths); });
+    proj_context_set_search_paths(context, 1, paths);
+#endif
+}
+
 std::string ReadFileText(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(PathOf(path), std::ios::binary);
     if (!in)
         throw GeodesyError("cannot read " + path);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
@@ -239,6 +267,7 @@ void Operation::Carry(std::span<PlanePoint> points) const {
 
 Geodesy::Geodesy() : context_(std::make_unique<Context>()) {
     context_->proj = proj_context_create();
+    FindProjDatabase(context_->proj);
     // No grid is fetched from the network: what proj-data holds is what a move may use.
     proj_context_set_enable_network(context_->proj, 0);
 }
@@ -272,8 +301,7 @@ CoordinateSystem Geodesy::Read(std::string_view given) {
     if (StartsCaseBlind(given, "CoordSys"))
         return FromMapInfo(given);
     const std::string path(given);
-    std::error_code error;
-    if (!given.empty() && std::filesystem::is_regular_file(path, error)) {
+    if (!given.empty() && IsFile(path)) {
         std::string declared;
         if (std::optional<CoordinateSystem> system = DeclaredBy(path, &declared))
             return *system;
@@ -290,8 +318,7 @@ std::optional<CoordinateSystem> Geodesy::DeclaredBy(const std::string& path,
         const std::optional<std::string> raster = RasterOf(path);
         if (!raster)
             return std::nullopt;
-        std::error_code error;
-        if (!std::filesystem::is_regular_file(*raster + ".aux.xml", error))
+        if (!IsFile(*raster + ".aux.xml"))
             return std::nullopt;
         text = ReadFileText(*raster + ".aux.xml");
     } else {
@@ -456,10 +483,9 @@ ImageSize Geodesy::RasterSize(const std::string& raster) {
 
 std::optional<std::string> RasterOf(const std::string& sidecar) {
     const std::string lower = EndingOf(sidecar);
-    std::error_code error;
     if (lower.ends_with(".aux.xml")) {
         std::string raster = sidecar.substr(0, sidecar.size() - 8);
-        if (std::filesystem::is_regular_file(raster, error))
+        if (IsFile(raster))
             return raster;
         return std::nullopt;
     }
@@ -495,7 +521,7 @@ std::optional<std::string> RasterOf(const std::string& sidecar) {
         for (const std::string& spelled :
              upper ? std::vector{big, extension} : std::vector{extension, big}) {
             const std::string raster = stem + "." + spelled;
-            if (std::filesystem::is_regular_file(raster, error))
+            if (IsFile(raster))
                 return raster;
         }
     }

@@ -6,8 +6,9 @@
 # build-windows/dist/:
 #   tabtransform.exe  tabtransform-cli.exe  tabtransform-VERSION-setup.exe
 #   tabtransform-VERSION-windows.zip
-# (and proj.db, PROJ's database, beside the programs and in the setup and the zip, when
-# TABTRANSFORM_WINDOWS_GEODESY=1 links PROJ and GDAL in: docs/windows.md)
+# and, beside the programs and in the setup and the zip, tabtransform-geodesy.dll (the moves
+# between coordinate systems, with PROJ and GDAL linked in) and proj.db, PROJ's database
+# (docs/windows.md; TABTRANSFORM_WINDOWS_GEODESY=0 builds without them);
 # and build-windows/main-window-windows.png and main-window-windows-en.png, the window as Wine
 # draws it in Russian and in English.
 set -euo pipefail
@@ -26,10 +27,11 @@ if command -v ccache >/dev/null; then
 fi
 
 # PROJ and GDAL for Windows (scripts/windows-deps.sh, built once into a cache), with the check of
-# them under Wine and proj.db beside the programs: with TABTRANSFORM_WINDOWS_GEODESY=1 only, for
-# now. Off, the build is told so, in case an earlier one had them.
+# them under Wine and the DLL of moves between systems and proj.db beside the programs. With
+# TABTRANSFORM_WINDOWS_GEODESY=0 the build is told to go without them, in case an earlier one
+# had them.
 geodesy_prefix=""
-if [ "${TABTRANSFORM_WINDOWS_GEODESY:-0}" = 1 ]; then
+if [ "${TABTRANSFORM_WINDOWS_GEODESY:-1}" = 1 ]; then
   echo "== PROJ and GDAL for Windows"
   geodesy_prefix=$(scripts/windows-deps.sh)
 fi
@@ -41,9 +43,10 @@ cmake -S . -B build-windows -G "Unix Makefiles" -DCMAKE_BUILD_TYPE=Release \
 cmake --build build-windows -j"$jobs"
 built=$(date +%s)
 
-# The Linux command line to compare with: the ordinary build's when there is one.
+# The Linux command line to compare with: the ordinary build's when there is one (with its module
+# of moves between systems beside it).
 linux_cli=build/cli/tabtransform-cli
-if [ ! -x "$linux_cli" ]; then
+if [ ! -x "$linux_cli" ] || [ ! -f build/cli/tabtransform-geodesy.so ]; then
   linux_cli=build-windows/linux/cli/tabtransform-cli
   cmake -S . -B build-windows/linux -G "Unix Makefiles" -DTABTRANSFORM_GUI=OFF \
     -DTABTRANSFORM_TESTS=OFF "${launcher[@]}" >/dev/null
@@ -89,7 +92,10 @@ export DISPLAY=$display
 echo "== Windows tests under Wine"
 (cd build-windows && ctest --output-on-failure)
 echo "== the Windows command line against the Linux one"
-tests/win32/compare_cli.sh "$linux_cli" build-windows/cli/tabtransform-cli.exe
+geodesy_compare=()
+[ -n "$geodesy_prefix" ] && geodesy_compare=(--geodesy)
+tests/win32/compare_cli.sh "${geodesy_compare[@]}" "$linux_cli" \
+  build-windows/cli/tabtransform-cli.exe
 if [ -n "$geodesy_prefix" ]; then
   echo "== PROJ and GDAL under Wine against Linux's"
   tests/win32/compare_geodesy.sh build-windows/tests/geodesy_check.exe
@@ -103,10 +109,10 @@ cp build-windows/win32/tabtransform.exe build-windows/cli/tabtransform-cli.exe "
 shipped=(tabtransform.exe tabtransform-cli.exe)
 nsis_data=()
 if [ -n "$geodesy_prefix" ]; then
-  # PROJ's database beside the programs, where they look for it.
-  cp "$geodesy_prefix/share/proj/proj.db" "$dist/"
-  shipped+=(proj.db)
-  nsis_data=(-DPROJ_DB)
+  # The moves between systems and PROJ's database beside the programs, where they look for them.
+  cp build-windows/cli/tabtransform-geodesy.dll "$geodesy_prefix/share/proj/proj.db" "$dist/"
+  shipped+=(tabtransform-geodesy.dll proj.db)
+  nsis_data=(-DGEODESY)
 fi
 setup=$dist/tabtransform-$version-setup.exe
 makensis -V2 -DVERSION="$version" -DDIST="$root/$dist" -DOUTFILE="$root/$setup" "${nsis_data[@]}" \
@@ -133,6 +139,15 @@ shortcut="$programs/TAB File Transformation.lnk"
   { echo "setup: no uninstaller registered" >&2; exit 1; }
 "$wine" "C:\\Program Files\\tabtransform\\tabtransform-cli.exe" --version | grep -q "$version" ||
   { echo "setup: the installed program does not run" >&2; exit 1; }
+if [ -n "$geodesy_prefix" ]; then
+  # The installed command line finds its DLL and proj.db in Program Files, from another folder.
+  printf '  CoordSys Earth Projection 8, 104, "m", 39, 0, 0.9996, 500000, 0\r\n' \
+    >"$WINEPREFIX/drive_c/utm.tab"
+  (cd "$WINEPREFIX/drive_c" &&
+    "$wine" "C:\\Program Files\\tabtransform\\tabtransform-cli.exe" crs 'C:\utm.tab') |
+    grep -q 'EPSG: EPSG:32637' ||
+    { echo "setup: the installed program does not read a coordinate system" >&2; exit 1; }
+fi
 "$wine" "C:\\Program Files\\tabtransform\\uninstall.exe" /S
 "$wineserver" -w
 [ ! -e "$program_files" ] || { echo "uninstall: $program_files is still there" >&2; exit 1; }

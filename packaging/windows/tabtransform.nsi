@@ -1,8 +1,9 @@
 ; The Windows setup: both programs into Program Files, a Start-menu shortcut for the window, an
 ; uninstaller registered in Apps & Features. Silent with /S. Its pages speak English or Russian,
-; as the user's interface language is, and so does the shortcut's name. With -DPROJ_DB, PROJ's
-; database (DIST\proj.db) goes beside the programs, where they look for it.
-;   makensis -DVERSION=0.1.0 -DDIST=build-windows/dist -DOUTFILE=... [-DPROJ_DB] tabtransform.nsi
+; as the user's interface language is, and so does the shortcut's name. With -DGEODESY, the moves
+; between coordinate systems (DIST\tabtransform-geodesy.dll) and PROJ's database (DIST\proj.db) go
+; beside the programs, where they look for them.
+;   makensis -DVERSION=0.1.0 -DDIST=build-windows/dist -DOUTFILE=... [-DGEODESY] tabtransform.nsi
 Unicode true
 Target amd64-unicode
 SetCompressor /SOLID lzma
@@ -43,7 +44,8 @@ Section "tabtransform"
   SetOutPath "$INSTDIR"
   File "${DIST}\tabtransform.exe"
   File "${DIST}\tabtransform-cli.exe"
-!ifdef PROJ_DB
+!ifdef GEODESY
+  File "${DIST}\tabtransform-geodesy.dll"
   File "${DIST}\proj.db"
 !endif
   WriteUninstaller "$INSTDIR\uninstall.exe"
@@ -68,6 +70,7 @@ Section "Uninstall"
   Delete "$SMPROGRAMS\Трансформирование TAB файлов.lnk"
   Delete "$INSTDIR\tabtransform.exe"
   Delete "$INSTDIR\tabtransform-cli.exe"
+  Delete "$INSTDIR\tabtransform-geodesy.dll"
   Delete "$INSTDIR\proj.db"
   Delete "$INSTDIR\uninstall.exe"
   RMDir "$INSTDIR"
