@@ -9,6 +9,10 @@ namespace tabtransform {
 
 namespace {
 
+// The module of the window's coordinate systems (window_systems.h): everything here stands on
+// PROJ and GDAL, and is loaded by the program only when the dialog of coordinate systems first
+// asks.
+
 // A run's move with a PROJ context of its own, for the run asks it from its own thread.
 class OwnedMove : public SystemMove {
   public:
@@ -54,8 +58,8 @@ class WindowSystems : public CoordinateSystems {
 
 }  // namespace
 
-std::unique_ptr<CoordinateSystems> MakeWindowSystems() {
-    return std::make_unique<WindowSystems>();
-}
-
 }  // namespace tabtransform
+
+extern "C" tabtransform::CoordinateSystems* tabtransform_window_systems() {
+    return new tabtransform::WindowSystems();
+}

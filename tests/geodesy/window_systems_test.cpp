@@ -1,0 +1,34 @@
+// The window's coordinate systems through PROJ itself: what the dialog of coordinate systems
+// lists, names and shows, and the move it hands to a run.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+
+#include "window_systems.h"
+
+using namespace tabtransform;
+
+TEST(WindowSystems, FindNameAndJoinSystemsThroughProj) {
+    const std::unique_ptr<CoordinateSystems> systems(tabtransform_window_systems());
+    const std::vector<FoundSystem> found = systems->Find("UTM zone 37N", 50);
+    EXPECT_TRUE(std::any_of(found.begin(), found.end(), [](const FoundSystem& s) {
+        return s.code == "EPSG:32637" && s.name == "WGS 84 / UTM zone 37N";
+    }));
+    EXPECT_LE(found.size(), 50u);
+    EXPECT_EQ(systems->Find("UTM zone 37N", 2).size(), 2u);
+    EXPECT_EQ(systems->NameOf("EPSG:28407"), "Pulkovo 1942 / Gauss-Kruger zone 7");
+    EXPECT_EQ(systems->OperationBetween("EPSG:32637", "EPSG:32638"),
+              "Inverse of UTM zone 37N + UTM zone 38N (accuracy 0 m)");
+    EXPECT_THROW(systems->NameOf("EPSG:1"), ConversionError);
+
+    // The move of a run: a table's point from zone 37N into 38N, and the target's clause.
+    const std::shared_ptr<SystemMove> move = systems->MakeMove("EPSG:32637", "EPSG:32638");
+    std::unique_ptr<FileMove> file = move->ForFile("a.tab", FileKind::RasterTable, "");
+    std::vector<PlanePoint> points = {{500000, 0}};
+    file->Carry(points);
+    EXPECT_NEAR(points[0].x, -168881.69, 0.01);
+    EXPECT_NEAR(points[0].y, 0, 1e-6);
+    EXPECT_EQ(file->Declaration().rfind("CoordSys Earth Projection 8, 104", 0), 0u)
+        << file->Declaration();
+}
