@@ -32,7 +32,8 @@ class WindowSystems : public CoordinateSystems {
     std::vector<FoundSystem> Find(const std::string& words, std::size_t limit) override {
         std::vector<FoundSystem> found;
         for (Geodesy::Listed& listed : Context().FindSystems(words, limit))
-            found.push_back({std::move(listed.code), std::move(listed.name), std::move(listed.area)});
+            found.push_back(
+                {std::move(listed.code), std::move(listed.name), std::move(listed.area)});
         return found;
     }
     std::string NameOf(const std::string& given) override { return Context().Read(given).Name(); }

@@ -537,7 +537,12 @@ void TMain::ShowRounding(const std::string& text) {
 }
 
 void TMain::ShowKey(const std::string& text) {
-    KeyLabel->setText(Text(text));
+    // A line longer than its place (a move into a system of a long name) is shortened in the
+    // middle; its tooltip holds it whole.
+    const QString line = Text(text);
+    KeyLabel->setText(
+        KeyLabel->fontMetrics().elidedText(line, Qt::ElideMiddle, KeyLabel->width()));
+    KeyLabel->setToolTip(line);
 }
 
 void TMain::ShowTwoPointKeySetAside(const std::string& hint) {

@@ -39,6 +39,8 @@ TCrsDialog::TCrsDialog(CoordinateSystems& systems, Apply apply, Drop drop, QWidg
     CrsSourceEdit = Named(new QLineEdit(this), "CrsSourceEdit");
     CrsTargetLabel = Named(new QLabel(this), "CrsTargetLabel");
     CrsTargetEdit = Named(new QLineEdit(this), "CrsTargetEdit");
+    CrsSourceName = Named(new QLabel(this), "CrsSourceName");
+    CrsTargetName = Named(new QLabel(this), "CrsTargetName");
     CrsSearchLabel = Named(new QLabel(this), "CrsSearchLabel");
     CrsSearchEdit = Named(new QLineEdit(this), "CrsSearchEdit");
     CrsFoundList = Named(new QListWidget(this), "CrsFoundList");
@@ -60,25 +62,27 @@ TCrsDialog::TCrsDialog(CoordinateSystems& systems, Apply apply, Drop drop, QWidg
     auto* grid = new QGridLayout(this);
     grid->addWidget(CrsSourceLabel, 0, 0);
     grid->addWidget(CrsSourceEdit, 0, 1);
-    grid->addWidget(CrsTargetLabel, 1, 0);
-    grid->addWidget(CrsTargetEdit, 1, 1);
-    grid->addWidget(CrsSearchLabel, 2, 0, 1, 2);
-    grid->addWidget(CrsSearchEdit, 3, 0, 1, 2);
-    grid->addWidget(CrsFoundList, 4, 0, 1, 2);
+    grid->addWidget(CrsSourceName, 1, 1);
+    grid->addWidget(CrsTargetLabel, 2, 0);
+    grid->addWidget(CrsTargetEdit, 2, 1);
+    grid->addWidget(CrsTargetName, 3, 1);
+    grid->addWidget(CrsSearchLabel, 4, 0, 1, 2);
+    grid->addWidget(CrsSearchEdit, 5, 0, 1, 2);
+    grid->addWidget(CrsFoundList, 6, 0, 1, 2);
     auto* use = new QHBoxLayout;
     use->addWidget(CrsUseAsSource);
     use->addWidget(CrsUseAsTarget);
     use->addStretch();
-    grid->addLayout(use, 5, 0, 1, 2);
-    grid->addWidget(CrsAfterKey, 6, 0, 1, 2);
-    grid->addWidget(CrsOperationCaption, 7, 0, Qt::AlignTop);
-    grid->addWidget(CrsOperationLabel, 7, 1);
+    grid->addLayout(use, 7, 0, 1, 2);
+    grid->addWidget(CrsAfterKey, 8, 0, 1, 2);
+    grid->addWidget(CrsOperationCaption, 9, 0, Qt::AlignTop);
+    grid->addWidget(CrsOperationLabel, 9, 1);
     auto* bottom = new QHBoxLayout;
     bottom->addWidget(CrsDrop);
     bottom->addStretch();
     bottom->addWidget(CrsApply);
     bottom->addWidget(CrsClose);
-    grid->addLayout(bottom, 8, 0, 1, 2);
+    grid->addLayout(bottom, 10, 0, 1, 2);
     grid->setColumnStretch(1, 1);
     resize(640, 480);
 
@@ -154,8 +158,9 @@ void TCrsDialog::ShowState() {
     if (!state.searchProblem.empty())
         text += QStringLiteral("\n") + Utf8(state.searchProblem);
     CrsOperationLabel->setText(text);
-    CrsSourceEdit->setToolTip(Utf8(state.sourceName));
-    CrsTargetEdit->setToolTip(Utf8(state.targetName));
+    CrsSourceName->setText(CrsSourceEdit->text().trimmed().isEmpty() ? Worded(Phrase::CrsFromFiles)
+                                                                     : Utf8(state.sourceName));
+    CrsTargetName->setText(Utf8(state.targetName));
     CrsApply->setEnabled(state.canApply);
     const bool found = CrsFoundList->count() > 0;
     CrsUseAsSource->setEnabled(found);

@@ -21,7 +21,7 @@ namespace tabtransform {
 // every change. "Применить" hands the move and the choice to `apply` and closes the dialog;
 // "Без переноса" drops a move applied before. Controls by name: CrsSourceEdit, CrsTargetEdit,
 // CrsSearchEdit, CrsFoundList, CrsUseAsSource, CrsUseAsTarget, CrsAfterKey, CrsOperationLabel,
-// CrsApply, CrsDrop, CrsClose.
+// CrsApply, CrsDrop, CrsClose; CrsSourceName and CrsTargetName name the systems read.
 class TCrsDialog : public QDialog {
     Q_OBJECT
 
@@ -39,6 +39,9 @@ class TCrsDialog : public QDialog {
     QCheckBox* CrsAfterKey;
     QLabel *CrsSourceLabel, *CrsTargetLabel, *CrsSearchLabel, *CrsOperationCaption,
         *CrsOperationLabel;
+    // The names of the systems read from the two fields; the source's says "из файлов" when none
+    // is given.
+    QLabel *CrsSourceName, *CrsTargetName;
 
   protected:
     void changeEvent(QEvent* event) override;

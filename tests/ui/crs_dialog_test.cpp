@@ -105,16 +105,31 @@ TEST_F(CrsDialogTest, TheChosenMoveBecomesTheRunsKey) {
     EXPECT_TRUE(apply->isEnabled());
     EXPECT_EQ(operation->text(), QStringLiteral("Операция выбирается по системе каждого файла"));
 
+    EXPECT_EQ(In<QLabel>(dialog, "CrsTargetName")->text(), QStringLiteral("WGS 84 / UTM zone 37N"));
+    EXPECT_EQ(In<QLabel>(dialog, "CrsSourceName")->text(), QStringLiteral("из файлов"));
     In<QLineEdit>(dialog, "CrsSourceEdit")->setText(QStringLiteral("EPSG:32638"));
+    EXPECT_EQ(In<QLabel>(dialog, "CrsSourceName")->text(), QStringLiteral("WGS 84 / UTM zone 38N"));
     EXPECT_EQ(operation->text(),
               QStringLiteral("Inverse of WGS 84 / UTM zone 38N + WGS 84 / UTM zone 37N "
                              "(accuracy 0 m)"));
     QTest::mouseClick(apply, Qt::LeftButton);
     EXPECT_FALSE(dialog->isVisible());
-    EXPECT_EQ(systems.made, (std::vector<std::pair<std::string, std::string>>{
-                                {"EPSG:32638", "EPSG:32637"}}));
+    EXPECT_EQ(systems.made,
+              (std::vector<std::pair<std::string, std::string>>{{"EPSG:32638", "EPSG:32637"}}));
     EXPECT_EQ(Shown("KeyLabel"),
               QStringLiteral("Ключ по двум точкам, затем перенос в WGS 84 / UTM zone 37N"));
+
+    // A line longer than its place is shortened in the middle, and held whole by its tooltip.
+    systems.names["EPSG:28407"] = "Pulkovo 1942 / Gauss-Kruger zone 7 (a name long enough to "
+                                  "run past the status bar)";
+    Open();
+    In<QLineEdit>(dialog, "CrsTargetEdit")->setText(QStringLiteral("EPSG:28407"));
+    QTest::mouseClick(apply, Qt::LeftButton);
+    auto* key = Find<QLabel>("KeyLabel");
+    EXPECT_LE(key->fontMetrics().horizontalAdvance(key->text()), key->width());
+    EXPECT_TRUE(key->text().contains(QChar(0x2026))) << key->text().toStdString();
+    EXPECT_TRUE(key->toolTip().endsWith(QStringLiteral("run past the status bar)")));
+    In<QLineEdit>(dialog, "CrsTargetEdit")->setText(QStringLiteral("EPSG:32637"));
 
     // Without the key, and in English.
     Open();
