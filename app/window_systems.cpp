@@ -16,13 +16,27 @@ namespace {
 // A run's move with a PROJ context of its own, for the run asks it from its own thread.
 class OwnedMove : public SystemMove {
   public:
-    explicit OwnedMove(const CrsMoveRequest& request) : move_(geodesy_, request) {}
+    // A given source's pair is checked now: a ballpark one is refused when the move is made,
+    // in the dialog, rather than by the run.
+    explicit OwnedMove(const CrsMoveRequest& request)
+        : request_(request), move_(geodesy_, request) {
+        move_.CheckBeforeRun(false);
+    }
     std::unique_ptr<FileMove> ForFile(const std::string& path, FileKind kind,
                                       std::string_view declared) override {
-        return move_.ForFile(path, kind, declared);
+        try {
+            return move_.ForFile(path, kind, declared);
+        } catch (const MoveRefused& e) {
+            // The command line's advice names its option; the window names its own field.
+            const std::string_view said = e.what();
+            if (request_.from.empty() && said.starts_with("no coordinate system"))
+                throw MoveRefused("the file declares no coordinate system: give the source system");
+            throw;
+        }
     }
 
   private:
+    CrsMoveRequest request_;
     Geodesy geodesy_;
     CrsMove move_;
 };

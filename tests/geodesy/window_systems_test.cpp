@@ -32,3 +32,23 @@ TEST(WindowSystems, FindNameAndJoinSystemsThroughProj) {
     EXPECT_EQ(file->Declaration().rfind("CoordSys Earth Projection 8, 104", 0), 0u)
         << file->Declaration();
 }
+
+// The refusals of a move reach the user where they can act on them: a ballpark pair from a given
+// source when the move is made (in the dialog), a file that declares no system in the window's
+// words rather than the command line's.
+TEST(WindowSystems, RefusalsComeWhenTheMoveIsMadeOrInTheWindowsWords) {
+    const std::unique_ptr<CoordinateSystems> systems(tabtransform_window_systems());
+    constexpr const char* kNoDatum = "+proj=utm +zone=37 +ellps=WGS84 +units=m +type=crs";
+    EXPECT_THROW(systems->MakeMove("EPSG:28407", kNoDatum), MoveRefused);
+
+    const std::shared_ptr<SystemMove> eachFile = systems->MakeMove("", "EPSG:32637");
+    try {
+        eachFile->ForFile("a.tab", FileKind::RasterTable, "");
+        ADD_FAILURE() << "a file without a system was moved";
+    } catch (const MoveRefused& e) {
+        EXPECT_STREQ(e.what(), "the file declares no coordinate system: give the source system");
+    }
+    EXPECT_NE(eachFile->ForFile("a.tab", FileKind::RasterTable,
+                                "CoordSys Earth Projection 8, 1001, \"m\", 39, 0, 1, 7500000, 0"),
+              nullptr);
+}
