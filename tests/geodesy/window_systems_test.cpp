@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "form/system_choice.h"
 #include "window_systems.h"
 
 using namespace tabtransform;
@@ -51,4 +52,24 @@ TEST(WindowSystems, RefusalsComeWhenTheMoveIsMadeOrInTheWindowsWords) {
     EXPECT_NE(eachFile->ForFile("a.tab", FileKind::RasterTable,
                                 "CoordSys Earth Projection 8, 1001, \"m\", 39, 0, 1, 7500000, 0"),
               nullptr);
+}
+
+// The chooser's worked example (form/system_choice.h), through PROJ itself.
+TEST(WindowSystems, TheChoosersExampleThroughProj) {
+    const std::unique_ptr<CoordinateSystems> systems(tabtransform_window_systems());
+    CrsForm form(*systems, Language::Russian);
+    const std::vector<FoundSystem> found = form.Search("utm 37n");
+    EXPECT_TRUE(std::any_of(found.begin(), found.end(), [](const FoundSystem& s) {
+        return s.code == "EPSG:32637" && s.name == "WGS 84 / UTM zone 37N";
+    }));
+    form.SetTarget("EPSG:32637");
+    EXPECT_EQ(form.State().operation, "Операция выбирается по системе каждого файла");
+    form.SetSource("EPSG:32638");
+    EXPECT_EQ(form.State().operation, "Inverse of UTM zone 38N + UTM zone 37N (accuracy 0 m)");
+    const std::optional<SystemChoice> choice = form.Choice();
+    ASSERT_TRUE(choice);
+    EXPECT_EQ(choice->from, "EPSG:32638");
+    EXPECT_EQ(choice->to, "EPSG:32637");
+    EXPECT_EQ(choice->targetName, "WGS 84 / UTM zone 37N");
+    EXPECT_TRUE(choice->afterKey);
 }
