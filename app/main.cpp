@@ -3,6 +3,9 @@
 #include "ui/application.h"
 #include "ui/language.h"
 #include "form/command_line.h"
+#ifdef TABTRANSFORM_WINDOW_SYSTEMS
+#include "window_systems.h"
+#endif
 
 int main(int argc, char** argv) {
     // The program has no component objects of its own to register or unregister.
@@ -17,6 +20,9 @@ int main(int argc, char** argv) {
     tabtransform::TMain mainWindow;
     tabtransform::TGreed greed(&mainWindow);
     mainWindow.SetProgressWindow(&greed);
+#ifdef TABTRANSFORM_WINDOW_SYSTEMS
+    mainWindow.SetCoordinateSystems(tabtransform::MakeWindowSystems());
+#endif
     mainWindow.show();
     app.exec();
     return 0;

@@ -134,6 +134,23 @@ enum class Phrase : std::size_t {
     FitNoRotation,
     FitKeyNotFinite,
     FitSummary,
+    // The dialog of coordinate systems.
+    CoordinateSystemsCommand,
+    CrsTitle,
+    CrsSource,
+    CrsFromFiles,
+    CrsTarget,
+    CrsFind,
+    CrsUseAsSource,
+    CrsUseAsTarget,
+    CrsAfterKey,
+    CrsOperation,
+    CrsEachFile,
+    CrsNoTarget,
+    CrsDrop,
+    CrsMoveInto,
+    CrsKeyThenMove,
+    CrsNotAvailable,
     Count,
 };
 

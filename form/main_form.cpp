@@ -81,9 +81,10 @@ std::string Joined(const std::vector<std::string>& lines) {
 class MainForm::ActiveRun : public RunObserver {
   public:
     ActiveRun(MainForm& form, const std::vector<std::string>& paths, const Key& key,
-              BeforeReplacing record)
-        : form_(form), paths_(paths), rounding_(form.rounding_), key_(key) {
+              BeforeReplacing record, std::shared_ptr<SystemMove> move)
+        : form_(form), paths_(paths), rounding_(form.rounding_), key_(key), move_(std::move(move)) {
         options_.observer = this;
+        options_.systemMove = move_.get();
         options_.separator = form.separator_;
         // Past this hook the run can no longer be called off.
         options_.beforeReplacing =
@@ -150,6 +151,8 @@ class MainForm::ActiveRun : public RunObserver {
     const std::vector<std::string> paths_;
     const std::string rounding_;
     const Key key_;
+    // The run's own hold on the move between systems, which only its thread asks meanwhile.
+    const std::shared_ptr<SystemMove> move_;
     RunOptions options_;
     // Written by the run's thread before it posts the end.
     RunReport report_;
@@ -258,6 +261,13 @@ Key MainForm::ActiveKey() const {
     return fitted_ ? Key{*fitted_} : Key{params_};
 }
 
+Key MainForm::RunKey() const {
+    // A move between systems without the key moves the points as they are.
+    if (systemMove_ && !systemChoice_.afterKey)
+        return Key{AffineKey{1, 0, 0, 0, 1, 0}};
+    return ActiveKey();
+}
+
 void MainForm::ConvertClicked() {
     if (run_)
         return;
@@ -270,12 +280,15 @@ void MainForm::ConvertFiles(const std::vector<std::string>& paths) {
     if (paths.empty() || run_)
         return;
     Guarded([&] {
-        const Key key = ActiveKey();
+        const Key key = RunKey();
+        std::string described = DescribeKey(key, rounding_, WindowKeyWords(language_));
+        if (systemMove_)
+            described +=
+                "; " + Filled(Wording(Phrase::CrsMoveInto, language_), {systemChoice_.targetName});
         // Every run that replaces files is recorded first, so that it can be taken back.
-        auto run = std::make_unique<ActiveRun>(
-            *this, paths, key,
-            RecordBeforeReplacing(journal_,
-                                  DescribeKey(key, rounding_, WindowKeyWords(language_))));
+        auto run = std::make_unique<ActiveRun>(*this, paths, key,
+                                               RecordBeforeReplacing(journal_, described),
+                                               systemMove_);
         run_ = std::move(run);
         try {
             view_.ProgressStarted(paths.size());
@@ -319,7 +332,8 @@ void MainForm::PreviewClicked() {
             view_.ChooseFiles(std::string(Wording(Phrase::PreviewFilesTitle, language_)));
         if (paths.empty())
             return;
-        PreviewPlan plan = PlanPreview(paths, rounding_, ActiveKey(), separator_);
+        PreviewPlan plan =
+            PlanPreview(paths, rounding_, RunKey(), separator_, systemMove_.get());
         plan.language = language_;
         std::string note;
         if (!plan.skipped.empty()) {
@@ -456,10 +470,22 @@ void MainForm::DropFittedKey(Field edited) {
     Show(Display::RotationSeconds, displays_.rotationShown.seconds);
 }
 
+void MainForm::ApplySystemMove(std::shared_ptr<SystemMove> move, SystemChoice choice) {
+    systemMove_ = std::move(move);
+    systemChoice_ = std::move(choice);
+    ShowActiveKey();
+}
+
+void MainForm::DropSystemMove() {
+    systemMove_.reset();
+    ShowActiveKey();
+}
+
 void MainForm::ShowActiveKey() {
-    const std::string text = fitted_
-                                 ? Filled(Wording(Phrase::FittedKey, language_), {fittedSummary_})
-                                 : std::string(Wording(Phrase::TwoPointKey, language_));
+    std::string text = fitted_ ? Filled(Wording(Phrase::FittedKey, language_), {fittedSummary_})
+                               : std::string(Wording(Phrase::TwoPointKey, language_));
+    if (systemMove_)
+        text = SystemMoveText(systemChoice_, text, language_);
     if (text == keyShown_)
         return;
     keyShown_ = text;

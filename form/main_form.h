@@ -16,6 +16,7 @@
 #include "form/catalogue.h"
 #include "form/fit_form.h"
 #include "form/preview_action.h"
+#include "form/system_choice.h"
 
 namespace tabtransform {
 
@@ -205,12 +206,25 @@ class MainForm {
     //        field brings back the two-point key")
     void ApplyFittedKey(const FitResult& fit, const FitSummary& summary);
 
+    // "Применить" in the dialog of coordinate systems: `move` (made from `choice`) becomes part of
+    // the run's key, after the active key or alone, until DropSystemMove; the preview draws it
+    // too. The key's line names it:
+    //   ApplySystemMove(move, {"", "EPSG:32637", "WGS 84 / UTM zone 37N", true})
+    //     -> view.ShowKey("Ключ по двум точкам, затем перенос в WGS 84 / UTM zone 37N")
+    //   with afterKey false -> view.ShowKey("Перенос в WGS 84 / UTM zone 37N"); a run then moves
+    //   the points as the files hold them, the two-point key left out.
+    void ApplySystemMove(std::shared_ptr<SystemMove> move, SystemChoice choice);
+    void DropSystemMove();
+    bool SystemMoveActive() const { return systemMove_ != nullptr; }
+
     // The state the view may read.
     const FieldTexts& Fields() const { return fields_; }
     const std::string& Rounding() const { return rounding_; }
     const TransformParameters& Parameters() const { return params_; }
     bool FittedKeyActive() const { return fitted_.has_value(); }
     Key ActiveKey() const;
+    // The key a run uses: the active one, or none at all for a move between systems without it.
+    Key RunKey() const;
     // Which key the next run uses, as the window names it:
     //   "Ключ по двум точкам"   "Ключ по общим точкам: подобие, N = 8, СКО = 0.0037"
     const std::string& KeyText() const { return keyShown_; }
@@ -243,6 +257,8 @@ class MainForm {
     std::string twoPointRotation_;
     std::optional<FitSummary> fittedParts_;
     Language language_ = Language::Russian;
+    std::shared_ptr<SystemMove> systemMove_;
+    SystemChoice systemChoice_;
     std::string keyShown_;
     bool recalculating_ = false;
     // Last, so that a run still working is waited for before anything it uses goes.

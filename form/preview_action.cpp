@@ -15,14 +15,15 @@ PreviewTexts WindowPreviewTexts(Language language) {
 }
 
 PreviewPlan PlanPreview(const std::vector<std::string>& paths, std::string_view rounding,
-                        const Key& key, char separator) {
+                        const Key& key, char separator, SystemMove* move) {
     PreviewPlan plan;
     for (const std::string& path : paths) {
         if (const SkipReason why = SkipReasonOf(path); why != SkipReason::None) {
             plan.skipped.push_back({path, why});
             continue;
         }
-        plan.files.push_back(ReadPreviewFile(path, rounding, key, separator));
+        plan.files.push_back(move ? ReadPreviewFile(path, rounding, key, *move, separator)
+                                  : ReadPreviewFile(path, rounding, key, separator));
     }
     if (const auto* params = std::get_if<TransformParameters>(&key))
         plan.params = *params;

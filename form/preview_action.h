@@ -39,10 +39,11 @@ struct PreviewPlan {
 // words; the others are listed with the reason the run gives. Throws RunFailure as the run does
 // (a file that cannot be read, a line or a file that cannot be rewritten); nothing is changed.
 // The points are carried with `key`, whichever kind it is; the station and sighting points are
-// drawn for a two-point key alone, as a fitted key has none.
+// drawn for a two-point key alone, as a fitted key has none. With `move`, each file is then moved
+// between coordinate systems, as the run would move it.
 //   {"a.tab", "a.tfw", "plan.txt"} -> files a.tab and a.tfw, skipped {plan.txt, OtherKind}
 PreviewPlan PlanPreview(const std::vector<std::string>& paths, std::string_view rounding,
-                        const Key& key, char separator);
+                        const Key& key, char separator, SystemMove* move = nullptr);
 
 // The words of the window's picture.
 //   before "до", after "после", station "точка стояния", sight "точка визирования",

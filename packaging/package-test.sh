@@ -55,6 +55,7 @@ expected=(usr/bin/tabtransform-cli usr/share/man/man1/tabtransform-cli.1.gz
           usr/lib/tabtransform/tabtransform-geodesy.so)
 if [ "$with_gui" = 1 ]; then
     expected+=(usr/bin/tabtransform usr/share/man/man1/tabtransform.1.gz
+               usr/lib/tabtransform/tabtransform-window-geodesy.so
                usr/share/applications/tabtransform.desktop
                usr/share/icons/hicolor/scalable/apps/tabtransform.svg)
     for size in 16 32 48; do

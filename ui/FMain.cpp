@@ -35,6 +35,7 @@
 #include "ui/application.h"
 #include "ui/decimal_point.h"
 #include "ui/dropped_files.h"
+#include "ui/crs_dialog.h"
 #include "ui/fit_dialog.h"
 #include "ui/language.h"
 #include "ui/layout_controls.h"
@@ -161,8 +162,9 @@ TMain::TMain(QWidget* parent)
 }
 
 TMain::~TMain() {
-    // Before the folder types it uses.
+    // Before the folder types and the systems they use.
     delete OpenTabFiles;
+    delete crsDialog_;
 }
 
 void TMain::BuildLayout() {
@@ -247,6 +249,7 @@ void TMain::BuildMenuBar() {
     KeyMenu->setObjectName(QStringLiteral("KeyMenu"));
     KeyFromCommonPoints = command(KeyMenu, "KeyFromCommonPoints", QString());
     KeyFromCommonPoints->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_K));
+    CoordinateSystemsCommand = command(KeyMenu, "CoordinateSystemsCommand", QString());
 
     HelpMenu = bar->addMenu(QString());
     HelpMenu->setObjectName(QStringLiteral("HelpMenu"));
@@ -281,6 +284,7 @@ void TMain::WordTexts() {
     ExitCommand->setText(tr("Выход"));
     KeyMenu->setTitle(tr("Ключ"));
     KeyFromCommonPoints->setText(tr("Ключ по общим точкам…"));
+    CoordinateSystemsCommand->setText(Worded(Phrase::CoordinateSystemsCommand));
     HelpMenu->setTitle(tr("Справка"));
     AboutCommand->setText(tr("О программе"));
     RussianCommand->setChecked(language == Language::Russian);
@@ -407,6 +411,7 @@ void TMain::ConnectHandlers() {
     connect(UndoCommand, &QAction::triggered, this, [this] { form_.UndoClicked(); });
     connect(ExitCommand, &QAction::triggered, this, &TMain::SpeedButton1Click);
     connect(KeyFromCommonPoints, &QAction::triggered, this, &TMain::OpenFitDialog);
+    connect(CoordinateSystemsCommand, &QAction::triggered, this, &TMain::OpenCrsDialog);
     connect(WebPageCommand, &QAction::triggered, this, [this] { form_.WebPageClicked(); });
     connect(MailCommand, &QAction::triggered, this, [this] { form_.MailClicked(); });
     connect(AboutCommand, &QAction::triggered, this, [this] { form_.AboutClicked(); });
@@ -455,6 +460,30 @@ void TMain::OpenFitDialog() {
     fitDialog_->show();
     fitDialog_->raise();
     fitDialog_->activateWindow();
+}
+
+void TMain::SetCoordinateSystems(std::unique_ptr<CoordinateSystems> systems) {
+    delete crsDialog_;
+    crsDialog_ = nullptr;
+    systems_ = std::move(systems);
+}
+
+void TMain::OpenCrsDialog() {
+    if (!systems_) {
+        Messages().ShowMessage(Worded(Phrase::CrsNotAvailable));
+        return;
+    }
+    if (!crsDialog_) {
+        crsDialog_ = new TCrsDialog(
+            *systems_,
+            [this](std::shared_ptr<SystemMove> move, const SystemChoice& choice) {
+                form_.ApplySystemMove(std::move(move), choice);
+            },
+            [this] { form_.DropSystemMove(); }, this);
+    }
+    crsDialog_->show();
+    crsDialog_->raise();
+    crsDialog_->activateWindow();
 }
 
 void TMain::SpeedButton8MouseUp() {
@@ -508,7 +537,12 @@ void TMain::ShowRounding(const std::string& text) {
 }
 
 void TMain::ShowKey(const std::string& text) {
-    KeyLabel->setText(Text(text));
+    // A line longer than its place (a move into a system of a long name) is shortened in the
+    // middle; its tooltip holds it whole.
+    const QString line = Text(text);
+    KeyLabel->setText(
+        KeyLabel->fontMetrics().elidedText(line, Qt::ElideMiddle, KeyLabel->width()));
+    KeyLabel->setToolTip(line);
 }
 
 void TMain::ShowTwoPointKeySetAside(const std::string& hint) {

@@ -29,6 +29,7 @@ class QToolButton;
 
 namespace tabtransform {
 
+class TCrsDialog;
 class TFitDialog;
 class TGreed;
 class TStatusBar;
@@ -71,6 +72,13 @@ class TMain : public QMainWindow, private MainFormView {
     // "Ключ по общим точкам…": opens the dialog (made on first use), modeless.
     void OpenFitDialog();
     TFitDialog* FitDialog() const { return fitDialog_; }
+
+    // Where "Системы координат…" learns of coordinate systems; without any (a build without
+    // PROJ and GDAL) the command says that moves between systems are not available.
+    void SetCoordinateSystems(std::unique_ptr<CoordinateSystems> systems);
+    // "Системы координат…": opens the dialog (made on first use), modeless.
+    void OpenCrsDialog();
+    TCrsDialog* CrsDialog() const { return crsDialog_; }
 
     // The progress window that conversion runs show, whose "Отмена" calls a run off; none means
     // the runs show no progress.
@@ -118,6 +126,7 @@ class TMain : public QMainWindow, private MainFormView {
     QAction* UndoCommand;  // "Отменить последнее преобразование"
     QAction* ExitCommand;  // "Выход"
     QAction* KeyFromCommonPoints;  // "Ключ по общим точкам…", Ctrl+K
+    QAction* CoordinateSystemsCommand;  // "Системы координат…"
     QAction* WebPageCommand;       // the maker's web page
     QAction* MailCommand;          // a mail to the maker
     QAction* AboutCommand;         // "О программе"
@@ -181,6 +190,8 @@ class TMain : public QMainWindow, private MainFormView {
     Journal journal_;
     MainForm form_;
     TFitDialog* fitDialog_ = nullptr;
+    std::unique_ptr<CoordinateSystems> systems_;
+    TCrsDialog* crsDialog_ = nullptr;
     TGreed* greed_ = nullptr;
     std::function<QStringList()> chooseFiles_;
     QString chooserTitle_;  // the title the file dialog is shown with

@@ -42,6 +42,7 @@ inline constexpr NamedControl kControls[] = {
     {"KeyFromCommonPoints", 1708},
     {"RussianCommand", 1709},
     {"EnglishCommand", 1710},
+    {"CoordinateSystemsCommand", 1711},
     // The window of keys from common points.
     {"FitPointsLabel", 1801},
     {"FitPoints", 1802},

@@ -497,6 +497,8 @@ HMENU BuildMenuBar(Language language) {
     AppendMenuW(bar, MF_POPUP, reinterpret_cast<UINT_PTR>(file), words(Phrase::FileMenu).c_str());
     HMENU key = CreatePopupMenu();
     add(key, "KeyFromCommonPoints", words(Phrase::KeyFromCommonPointsCommand));
+    // This build has no library of coordinate systems: the command says so when chosen.
+    add(key, "CoordinateSystemsCommand", words(Phrase::CoordinateSystemsCommand));
     AppendMenuW(bar, MF_POPUP, reinterpret_cast<UINT_PTR>(key), words(Phrase::KeyMenu).c_str());
     HMENU help = CreatePopupMenu();
     add(help, "WebPageCommand", Utf16(HostOf(WebPage())));
@@ -611,6 +613,10 @@ LRESULT CALLBACK MainProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam)
                 if (id == ControlId("RussianCommand") || id == ControlId("EnglishCommand")) {
                     ChooseLanguage(*w, id == ControlId("RussianCommand") ? Language::Russian
                                                                          : Language::English);
+                    return 0;
+                }
+                if (id == ControlId("CoordinateSystemsCommand")) {
+                    w->Box(std::string(Wording(Phrase::CrsNotAvailable, w->language)), false);
                     return 0;
                 }
                 if (id == ControlId("KeyFromCommonPoints")) {

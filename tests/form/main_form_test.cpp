@@ -726,3 +726,81 @@ TEST_F(FormTest, TheKeyLineIsWordedAgainWhenTheLanguageChanges) {
     form_.SetLanguage(Language::Russian);
     EXPECT_EQ(view_.Only("aside").back(), "aside ");
 }
+
+namespace {
+
+// A move between systems that knows no geodesy: every point 500000 east, and the table's system
+// stated anew; the files it was asked for, recorded.
+class EastwardMove : public SystemMove {
+  public:
+    class File : public FileMove {
+      public:
+        void Carry(std::span<PlanePoint> points) override {
+            for (PlanePoint& p : points)
+                p.x += 500000;
+        }
+        const std::string& Declaration() const override { return declaration_; }
+        ImageSize Image() override { return {400, 300}; }
+        double MaxError() const override { return 0.1; }
+
+      private:
+        std::string declaration_ = "CoordSys Earth Projection 8, 104, \"m\", 39, 0, 0.9996, 500000, 0";
+    };
+    std::unique_ptr<FileMove> ForFile(const std::string& path, FileKind,
+                                      std::string_view) override {
+        asked.push_back(path);
+        return std::make_unique<File>();
+    }
+    std::vector<std::string> asked;
+};
+
+}  // namespace
+
+// Applied from the dialog of coordinate systems, the move is part of the run's key, after the
+// two-point key or alone: the preview draws it, the run moves the points and states the target
+// in the table, the key's line names it, and dropping it brings back the two-point key alone.
+TEST_F(FormTest, AMoveBetweenSystemsIsPartOfTheRunsKey) {
+    Type(Field::ReducedStationX, "1000");
+    form_.RoundingItemChosen(2);
+    const std::string table = "!table\nCoordSys Earth Projection 1, 104\n  (1.25,2) (0,0) Label \"a\"\n";
+    const std::string a = dir_.Write("A.TAB", table);
+    const std::string b = dir_.Write("B.TAB", table);
+    auto move = std::make_shared<EastwardMove>();
+
+    view_.calls.clear();
+    form_.ApplySystemMove(move, {"", "EPSG:32637", "UTM 37N", true});
+    EXPECT_EQ(view_.Only("key"),
+              std::vector<std::string>{"key Ключ по двум точкам, затем перенос в UTM 37N"});
+    EXPECT_TRUE(form_.SystemMoveActive());
+
+    view_.choices = {{a}};
+    form_.PreviewClicked();
+    EXPECT_EQ(move->asked, std::vector<std::string>{a});
+    ASSERT_EQ(view_.previewPlan.files.size(), 1u);
+    ASSERT_EQ(view_.previewPlan.files[0].after.size(), 1u);
+    EXPECT_DOUBLE_EQ(view_.previewPlan.files[0].after[0].x, 501001.25);
+
+    view_.choices = {{a}};
+    form_.ConvertClicked();
+    view_.RunUntilEnded(form_);
+    EXPECT_EQ(TempDir::Read(a),
+              "!table\r\nCoordSys Earth Projection 8, 104, \"m\", 39, 0, 0.9996, 500000, 0\r\n"
+              "  (501001.25,2) (0,0) Label \"a\"\r\n");
+
+    // Without the key the points go as the files hold them.
+    form_.ApplySystemMove(move, {"", "EPSG:32637", "UTM 37N", false});
+    EXPECT_EQ(form_.KeyText(), "Перенос в UTM 37N");
+    view_.choices = {{b}};
+    form_.ConvertClicked();
+    view_.RunUntilEnded(form_);
+    EXPECT_EQ(TempDir::Read(b),
+              "!table\r\nCoordSys Earth Projection 8, 104, \"m\", 39, 0, 0.9996, 500000, 0\r\n"
+              "  (500001.25,2) (0,0) Label \"a\"\r\n");
+    form_.SetLanguage(Language::English);
+    EXPECT_EQ(form_.KeyText(), "Move into UTM 37N");
+
+    form_.DropSystemMove();
+    EXPECT_FALSE(form_.SystemMoveActive());
+    EXPECT_EQ(form_.KeyText(), "Two-point key");
+    EXPECT_EQ(move.use_count(), 1);  // neither the form nor a run holds it any longer
+}

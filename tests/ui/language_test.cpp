@@ -136,9 +136,12 @@ TEST_F(LanguageTest, EveryTextFitsItsControlInBothLanguages) {
             }
         }
         EXPECT_LE(main_->menuBar()->sizeHint().width(), kClientWidth) << in;
+        // Whole, not shortened: the status bar shortens only what no wording could fit (a
+        // system's long name), and the tooltip holds the line whole.
         const auto* key = Find<QLabel>("KeyLabel");
-        EXPECT_LE(QFontMetrics(key->font()).horizontalAdvance(key->text()), key->width())
-            << in << ": " << key->text().toStdString();
+        EXPECT_EQ(key->text(), key->toolTip()) << in;
+        EXPECT_LE(QFontMetrics(key->font()).horizontalAdvance(key->toolTip()), key->width())
+            << in << ": " << key->toolTip().toStdString();
     }
 }
 

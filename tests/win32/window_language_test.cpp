@@ -271,6 +271,24 @@ TEST_F(LanguageWindowTest, InEnglishARunEndsInAnEnglishMessage) {
     EXPECT_EQ(titles_, std::vector<std::string>{"Choose raster tables"});
 }
 
+// This build moves between no coordinate systems: "Системы координат…" says so, in the window's
+// language.
+TEST_F(LanguageWindowTest, TheCoordinateSystemsCommandSaysMovesAreNotAvailable) {
+    for (const Language language : {Language::Russian, Language::English}) {
+        Open(language);
+        EXPECT_EQ(Menu(1, 1), language == Language::English ? "Coordinate systems…"
+                                                            : "Системы координат…");
+        messages_.clear();
+        Command("CoordinateSystemsCommand");
+        ASSERT_EQ(messages_.size(), 1u);
+        EXPECT_EQ(Utf8(messages_[0]), language == Language::English
+                                          ? "Moves between coordinate systems are not available "
+                                            "in this build"
+                                          : "Переносы между системами координат в этой сборке "
+                                            "недоступны");
+    }
+}
+
 TEST(LanguageRegistry, TheChoiceIsKeptForTheNextStart) {
     RegistryLanguageStore registry;
     const std::optional<std::string> before = registry.Read();
