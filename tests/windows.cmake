@@ -50,7 +50,7 @@ if(TABTRANSFORM_WINDOWS_GEODESY)
   add_custom_command(TARGET window_tests POST_BUILD
     COMMAND ${CMAKE_COMMAND} -E copy_if_different $<TARGET_FILE:tabtransform-geodesy>
             ${TABTRANSFORM_PROJ_DB} $<TARGET_FILE_DIR:window_tests>)
-  target_compile_definitions(window_tests PRIVATE TABTRANSFORM_WINDOW_SYSTEMS)
+  target_sources(window_tests PRIVATE win32/crs_window_test.cpp)
 endif()
 
 # The command line killed midway: every file old or new.
