@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -118,6 +119,10 @@ const Expected kLanguages[] = {
      "Two-point key",
      "Conversion completed for 1 file(s)"},
 };
+
+void PrintTo(const Expected& expected, std::ostream* out) {
+    *out << (expected.language == Language::English ? "English" : "Russian");
+}
 
 class CrsWindowTest : public ::testing::TestWithParam<Expected> {
   protected:
