@@ -253,6 +253,8 @@ HWND ShowCrsWindow(HWND owner, CoordinateSystems& systems, CrsWindowActions acti
     WordCrsWindow(owner, language);
     ShowWindow(shown->window, SW_SHOW);
     SetForegroundWindow(shown->window);
+    if (!kept)
+        SetFocus(shown->Item("CrsSourceEdit"));  // the fields in the order they are read
     return shown->window;
 }
 
