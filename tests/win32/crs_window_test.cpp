@@ -249,6 +249,16 @@ TEST_P(CrsWindowTest, ATargetByNameASourceByCodeTheOperationAndApply) {
     EXPECT_FALSE(IsWindowVisible(crs_));
     EXPECT_EQ(KeyLine(), expected.twoPointKey);
     EXPECT_TRUE(messages_.empty());
+
+    // "Язык / Language" words the window again at once, what was typed kept.
+    const bool english = expected.language == Language::English;
+    SendMessageW(main_, WM_COMMAND,
+                 MAKEWPARAM(ControlId(english ? "RussianCommand" : "EnglishCommand"), 0), 0);
+    EXPECT_EQ(TextOf(crs_), english ? "Системы координат" : "Coordinate systems");
+    EXPECT_EQ(Read("CrsApply"), english ? "Применить" : "Apply");
+    EXPECT_EQ(Read("CrsOperationLabel"), english ? "Операция выбирается по системе каждого файла"
+                                                 : "The operation follows each file's own system");
+    EXPECT_EQ(Read("CrsTargetEdit"), "EPSG:32637");
 }
 
 // The move alone, the key left out: the table's points and its CoordSys clause in zone 37N, the
