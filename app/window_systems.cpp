@@ -75,6 +75,6 @@ class WindowSystems : public CoordinateSystems {
 
 }  // namespace tabtransform
 
-extern "C" tabtransform::CoordinateSystems* tabtransform_window_systems() {
+TABTRANSFORM_WINDOW_SYSTEMS_ENTRY tabtransform::CoordinateSystems* tabtransform_window_systems() {
     return new tabtransform::WindowSystems();
 }

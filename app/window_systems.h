@@ -15,5 +15,11 @@ std::unique_ptr<CoordinateSystems> MakeWindowSystems();
 
 }  // namespace tabtransform
 
-// The module's entry, found by name: the systems through PROJ's database and operations.
-extern "C" tabtransform::CoordinateSystems* tabtransform_window_systems();
+// The module's entry, found by name: the systems through PROJ's database and operations. On
+// Windows it is one more export of tabtransform-geodesy.dll, which the command line loads too.
+#ifdef _WIN32
+#define TABTRANSFORM_WINDOW_SYSTEMS_ENTRY extern "C" __declspec(dllexport)
+#else
+#define TABTRANSFORM_WINDOW_SYSTEMS_ENTRY extern "C"
+#endif
+TABTRANSFORM_WINDOW_SYSTEMS_ENTRY tabtransform::CoordinateSystems* tabtransform_window_systems();

@@ -63,7 +63,8 @@ std::string OneLine(std::string text) {
 }  // namespace tabtransform
 
 // The module's two entries, found by name by the loader: C++ functions behind C names. What they
-// throw reaches the command line as it is. The Windows DLL exports these two alone.
+// throw reaches the command line as it is. The Windows DLL exports these two and
+// the window's (app/window_systems.h) alone.
 #ifdef _WIN32
 #define TABTRANSFORM_MODULE_ENTRY extern "C" __declspec(dllexport)
 #else

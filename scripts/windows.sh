@@ -10,7 +10,8 @@
 # between coordinate systems, with PROJ and GDAL linked in) and proj.db, PROJ's database
 # (docs/windows.md; TABTRANSFORM_WINDOWS_GEODESY=0 builds without them);
 # and build-windows/main-window-windows.png and main-window-windows-en.png, the window as Wine
-# draws it in Russian and in English.
+# draws it in Russian and in English, and with PROJ and GDAL crs-window-windows.png and
+# crs-window-windows-en.png, the window of coordinate systems with a source, a target and a search.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -180,6 +181,29 @@ for language in ru en; do
   [ -n "$window" ] || { echo "the main window did not come up" >&2; exit 1; }
   sleep 2  # the first paint
   import -display "$display" -window "$window" "$picture"
+  if [ -n "$geodesy_prefix" ]; then
+    # "Ключ" → "Системы координат…" from the keyboard, a source and a target by their codes and
+    # a search by name, as a user types them.
+    crs_picture=build-windows/crs-window-windows.png
+    [ "$language" = ru ] || crs_picture=build-windows/crs-window-windows-$language.png
+    xdotool key F10 Right Down Down Return
+    crs=""
+    for _ in $(seq 600); do
+      crs=$(xwininfo -display "$display" -root -children 2>/dev/null |
+            awk '/ 560x[0-9]+\+/ {print $1; exit}')  # the client area of the window
+      [ -n "$crs" ] && break
+      sleep 0.1
+    done
+    [ -n "$crs" ] || { echo "the window of coordinate systems did not come up" >&2; exit 1; }
+    sleep 1
+    xdotool type --delay 30 "EPSG:32638"
+    xdotool key Tab
+    xdotool type --delay 30 "EPSG:32637"
+    xdotool key Tab
+    xdotool type --delay 30 "UTM zone 37N"
+    sleep 2  # PROJ's answers and the paint
+    import -display "$display" -window "$crs" "$crs_picture"
+  fi
   kill "$app_pid" 2>/dev/null || true
   wait "$app_pid" 2>/dev/null || true
   "$wineserver" -w 2>/dev/null || true

@@ -43,6 +43,15 @@ target_link_libraries(window_tests PRIVATE tt_win32 GTest::gtest_main)
 target_include_directories(window_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
 add_test(NAME window_tests COMMAND window_tests --gtest_brief=1)
 set_tests_properties(window_tests PROPERTIES LABELS "windows;display" TIMEOUT 300)
+# The dialog of coordinate systems finds the DLL of moves between systems and proj.db beside the
+# program, as the window does; the run it makes is compared with the command line's.
+if(TABTRANSFORM_WINDOWS_GEODESY)
+  add_dependencies(window_tests tabtransform-geodesy tabtransform-cli)
+  add_custom_command(TARGET window_tests POST_BUILD
+    COMMAND ${CMAKE_COMMAND} -E copy_if_different $<TARGET_FILE:tabtransform-geodesy>
+            ${TABTRANSFORM_PROJ_DB} $<TARGET_FILE_DIR:window_tests>)
+  target_sources(window_tests PRIVATE win32/crs_window_test.cpp)
+endif()
 
 # The command line killed midway: every file old or new.
 tabtransform_windows_test(kill_tests

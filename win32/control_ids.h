@@ -60,6 +60,24 @@ inline constexpr NamedControl kControls[] = {
     {"PreviewNote", 1902},
     {"PreviewConvert", 1903},
     {"PreviewClose", 1904},
+    // The window of coordinate systems.
+    {"CrsSourceLabel", 2001},
+    {"CrsSourceEdit", 2002},
+    {"CrsSourceName", 2003},
+    {"CrsTargetLabel", 2004},
+    {"CrsTargetEdit", 2005},
+    {"CrsTargetName", 2006},
+    {"CrsSearchLabel", 2007},
+    {"CrsSearchEdit", 2008},
+    {"CrsFoundList", 2009},
+    {"CrsUseAsSource", 2010},
+    {"CrsUseAsTarget", 2011},
+    {"CrsAfterKey", 2012},
+    {"CrsOperationCaption", 2013},
+    {"CrsOperationLabel", 2014},
+    {"CrsApply", 2015},
+    {"CrsDrop", 2016},
+    {"CrsClose", 2017},
 };
 
 constexpr int ControlId(std::string_view name) {

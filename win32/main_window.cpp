@@ -21,9 +21,11 @@
 #include "form/main_form.h"
 #include "form/window_layout.h"
 #include "win32/control_ids.h"
+#include "win32/crs_window.h"
 #include "win32/fit_window.h"
 #include "win32/preview_window.h"
 #include "win32/window_class.h"
+#include "win32/window_systems.h"
 #include "win32/window_text.h"
 
 namespace tabtransform::win32 {
@@ -113,6 +115,10 @@ struct Window : MainFormView {
     std::unique_ptr<MainForm> form;  // made once the controls exist
     Language language = Language::Russian;
     RegistryLanguageStore registry;
+    // The coordinate systems, found when "Системы координат…" is first chosen; none where the
+    // build has no moves between systems.
+    std::unique_ptr<CoordinateSystems> systems;
+    bool systemsSought = false;
 
     std::wstring Words(Phrase phrase) const { return Worded(phrase, language); }
     LanguageStore& Languages() { return seams.languages ? *seams.languages : registry; }
@@ -546,6 +552,7 @@ void ChooseLanguage(Window& w, Language language) {
     w.language = language;
     w.form->SetLanguage(language);
     WordWindow(w);
+    WordCrsWindow(w.main, language);
 }
 
 void DrawTriangle(const DRAWITEMSTRUCT& item) {
@@ -616,7 +623,22 @@ LRESULT CALLBACK MainProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam)
                     return 0;
                 }
                 if (id == ControlId("CoordinateSystemsCommand")) {
-                    w->Box(std::string(Wording(Phrase::CrsNotAvailable, w->language)), false);
+                    if (!w->systemsSought) {
+                        w->systemsSought = true;
+                        w->systems = w->seams.systems ? w->seams.systems()
+                                                      : GeodesyDllSystems(GeodesyDllPath());
+                    }
+                    if (!w->systems) {
+                        w->Box(std::string(Wording(Phrase::CrsNotAvailable, w->language)), false);
+                        return 0;
+                    }
+                    CrsWindowActions actions;
+                    actions.apply = [&form](std::shared_ptr<SystemMove> move,
+                                            const SystemChoice& choice) {
+                        form.ApplySystemMove(std::move(move), choice);
+                    };
+                    actions.drop = [&form] { form.DropSystemMove(); };
+                    ShowCrsWindow(hwnd, *w->systems, std::move(actions), w->language);
                     return 0;
                 }
                 if (id == ControlId("KeyFromCommonPoints")) {

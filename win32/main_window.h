@@ -8,10 +8,12 @@
 #include <windows.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "form/catalogue.h"
+#include "form/system_choice.h"
 #include "win32/fit_window.h"
 
 namespace tabtransform::win32 {
@@ -29,6 +31,9 @@ struct WindowSeams {
     std::function<bool(const std::string& svg, const std::wstring& note)> preview;
     std::function<void(HWND preview)> previewShown;
     FitWindowSeams fit;  // the points files of the window of common points
+    // Where "Системы координат…" finds the coordinate systems, asked when it is first chosen
+    // (none: GeodesyDllSystems(GeodesyDllPath()), the DLL beside the program); nullptr for none.
+    std::function<std::unique_ptr<CoordinateSystems>()> systems;
     // The language the window starts in, and where "Язык / Language" remembers a choice (none:
     // the registry, RegistryLanguageStore).
     Language language = Language::Russian;

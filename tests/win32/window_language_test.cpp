@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -18,6 +20,7 @@
 #include "form/window_layout.h"
 #include "win32/control_ids.h"
 #include "win32/main_window.h"
+#include "win32/window_systems.h"
 
 using namespace tabtransform;
 using namespace tabtransform::win32;
@@ -43,6 +46,7 @@ class LanguageWindowTest : public ::testing::Test {
             return files_;
         };
         seams.showMessage = [this](const std::wstring& text, bool) { messages_.push_back(text); };
+        seams.systems = systems_;
         main_ = CreateMainWindow(GetModuleHandleW(nullptr), seams);
     }
     void TearDown() override {
@@ -75,6 +79,7 @@ class LanguageWindowTest : public ::testing::Test {
     std::vector<std::string> files_;
     std::vector<std::string> titles_;  // of the file dialogs asked for
     std::vector<std::wstring> messages_;
+    std::function<std::unique_ptr<CoordinateSystems>()> systems_;  // none: the DLL beside
 };
 
 // Puts `text` on the clipboard, as a spreadsheet's copy does.
@@ -271,9 +276,12 @@ TEST_F(LanguageWindowTest, InEnglishARunEndsInAnEnglishMessage) {
     EXPECT_EQ(titles_, std::vector<std::string>{"Choose raster tables"});
 }
 
-// This build moves between no coordinate systems: "Системы координат…" says so, in the window's
-// language.
-TEST_F(LanguageWindowTest, TheCoordinateSystemsCommandSaysMovesAreNotAvailable) {
+// Without the DLL of moves between systems beside the program, "Системы координат…" says they are
+// not available, in the window's language, and opens no window.
+TEST_F(LanguageWindowTest, WithoutItsDllTheCoordinateSystemsCommandSaysMovesAreNotAvailable) {
+    systems_ = [] {
+        return GeodesyDllSystems("Z:\\tabtransform-no-such-folder\\tabtransform-geodesy.dll");
+    };
     for (const Language language : {Language::Russian, Language::English}) {
         Open(language);
         EXPECT_EQ(Menu(1, 1), language == Language::English ? "Coordinate systems…"
@@ -286,6 +294,7 @@ TEST_F(LanguageWindowTest, TheCoordinateSystemsCommandSaysMovesAreNotAvailable) 
                                             "in this build"
                                           : "Переносы между системами координат в этой сборке "
                                             "недоступны");
+        EXPECT_EQ(FindWindowW(L"TCrsWindow", nullptr), nullptr);
     }
 }
 
