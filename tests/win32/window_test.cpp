@@ -675,6 +675,17 @@ struct ManyTables {
 
 }  // namespace
 
+namespace {
+
+// The number of the newest complete entry of the journal, 0 when there is none. The journal
+// keeps only its last runs, so a count of entries stops growing while this number does not.
+std::uint64_t NewestRun(const Journal& journal) {
+    const std::vector<JournalRun> runs = journal.Runs();
+    return runs.empty() ? 0 : runs.back().number;
+}
+
+}  // namespace
+
 TEST_F(WindowTest, ALongRunLeavesTheWindowPaintingAndTakingNoInput) {
     ManyTables tables(300);
     Type("LX1", "100");
@@ -682,7 +693,7 @@ TEST_F(WindowTest, ALongRunLeavesTheWindowPaintingAndTakingNoInput) {
     Type("EX1", "1100");
     Type("EY1", "2200");
     seen_.files = tables.paths;
-    const std::size_t runs = Journal().Runs().size();
+    const std::uint64_t newest = NewestRun(Journal());
     SendMessageW(Control("SpeedButton2"), BM_CLICK, 0, 0);
     EXPECT_FALSE(IsWindowEnabled(main_)) << "the click waited for the run, or let input in";
     // A timer of the test's own fires while the run works, and sees the gauge move.
@@ -700,7 +711,7 @@ TEST_F(WindowTest, ALongRunLeavesTheWindowPaintingAndTakingNoInput) {
     EXPECT_EQ(tables.Changed(), 300);
     ASSERT_EQ(seen_.messages.size(), 1u);
     EXPECT_EQ(Utf8(seen_.messages[0]), "Операция преобразования успешно выполнена для 300 фйлов");
-    EXPECT_EQ(Journal().Runs().size(), runs + 1);
+    EXPECT_EQ(NewestRun(Journal()), newest + 1);
     EXPECT_FALSE(IsWindowVisible(ProgressWindowOf(main_)));
 }
 
@@ -708,7 +719,7 @@ TEST_F(WindowTest, OtmenaBeforeTheFirstReplacementLeavesEveryFileAndRecordsNothi
     ManyTables tables(300);
     Type("EX1", "1000");
     seen_.files = tables.paths;
-    const std::size_t runs = Journal().Runs().size();
+    const std::uint64_t newest = NewestRun(Journal());
     HWND cancel = Progress("ProgressCancel");
     SendMessageW(Control("SpeedButton2"), BM_CLICK, 0, 0);
     // Pressed as soon as the gauge moves.
@@ -726,7 +737,7 @@ TEST_F(WindowTest, OtmenaBeforeTheFirstReplacementLeavesEveryFileAndRecordsNothi
     EXPECT_EQ(tables.Changed(), 0);
     // Neither a temporary file nor an entry in the journal is left.
     EXPECT_EQ(tables.Entries().size(), 300u);
-    EXPECT_EQ(Journal().Runs().size(), runs);
+    EXPECT_EQ(NewestRun(Journal()), newest);
     ASSERT_EQ(seen_.messages.size(), 1u);
     EXPECT_FALSE(seen_.errors[0]);
     EXPECT_EQ(Utf8(seen_.messages[0]), "Преобразование отменено, файлы не изменены");
