@@ -7,6 +7,7 @@
 #include "cli/system_moves.h"
 #include "geodesy/crs_move.h"
 #include "geodesy/geodesy.h"
+#include "geodesy/geotiff_access.h"
 
 namespace tabtransform {
 
@@ -60,11 +61,16 @@ std::string OneLine(std::string text) {
 
 }  // namespace tabtransform
 
-// The module's two entries, found by name by the loader: C++ functions behind C names. What they
+// The module's entries, found by name by the loader: C++ functions behind C names. What they
 // throw reaches the command line as it is.
 extern "C" tabtransform::CliSystemMove* tabtransform_geodesy_make(
     const tabtransform::CrsOptions& options) {
     return new tabtransform::GeodesyMove(options);
+}
+
+extern "C" tabtransform::GeoTiffAccess* tabtransform_geodesy_geotiffs() {
+    static tabtransform::GdalGeoTiffAccess access;
+    return &access;
 }
 
 extern "C" int tabtransform_geodesy_declarations(const std::vector<std::string>& files,

@@ -29,11 +29,15 @@ class LinkNotOpened : public std::runtime_error {
 std::string SkipWords(SkipReason why) {
     switch (why) {
         case SkipReason::OtherKind:
-            return "по имени не таблица .TAB, не файл привязки и не .aux.xml";
+            return "по имени не таблица .TAB, не файл привязки, не .aux.xml и не GeoTIFF";
         case SkipReason::NotRegular:
             return "не обычный файл";
         case SkipReason::Leftover:
             return "временный файл прерванного преобразования";
+        case SkipReason::NoGeoreferencing:
+            return "в GeoTIFF нет привязки: ни геотрансформации, ни GCP";
+        case SkipReason::NoGeoTiffs:
+            return "GeoTIFF эта программа не меняет: она собрана без GDAL";
         case SkipReason::Missing:
         case SkipReason::None:
             break;

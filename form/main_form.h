@@ -154,7 +154,7 @@ class MainForm {
     // one while it holds) would do to them (PlanPreview), converts them on request. The note
     // under the picture names each path a run would skip, with the run's reason:
     //   Не показаны (их преобразование пропустит):
-    //   /data/plan.txt — по имени не таблица .TAB, не файл привязки и не .aux.xml
+    //   /data/plan.txt — по имени не таблица .TAB, не файл привязки, не .aux.xml и не GeoTIFF
     void PreviewClicked();
     // "Отменить последнее преобразование": names the newest run not yet undone and its number of
     // files, undoes it when confirmed, and tells what was restored.
@@ -243,7 +243,7 @@ std::string MailLink();
 //   /data/B.png.aux.xml — geotransform and 12 GCPs
 //
 //   Не преобразованы:
-//   /data/plan.txt — пропущен: по имени не таблица .TAB, не файл привязки и не .aux.xml
+//   /data/plan.txt — пропущен: по имени не таблица .TAB, не файл привязки, не .aux.xml и не GeoTIFF
 //
 //   Не найдено ни одной строки с контрольной точкой:
 //   /data/C.TAB

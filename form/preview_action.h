@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/key.h"
+#include "formats/geotiff_access.h"
 #include "preview/preview_svg.h"
 #include "run/run_report.h"
 
@@ -38,9 +39,11 @@ struct PreviewPlan {
 // (a file that cannot be read, a line or a file that cannot be rewritten); nothing is changed.
 // The points are carried with `key`, whichever kind it is; the station and sighting points are
 // drawn for a two-point key alone, as a fitted key has none.
+// A GeoTIFF is read through `geoTiffs` (ReadPreviewGeoTiff); without it, or when it holds no
+// georeferencing, it is listed as the run lists it (NoGeoTiffs, NoGeoreferencing).
 //   {"a.tab", "a.tfw", "plan.txt"} -> files a.tab and a.tfw, skipped {plan.txt, OtherKind}
 PreviewPlan PlanPreview(const std::vector<std::string>& paths, std::string_view rounding,
-                        const Key& key, char separator);
+                        const Key& key, char separator, GeoTiffAccess* geoTiffs = nullptr);
 
 // The words of the window's picture.
 //   before "до", after "после", station "точка стояния", sight "точка визирования",

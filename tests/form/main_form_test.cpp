@@ -406,7 +406,7 @@ TEST_F(FormTest, ThePreviewConvertsOnlyWhenAskedTo) {
     EXPECT_NE(view_.previewSvg.find("<svg"), std::string::npos);
     EXPECT_EQ(view_.previewNote,
               "Не показаны (их преобразование пропустит):\n" + txt +
-                  " — по имени не таблица .TAB, не файл привязки и не .aux.xml");
+                  " — по имени не таблица .TAB, не файл привязки, не .aux.xml и не GeoTIFF");
     EXPECT_EQ(TempDir::Read(a), "  (1,2) (0,0)\n  (5,2) (1,0)\n");
 
     view_.convertFromPreview = true;
@@ -528,7 +528,7 @@ TEST(FormTexts, TheClosingMessageNamesWhatWasLeftAndWhatWasMoved) {
     EXPECT_EQ(ClosingMessage(report),
               "Операция преобразования успешно выполнена для 1 фйлов\n\n"
               "Не преобразованы:\n"
-              "/d/plan.txt — пропущен: по имени не таблица .TAB, не файл привязки и не .aux.xml\n"
+              "/d/plan.txt — пропущен: по имени не таблица .TAB, не файл привязки, не .aux.xml и не GeoTIFF\n"
               "/d/R.TAB — нет права на запись: Permission denied\n\n"
               "Не найдено ни одной строки с контрольной точкой:\n"
               "/d/C.TAB");
