@@ -10,6 +10,9 @@
 
 #ifndef _WIN32
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #endif
 
@@ -270,11 +273,13 @@ void Apply(GDALDatasetH dataset, const Georeferencing& now, const Georeferencing
 }
 
 const char* const kGtiffOnly[] = {"GTiff", nullptr};
+// Only what the file holds: no world file or table beside it is taken for its georeferencing.
+const char* const kInternalOnly[] = {"GEOREF_SOURCES=INTERNAL", nullptr};
 
 GDALDatasetH Open(const std::string& path, bool update) {
     GDALDatasetH dataset =
         GDALOpenEx(path.c_str(), GDAL_OF_RASTER | (update ? GDAL_OF_UPDATE : GDAL_OF_READONLY),
-                   kGtiffOnly, nullptr, nullptr);
+                   kGtiffOnly, kInternalOnly, nullptr);
     if (dataset == nullptr)
         throw ConversionError("GDAL cannot open it as a GeoTIFF" +
                               std::string(update ? " for writing" : "") + ": " + LastError());
@@ -349,8 +354,10 @@ std::string GdalGeoTiffAccess::AsWritten(const std::string& text) {
     return read;
 }
 
-void GdalGeoTiffAccess::Write(const std::string& path, const std::string& text) {
-    const Georeferencing now = Parse(text);
+namespace {
+
+// The write itself, on the calling thread.
+void WriteHere(const std::string& path, const Georeferencing& now) {
     const PamOff pamOff;
     GDALDatasetH dataset = Open(path, true);
     try {
@@ -361,6 +368,72 @@ void GdalGeoTiffAccess::Write(const std::string& path, const std::string& text) 
     }
     Close(dataset, path);
     Flush(path);
+}
+
+}  // namespace
+
+void GdalGeoTiffAccess::Write(const std::string& path, const std::string& text) {
+    const Georeferencing now = Parse(text);
+#ifdef _WIN32
+    WriteHere(path, now);
+#else
+    // libtiff rewrites a directory by unlinking the old one from the header, appending the new
+    // one and linking it: for those moments the file names no directory, and a program killed
+    // then would leave it unreadable. So the write is made by a child process of its own, which
+    // ignores the signals that end a program and finishes the write whatever becomes of the
+    // program; it holds an exclusive flock on the file meanwhile, so that a reader that takes a
+    // shared one sees the file before or after the write, never during it.
+    int pipe[2];
+    if (::pipe2(pipe, O_CLOEXEC) != 0)
+        throw ConversionError("cannot write " + path + ": " + std::strerror(errno));
+    const pid_t child = ::fork();
+    if (child < 0) {
+        const int error = errno;
+        ::close(pipe[0]);
+        ::close(pipe[1]);
+        throw ConversionError("cannot write " + path + ": " + std::strerror(error));
+    }
+    if (child == 0) {
+        ::close(pipe[0]);
+        ::setpgid(0, 0);
+        for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE})
+            ::signal(signal, SIG_IGN);
+        std::string failure;
+        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0 || ::flock(fd, LOCK_EX) != 0) {
+            failure = std::string("cannot lock it: ") + std::strerror(errno);
+        } else {
+            try {
+                WriteHere(path, now);
+            } catch (const std::exception& e) {
+                failure = e.what();
+            }
+        }
+        if (!failure.empty())
+            (void)!::write(pipe[1], failure.data(), failure.size());
+        ::_exit(failure.empty() ? 0 : 1);
+    }
+    ::close(pipe[1]);
+    std::string failure;
+    char buffer[512];
+    for (;;) {
+        const ssize_t got = ::read(pipe[0], buffer, sizeof buffer);
+        if (got > 0) {
+            failure.append(buffer, static_cast<std::size_t>(got));
+            continue;
+        }
+        if (got < 0 && errno == EINTR)
+            continue;
+        break;
+    }
+    ::close(pipe[0]);
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        throw ConversionError(failure.empty() ? "the write of " + path + " ended abnormally"
+                                              : failure);
+#endif
 }
 
 }  // namespace tabtransform
