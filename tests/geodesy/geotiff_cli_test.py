@@ -14,7 +14,8 @@ GDAL:
 - kill trials: a run over many GeoTIFFs killed (SIGKILL) at many moments leaves every one
   readable by GDAL with its old georeferencing or its new one, once the write under way (which
   outlives the program, holding the file locked) is done; undo puts every changed one back.
-Usage: geotiff_cli_test.py PROGRAM. Exits 77 when GDAL's Python module is missing."""
+Usage: geotiff_cli_test.py PROGRAM [TRIAL...] (key, crs, refusals, kill; all when none is
+named). Exits 77 when GDAL's Python module is missing."""
 
 import fcntl
 import math
@@ -323,8 +324,11 @@ def kill_trials(folder, env):
 with tempfile.TemporaryDirectory() as top:
     env = dict(os.environ, HOME=os.path.join(top, "home"), XDG_STATE_HOME="")
     env.pop("XDG_STATE_HOME")
+    chosen = sys.argv[2:] or ["key", "crs", "refusals", "kill"]
     for name, trial in (("key", key_run), ("crs", crs_move), ("refusals", refusals),
                         ("kill", kill_trials)):
+        if name not in chosen:
+            continue
         folder = os.path.join(top, name)
         os.makedirs(folder)
         trial(folder, env)
