@@ -1,7 +1,6 @@
 #include "cli/cli_app.h"
 
 #include <algorithm>
-#include <filesystem>
 #include <memory>
 #include <optional>
 
@@ -9,8 +8,8 @@
 #include "cli/fit_command.h"
 #include "cli/plot_command.h"
 #include "cli/undo_command.h"
+#include "cli/file_arguments.h"
 #include "cli/system_moves.h"
-#include "files/safe_replace.h"
 #include "formats/file_kind.h"
 #include "run/conversion_run.h"
 #include "run/points_files.h"
@@ -115,33 +114,6 @@ void PrintAngles(std::ostream& out, const Displays& d) {
     row("rotation", d.rotation, d.rotationShown);
 }
 
-// Each folder among the paths as every georeferencing file under it, in name order; other paths
-// stay as they are. Links to folders are not followed; links to files are taken.
-std::vector<std::string> ExpandFolders(const std::vector<std::string>& paths) {
-    namespace fs = std::filesystem;
-    std::vector<std::string> expanded;
-    for (const std::string& path : paths) {
-        std::error_code error;
-        if (!fs::is_directory(fs::symlink_status(path, error))) {
-            expanded.push_back(path);
-            continue;
-        }
-        std::vector<std::string> found;
-        for (fs::recursive_directory_iterator it(path, error), end; !error && it != end;
-             it.increment(error)) {
-            std::error_code kindError;
-            if (it->is_directory(kindError))
-                continue;
-            const std::string name = it->path().string();
-            if (KindOfPath(name) != FileKind::Other && !IsLeftoverTemporary(name))
-                found.push_back(name);
-        }
-        std::sort(found.begin(), found.end());
-        expanded.insert(expanded.end(), found.begin(), found.end());
-    }
-    return expanded;
-}
-
 }  // namespace
 
 int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
@@ -223,6 +195,10 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
     if (options.files.empty())
         return 0;
     const Key key = fitted ? *fitted : Key{params};
+#ifdef _WIN32
+    // cmd.exe hands "*.TAB" to the program as it is.
+    options.files = ExpandWildcards(options.files);
+#endif
     if (options.recursive)
         options.files = ExpandFolders(options.files);
 
@@ -237,7 +213,10 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
                                             });
             systemMove->CheckBeforeRun(tables);
         } catch (const ConversionError& e) {
-            err << kProgram << ": " << WithFullStop(e.what()) << " No file was changed.\n";
+            std::string text = WithFullStop(e.what());
+            if (text.back() != '.')
+                text += '.';
+            err << kProgram << ": " << text << " No file was changed.\n";
             return 2;
         }
     }

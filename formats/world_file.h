@@ -29,7 +29,7 @@ RewrittenText RewriteWorldFile(std::string_view text, PlaneMap& map);
 
 // Where each of the six numbers stands in the text and what it is, in the file's order A, D, B,
 // E, C, F; throws UnreadableFile as RewriteWorldFile does.
-//   "2\n0\n0\n-2\n 10 \n0" -> ..., {offset 7, length 2, value 10}, {offset 11, length 1, value 0}
+//   "2\n0\n0\n-2\n 10 \n0" -> ..., {offset 10, length 2, value 10}, {offset 14, length 1, value 0}
 struct WorldFileNumber {
     std::size_t offset = 0;
     std::size_t length = 0;

@@ -353,6 +353,10 @@ const Operation& Geodesy::Between(CoordinateSystem from, CoordinateSystem to) {
         record.facts.name = name ? name : "unnamed operation";
         record.facts.accuracy = proj_coordoperation_get_accuracy(ctx, best);
         record.facts.ballpark = proj_coordoperation_has_ballpark_transformation(ctx, best) != 0;
+        // A conversion (a projection and its inverse, no change of datum) is exact by its
+        // definition; PROJ states no accuracy for it.
+        if (record.facts.accuracy < 0 && proj_get_type(best) == PJ_TYPE_CONVERSION)
+            record.facts.accuracy = 0;
         proj_destroy(best);
     } else {
         const char* name = proj_get_name(normalised);

@@ -63,7 +63,7 @@ struct OperationFacts {
     // zone 37N"; where PROJ chooses among several by the area of each point, the first (the most
     // accurate over the widest area).
     std::string name;
-    double accuracy = -1;          // metres; -1 when PROJ states none
+    double accuracy = -1;          // metres; 0 for a conversion; -1 when PROJ states none
     bool ballpark = false;         // no datum shift is known: a ballpark guess, off by metres
     std::size_t alternatives = 1;  // how many operations PROJ chooses among, point by point
 };

@@ -7,6 +7,7 @@
 #include "formats/system_rewrite.h"
 #include "formats/tab_line.h"
 #include "formats/text_failure.h"
+#include "formats/world_file.h"
 
 using namespace tabtransform;
 
@@ -202,4 +203,26 @@ TEST(WorldFileMoved, TermsReplacedBlanksKeptAndABentMoveBeyondTheLimitRefused) {
     bent.maxError = 1e6;
     const Rewritten allowed = Rewrite(RewriteWorldFileMoved, in, bent, Key{}, "3");
     EXPECT_GT(allowed.stats.moved.misfit, 0.1);
+}
+
+// The examples of world_file.h and moved_items.h that the moves between systems added.
+TEST(WorldFileNumbers, WhereEachNumberStands) {
+    const auto numbers = ReadWorldFileNumbers("2\n0\n0\n-2\n 10 \n0");
+    EXPECT_EQ(numbers[4].offset, 10u);
+    EXPECT_EQ(numbers[4].length, 2u);
+    EXPECT_EQ(numbers[4].value, 10);
+    EXPECT_EQ(numbers[5].offset, 14u);
+    EXPECT_EQ(numbers[5].length, 1u);
+    EXPECT_EQ(numbers[3].value, -2);
+    EXPECT_THROW(ReadWorldFileNumbers("2\n0\n0\n"), UnreadableFile);
+}
+
+TEST(MovedPhrase, AFittedSidecarNamesItsPointsAndMisfit) {
+    EXPECT_EQ(MovedPhrase({.worldFile = true, .fittedPoints = 441, .misfit = 0.0012}),
+              "world file, fitted to 441 points, largest misfit 0.0012 pixels");
+    EXPECT_EQ(
+        MovedPhrase(
+            {.geoTransforms = 1, .gcps = 2, .gcpList = true, .fittedPoints = 441, .misfit = 0.25}),
+        "geotransform and 2 GCPs, fitted to 441 points, largest misfit 0.25 pixels");
+    EXPECT_EQ(MovedPhrase({.worldFile = true}), "world file");
 }

@@ -242,6 +242,10 @@ TEST(CrsMove, TheTableExampleOfTheRewriter) {
 // The chooser of systems: by words of the name, or by the code.
 TEST(Geodesy, FindsSystemsByNameOrCode) {
     Geodesy geodesy;
+    // The header's example, and the same in other letters and with the datum's name.
+    const auto example = geodesy.FindSystems("gauss kruger zone 7");
+    EXPECT_TRUE(std::any_of(example.begin(), example.end(),
+                            [](const Geodesy::Listed& l) { return l.code == "EPSG:28407"; }));
     const auto byName = geodesy.FindSystems("pulkovo 1942 GAUSS-KRUGER zone 7");
     ASSERT_FALSE(byName.empty());
     const bool zone7 = std::any_of(byName.begin(), byName.end(), [](const Geodesy::Listed& l) {
@@ -259,4 +263,45 @@ TEST(Geodesy, FindsSystemsByNameOrCode) {
     EXPECT_EQ(geodesy.FindSystems("utm zone", 3).size(), 3u);
     EXPECT_TRUE(geodesy.FindSystems("no such system anywhere").empty());
     EXPECT_TRUE(geodesy.FindSystems("").empty());
+}
+
+// The auxiliary file's example of formats/system_rewrite.h, through the real move.
+TEST(CrsMove, TheAuxiliaryFileExampleOfTheRewriter) {
+    Geodesy geodesy;
+    CrsMove move(geodesy, {"EPSG:32638", "", false, 0.1});
+    std::string a;
+    for (char c : geodesy.Read("EPSG:32637").Wkt())
+        a += c == '"' ? std::string("&quot;") : std::string(1, c);
+    const std::string in = "<PAMDataset><SRS>" + a + "</SRS><GCPList Projection=\"" + a +
+                           "\"><GCP Id=\"1\" Pixel=\"0\" Line=\"0\" X=\"500000\" "
+                           "Y=\"0\"/></GCPList></PAMDataset>";
+    std::size_t at = 0;
+    std::string out;
+    const RewriteStats stats = RewriteAuxXmlMoved(
+        [&](char* buffer, std::size_t size) {
+            const std::size_t n = std::min(size, in.size() - at);
+            in.copy(buffer, n, at);
+            at += n;
+            return n;
+        },
+        [&](std::string_view bytes) { out.append(bytes); }, "2", '.', Key{}, move, "a.png.aux.xml");
+    std::string b;
+    for (char c : geodesy.Read("EPSG:32638").Wkt())
+        b += c == '"' ? std::string("&quot;") : std::string(1, c);
+    EXPECT_EQ(out, "<PAMDataset><SRS>" + b + "</SRS><GCPList Projection=\"" + b +
+                       "\"><GCP Id=\"1\" Pixel=\"0\" Line=\"0\" X=\"-168881.69\" "
+                       "Y=\"0\"/></GCPList></PAMDataset>");
+    EXPECT_EQ(stats.moved.gcps, 1u);
+}
+
+// A conversion alone, no change of datum, is exact; a transformation has PROJ's stated accuracy.
+TEST(Geodesy, TheAccuracyOfAConversionIsZero) {
+    Geodesy geodesy;
+    const OperationFacts inverse =
+        geodesy.Between(geodesy.Read("EPSG:32637"), geodesy.Read("EPSG:4326")).Facts();
+    EXPECT_EQ(inverse.accuracy, 0);
+    EXPECT_EQ(DescribeOperation(inverse), "Inverse of UTM zone 37N (accuracy 0 m)");
+    const OperationFacts shift =
+        geodesy.Between(geodesy.Read("EPSG:28407"), geodesy.Read("EPSG:32637")).Facts();
+    EXPECT_GT(shift.accuracy, 0);
 }
