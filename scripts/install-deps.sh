@@ -16,7 +16,8 @@ test=("${package[@]}" ccache python3 googletest libgtest-dev clang-14 libclang-r
 # libgcrypt for the Linux command line they are compared with.
 windows=(cmake make g++-mingw-w64-x86-64-posix libgcrypt-mingw-w64-dev googletest wine wine64 nsis
          librsvg2-bin imagemagick zip xvfb xauth x11-utils fonts-urw-base35 g++ libgcrypt20-dev)
-bench=("${build[@]}" libbenchmark-dev proj-bin gawk mawk xvfb xauth x11-utils libx11-dev time)
+bench=("${build[@]}" libbenchmark-dev proj-bin gawk mawk xvfb xauth x11-utils libx11-dev time
+       python3-gdal gdal-bin)
 
 case "${1:-build}" in
   build) wanted=("${build[@]}") ;;
