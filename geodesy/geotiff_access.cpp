@@ -12,6 +12,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #endif
@@ -19,6 +20,7 @@
 #include <array>
 #include <atomic>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
@@ -372,67 +374,135 @@ void WriteHere(const std::string& path, const Georeferencing& now) {
 
 }  // namespace
 
+#ifndef _WIN32
+namespace {
+
+// The messages between the program and its writer, over a stream socket: a request is the
+// path's length (8 bytes), the path, the text's length, the text; a reply is the length of the
+// failure's message (0 when the write went through) and the message.
+bool SendAll(int fd, const void* data, std::size_t size) {
+    const char* bytes = static_cast<const char*>(data);
+    while (size > 0) {
+        const ssize_t sent = ::send(fd, bytes, size, MSG_NOSIGNAL);
+        if (sent < 0 && errno == EINTR)
+            continue;
+        if (sent <= 0)
+            return false;
+        bytes += sent;
+        size -= static_cast<std::size_t>(sent);
+    }
+    return true;
+}
+
+bool ReceiveAll(int fd, void* data, std::size_t size) {
+    char* bytes = static_cast<char*>(data);
+    while (size > 0) {
+        const ssize_t got = ::recv(fd, bytes, size, 0);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            return false;
+        bytes += got;
+        size -= static_cast<std::size_t>(got);
+    }
+    return true;
+}
+
+bool SendText(int fd, const std::string& text) {
+    const std::uint64_t size = text.size();
+    return SendAll(fd, &size, sizeof size) && SendAll(fd, text.data(), text.size());
+}
+
+bool ReceiveText(int fd, std::string& text) {
+    std::uint64_t size = 0;
+    if (!ReceiveAll(fd, &size, sizeof size) || size > (1ull << 32))
+        return false;
+    text.resize(static_cast<std::size_t>(size));
+    return ReceiveAll(fd, text.data(), text.size());
+}
+
+// The writer's life: a request at a time, each written whole before the next is read; the end
+// of the requests (the program done or gone) ends it.
+[[noreturn]] void Serve(int fd) {
+    ::setpgid(0, 0);
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE})
+        ::signal(signal, SIG_IGN);
+    std::string path;
+    std::string text;
+    while (ReceiveText(fd, path) && ReceiveText(fd, text)) {
+        std::string failure;
+        const int file = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (file < 0 || ::flock(file, LOCK_EX) != 0) {
+            failure = std::string("cannot lock it: ") + std::strerror(errno);
+        } else {
+            try {
+                WriteHere(path, Parse(text));
+            } catch (const std::exception& e) {
+                failure = e.what();
+            }
+        }
+        if (file >= 0)
+            ::close(file);  // the lock goes with it
+        if (!SendText(fd, failure))
+            break;
+    }
+    ::_exit(0);
+}
+
+}  // namespace
+#endif
+
+GdalGeoTiffAccess::~GdalGeoTiffAccess() {
+#ifndef _WIN32
+    if (writer_ > 0) {
+        ::close(socket_);
+        while (::waitpid(writer_, nullptr, 0) < 0 && errno == EINTR) {
+        }
+    }
+#endif
+}
+
 void GdalGeoTiffAccess::Write(const std::string& path, const std::string& text) {
-    const Georeferencing now = Parse(text);
+    const Georeferencing now = Parse(text);  // refused here, before anything is written
 #ifdef _WIN32
     WriteHere(path, now);
 #else
     // libtiff rewrites a directory by unlinking the old one from the header, appending the new
     // one and linking it: for those moments the file names no directory, and a program killed
-    // then would leave it unreadable. So the write is made by a child process of its own, which
-    // ignores the signals that end a program and finishes the write whatever becomes of the
-    // program; it holds an exclusive flock on the file meanwhile, so that a reader that takes a
-    // shared one sees the file before or after the write, never during it.
-    int pipe[2];
-    if (::pipe2(pipe, O_CLOEXEC) != 0)
-        throw ConversionError("cannot write " + path + ": " + std::strerror(errno));
-    const pid_t child = ::fork();
-    if (child < 0) {
-        const int error = errno;
-        ::close(pipe[0]);
-        ::close(pipe[1]);
-        throw ConversionError("cannot write " + path + ": " + std::strerror(error));
-    }
-    if (child == 0) {
-        ::close(pipe[0]);
-        ::setpgid(0, 0);
-        for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE})
-            ::signal(signal, SIG_IGN);
-        std::string failure;
-        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0 || ::flock(fd, LOCK_EX) != 0) {
-            failure = std::string("cannot lock it: ") + std::strerror(errno);
-        } else {
-            try {
-                WriteHere(path, now);
-            } catch (const std::exception& e) {
-                failure = e.what();
-            }
+    // then would leave it unreadable. So the writes are made by a process of its own, forked at
+    // the first write and kept for the next ones, which ignores the signals that end a program
+    // and finishes the write under way whatever becomes of the program. It holds an exclusive
+    // flock on the file while it writes, so that a reader that takes a shared one sees the file
+    // before or after a write, never during it.
+    if (writer_ <= 0) {
+        int ends[2];
+        if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0)
+            throw ConversionError("cannot write " + path + ": " + std::strerror(errno));
+        const pid_t child = ::fork();
+        if (child < 0) {
+            const int error = errno;
+            ::close(ends[0]);
+            ::close(ends[1]);
+            throw ConversionError("cannot write " + path + ": " + std::strerror(error));
         }
-        if (!failure.empty())
-            (void)!::write(pipe[1], failure.data(), failure.size());
-        ::_exit(failure.empty() ? 0 : 1);
+        if (child == 0) {
+            ::close(ends[0]);
+            Serve(ends[1]);
+        }
+        ::close(ends[1]);
+        writer_ = child;
+        socket_ = ends[0];
     }
-    ::close(pipe[1]);
     std::string failure;
-    char buffer[512];
-    for (;;) {
-        const ssize_t got = ::read(pipe[0], buffer, sizeof buffer);
-        if (got > 0) {
-            failure.append(buffer, static_cast<std::size_t>(got));
-            continue;
+    if (!SendText(socket_, path) || !SendText(socket_, text) || !ReceiveText(socket_, failure)) {
+        ::close(socket_);
+        while (::waitpid(writer_, nullptr, 0) < 0 && errno == EINTR) {
         }
-        if (got < 0 && errno == EINTR)
-            continue;
-        break;
+        writer_ = 0;
+        throw ConversionError("the writer of GeoTIFFs ended before " + path + " was written");
     }
-    ::close(pipe[0]);
-    int status = 0;
-    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
-    }
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        throw ConversionError(failure.empty() ? "the write of " + path + " ended abnormally"
-                                              : failure);
+    if (!failure.empty())
+        throw ConversionError(failure);
 #endif
 }
 

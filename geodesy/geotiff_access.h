@@ -21,9 +21,18 @@ namespace tabtransform {
 class GdalGeoTiffAccess : public GeoTiffAccess {
   public:
     GdalGeoTiffAccess();
+    ~GdalGeoTiffAccess() override;
+    GdalGeoTiffAccess(const GdalGeoTiffAccess&) = delete;
+    GdalGeoTiffAccess& operator=(const GdalGeoTiffAccess&) = delete;
     std::string Read(const std::string& path) override;
     std::string AsWritten(const std::string& text) override;
+    // Writes through a process of its own (geotiff_access.cpp), made at the first write: a
+    // write under way is finished though the program be killed.
     void Write(const std::string& path, const std::string& text) override;
+
+  private:
+    int writer_ = 0;   // the writing process, once made
+    int socket_ = -1;  // to it
 };
 
 }  // namespace tabtransform
