@@ -14,13 +14,14 @@ namespace tabtransform {
 // The georeferencing goes to and fro as the text of a GDAL auxiliary file, so that a GeoTIFF is
 // moved by the very rewriters that move auxiliary files (RewriteAuxXmlText, RewriteGeoTiffMoved)
 // and its old georeferencing is kept by the journal as any other old text. The text holds what
-// the file has, in this order, and nothing else: its <SRS> (WKT), its <GeoTransform> (c, a, b,
-// f, d, e of x = c + a·col + b·row, y = f + d·col + e·row, at pixel corners), its <GCPList>
-// (Projection the GCPs' WKT), and <Metadata> with AREA_OR_POINT when the file says "Point".
+// the file has, in this order, and nothing else: its <SRS> (WKT, XML-escaped as every value),
+// its <GeoTransform> (c, a, b, f, d, e of x = c + a·col + b·row, y = f + d·col + e·row, at pixel
+// corners), its <GCPList> (Projection the GCPs' WKT), and <Metadata> with AREA_OR_POINT when the
+// file says "Point".
 // Every number is written with 17 significant digits, so that it reads back as the same double.
 //   a GeoTIFF in UTM zone 37N, pixels of 0.5 m, its corner at (500000, 6200000):
 //   <PAMDataset>
-//     <SRS>PROJCS["WGS 84 / UTM zone 37N",...]</SRS>
+//     <SRS>PROJCS[&quot;WGS 84 / UTM zone 37N&quot;,...]</SRS>
 //     <GeoTransform>500000, 0.5, 0, 6200000, 0, -0.5</GeoTransform>
 //   </PAMDataset>
 //   a GeoTIFF with two GCPs and no system:

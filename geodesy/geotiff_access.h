@@ -14,8 +14,8 @@ namespace tabtransform {
 // .tif that is no TIFF is refused rather than taken by another driver.
 //   GdalGeoTiffAccess access;
 //   access.Read("/d/scan.tif")
-//     -> "<PAMDataset>\n  <SRS>PROJCS[...]</SRS>\n  <GeoTransform>500000, 0.5, 0, 6200000, 0,
-//         -0.5</GeoTransform>\n</PAMDataset>\n"
+//     -> "<PAMDataset>\n  <SRS>PROJCS[&quot;WGS 84 / UTM zone 37N&quot;,...]</SRS>\n
+//         <GeoTransform>500000, 0.5, 0, 6200000, 0, -0.5</GeoTransform>\n</PAMDataset>\n"
 //   access.Write("/d/scan.tif", text);   // the geotransform shifted by +1000, +2000 in the text
 //   access.Read("/d/scan.tif")           // -> the same text with 501000 and 6202000
 class GdalGeoTiffAccess : public GeoTiffAccess {
