@@ -1,3 +1,4 @@
+#include "geotiff_module.h"
 #include "ui/FGreed.h"
 #include "ui/FMain.h"
 #include "ui/application.h"
@@ -12,6 +13,7 @@ int main(int argc, char** argv) {
     tabtransform::TMain mainWindow;
     tabtransform::TGreed greed(&mainWindow);
     mainWindow.SetProgressWindow(&greed);
+    mainWindow.Form().SetGeoTiffs(tabtransform::LoadedGeoTiffs);
     mainWindow.show();
     app.exec();
     return 0;

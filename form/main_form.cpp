@@ -7,7 +7,9 @@
 #include <thread>
 #include <utility>
 
+#include "formats/file_kind.h"
 #include "run/conversion_run.h"
+#include "run/path_rule.h"
 #include "form/preview_action.h"
 #include "form/undo_action.h"
 
@@ -87,6 +89,7 @@ class MainForm::ActiveRun : public RunObserver {
         : form_(form), paths_(paths), rounding_(form.rounding_), key_(key) {
         options_.observer = this;
         options_.separator = form.separator_;
+        options_.geoTiffs = form.GeoTiffsFor(paths);
         // Past this hook the run can no longer be called off.
         options_.beforeReplacing =
             [this, record = std::move(record)](const std::vector<Replacement>& files) {
@@ -170,6 +173,25 @@ MainForm::MainForm(MainFormView& view, char separator, Journal& journal)
 }
 
 MainForm::~MainForm() = default;
+
+void MainForm::SetGeoTiffs(std::function<GeoTiffAccess*()> geoTiffs) {
+    geoTiffs_ = std::move(geoTiffs);
+    journal_.SetGeoTiffs([this]() -> GeoTiffAccess& {
+        GeoTiffAccess* access = geoTiffs_ ? geoTiffs_() : nullptr;
+        if (!access)
+            throw ConversionError(SkipReasonText(SkipReason::NoGeoTiffs));
+        return *access;
+    });
+}
+
+GeoTiffAccess* MainForm::GeoTiffsFor(const std::vector<std::string>& paths) {
+    if (!geoTiffs_)
+        return nullptr;
+    const bool any = std::any_of(paths.begin(), paths.end(), [](const std::string& path) {
+        return KindOfPath(path) == FileKind::GeoTiff;
+    });
+    return any ? geoTiffs_() : nullptr;
+}
 
 template <typename Action>
 void MainForm::Guarded(Action&& action) {
@@ -315,7 +337,8 @@ void MainForm::PreviewClicked() {
         const std::vector<std::string> paths = view_.ChooseFiles();
         if (paths.empty())
             return;
-        const PreviewPlan plan = PlanPreview(paths, rounding_, ActiveKey(), separator_);
+        const PreviewPlan plan =
+            PlanPreview(paths, rounding_, ActiveKey(), separator_, GeoTiffsFor(paths));
         std::string note;
         if (!plan.skipped.empty()) {
             std::vector<std::string> lines;

@@ -127,6 +127,12 @@ class MainForm {
     void SetSeparator(char separator) { separator_ = separator; }
     char Separator() const { return separator_; }
 
+    // Where GeoTIFFs are read and written (formats/geotiff_access.h): `geoTiffs` is asked at the
+    // first run, preview or undo that meets a GeoTIFF, and gives the access or null (a program
+    // that cannot reach GDAL, which then skips GeoTIFFs with the reason). Without it GeoTIFFs are
+    // skipped so too. The journal is told the same, for undo.
+    void SetGeoTiffs(std::function<GeoTiffAccess*()> geoTiffs);
+
     // An entry field's text changed (typed, pasted, or written by the form). Stores it, makes the
     // two-point key active again when the user typed it, and recalculates: the displays are
     // refreshed; a text that cannot be read shows what was computed before it and then the error.
@@ -198,6 +204,9 @@ class MainForm {
     MainFormView& view_;
     char separator_;
     Journal& journal_;
+    std::function<GeoTiffAccess*()> geoTiffs_;
+    // The access, asked once, when `paths` hold a GeoTIFF; null otherwise.
+    GeoTiffAccess* GeoTiffsFor(const std::vector<std::string>& paths);
     FieldTexts fields_ = InitialFieldTexts();
     std::string rounding_ = "0";
     TransformParameters params_;
