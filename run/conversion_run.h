@@ -88,7 +88,7 @@ struct RunOptions {
 // Converts the chosen paths, all or nothing:
 // 1. Every path is looked at without reading it. Missing, not a regular file, a leftover
 //    temporary file, of no kind a run rewrites (KindOfPath: raster tables, world files,
-//    auxiliary files): skipped, by the rule of path_rule.h. No write permission (on Windows the read-only attribute): not writable. Both
+//    auxiliary files, GeoTIFFs): skipped, by the rule of path_rule.h. No write permission (on Windows the read-only attribute): not writable. Both
 //    are reported and do not stop the others.
 // 2. Every other file is rewritten, in order and with one work record, into a temporary file
 //    beside it (TemporaryFile), its new text hashed on the way. A file that is no longer a
