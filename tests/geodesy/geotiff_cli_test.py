@@ -217,6 +217,15 @@ def crs_move(folder, env):
     for p in (plain, gcp):
         check(state(p) == before[p], "a refused move leaves " + p)
 
+    # --plot draws where the move puts them, and changes nothing.
+    picture = os.path.join(folder, "moved.svg")
+    code, _, err = run("--to-crs", "EPSG:32638", "--digits", "3", "--plot", picture, plain, gcp,
+                       env=env)
+    check(code == 0 and "drawn: " + plain + " (geotransform, fitted to 441 points" in err and
+          "drawn: " + gcp + " (3 GCPs)" in err, "plot of a move: %d %s" % (code, err))
+    for p in (plain, gcp):
+        check(state(p) == before[p], "a plot leaves " + p)
+
     code, _, err = run("--to-crs", "EPSG:32638", "--digits", "3", plain, gcp, env=env)
     check(code == 0 and "rewritten: " + plain + " (geotransform, fitted to 441 points" in err,
           "the move between systems: %d %s" % (code, err))
