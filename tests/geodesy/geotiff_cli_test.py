@@ -61,9 +61,12 @@ def run(*args, env):
     return done.returncode, done.stdout.decode(), done.stderr.decode()
 
 
-def make(path, size=(64, 48), transform=None, gcps=None, system="EPSG:32637", tiled=False):
+def make(path, size=(64, 48), transform=None, gcps=None, system="EPSG:32637", tiled=False,
+         point=False):
     options = ["TILED=YES", "BLOCKXSIZE=256", "BLOCKYSIZE=256"] if tiled else []
     ds = gdal.GetDriverByName("GTiff").Create(path, size[0], size[1], 1, gdal.GDT_Byte, options)
+    if point:
+        ds.SetMetadataItem("AREA_OR_POINT", "Point")
     band = ds.GetRasterBand(1)
     band.WriteRaster(0, 0, size[0], size[1],
                      bytes((i * 7 + i // size[0]) % 251 for i in range(size[0] * size[1])))
@@ -121,6 +124,10 @@ def key_run(folder, env):
     with open(os.path.join(folder, "both.tfw"), "w") as f:
         f.write("2\n0\n0\n-2\n1001\n2999\n")
     bare = make(os.path.join(folder, "bare.tif"))
+    # A raster whose georeferencing places pixel centres (PixelIsPoint), tiled: GDAL shifts it by
+    # half a pixel both ways, and the run must see and write the corner GDAL reports.
+    point = make(os.path.join(folder, "point.tif"), transform=(1200.25, 0.5, 0, 2400.75, 0, -0.5),
+                 tiled=True, point=True)
     # What lies beside a GeoTIFF is none of its own georeferencing: a world file beside one
     # without any, an .aux.xml beside one with its own (which GDAL would read over it).
     with open(os.path.join(folder, "bare.tfw"), "w") as f:
@@ -130,7 +137,7 @@ def key_run(folder, env):
            "  <Metadata><MDI key=\"NOTE\">beside</MDI></Metadata>\n</PAMDataset>\n")
     with open(beside, "w") as f:
         f.write(pam)
-    before = {p: state(p) for p in (plain, gcp, both, bare)}
+    before = {p: state(p) for p in (plain, gcp, both, bare, point)}
 
     # --dry-run and --plot change no file.
     code, out, err = run(*KEY, "--digits", "2", "--dry-run", plain, gcp, env=env)
@@ -146,7 +153,7 @@ def key_run(folder, env):
         check(state(p) == s, "dry run and plot leave " + p)
 
     code, _, err = run(*KEY, "--digits", "2", plain, gcp, both, os.path.join(folder, "both.tfw"),
-                       bare, env=env)
+                       bare, point, env=env)
     check(code == 1, "a run with a skipped file ends 1: %d" % code)
     check("rewritten: " + plain + " (geotransform)" in err and
           "rewritten: " + gcp + " (3 GCPs)" in err and
@@ -154,7 +161,7 @@ def key_run(folder, env):
           "rewritten: " + os.path.join(folder, "both.tfw") + " (world file)" in err and
           "skipped: " + bare + " (no georeferencing inside: neither a geotransform nor GCPs)"
           in err, "the report names each georeferencing: " + err)
-    after = {p: state(p) for p in (plain, gcp, both, bare)}
+    after = {p: state(p) for p in (plain, gcp, both, bare, point)}
 
     # The geotransform composed with the key: its corner carried and rounded to 2 places, its
     # terms turned (a matrix now), nothing else of the file changed.
@@ -168,7 +175,9 @@ def key_run(folder, env):
     check(gt is not None and close((gt[1], gt[2], gt[4], gt[5]), terms, 1e-12),
           "terms turned by the key: %s vs %s" % (gt, terms))
     check(after[plain]["srs"] == before[plain]["srs"], "a key run keeps the system")
-    for p in (plain, gcp, both):
+    check(after[point]["gt"] == gt, "a PixelIsPoint raster moved alike: %s" % (after[point]["gt"],))
+    check(gdal.Open(point).GetMetadataItem("AREA_OR_POINT") == "Point", "PixelIsPoint kept")
+    for p in (plain, gcp, both, point):
         check(after[p]["checksum"] == before[p]["checksum"], "pixels unchanged in " + p)
         check(after[p]["size"] - before[p]["size"] <= 4096,
               "%s grew by %d bytes" % (p, after[p]["size"] - before[p]["size"]))
@@ -191,9 +200,9 @@ def key_run(folder, env):
 
     # Undo puts back every GeoTIFF's georeferencing.
     code, _, err = run("--undo", env=env)
-    check(code == 0 and "restored: " + plain in err and "restored: " + gcp in err,
-          "undo: %d %s" % (code, err))
-    for p in (plain, gcp, both):
+    check(code == 0 and "restored: " + plain in err and "restored: " + gcp in err and
+          "restored: " + point in err, "undo: %d %s" % (code, err))
+    for p in (plain, gcp, both, point):
         now = state(p)
         check(same_georeferencing(now, before[p]), "undo puts back " + p)
         check(now["checksum"] == before[p]["checksum"], "undo keeps the pixels of " + p)
