@@ -219,6 +219,19 @@ def crs_move(folder, env):
     target = srs("EPSG:32638")
     move = osr.CoordinateTransformation(srs("EPSG:32637"), target)
 
+    # What a GeoTIFF declares is its GeoKeys, or its GCPs' system; a world file beside a GeoTIFF
+    # without an .aux.xml takes the GeoTIFF's.
+    code, out, err = run("crs", plain, gcp, env=env)
+    check(code == 0 and out.count("EPSG: EPSG:32637, WGS 84 / UTM zone 37N") == 2,
+          "crs reads a GeoTIFF's system: %d %s %s" % (code, out, err))
+    world = os.path.join(folder, "utm37.tfw")
+    with open(world, "w") as f:
+        f.write("10\n0\n0\n-10\n499005\n6201995\n")
+    code, _, err = run("--to-crs", "EPSG:32638", "--digits", "3", world, env=env)
+    check(code == 0 and "rewritten: " + world + " (world file, fitted to 441 points" in err,
+          "a GeoTIFF's world file moved from the GeoTIFF's system: %d %s" % (code, err))
+    check(state(plain) == before[plain], "moving its world file leaves the GeoTIFF")
+
     # A misfit over --max-error refuses the run: no file changed.
     code, _, err = run("--to-crs", "EPSG:32638", "--digits", "3", "--max-error", "1e-9", gcp,
                        plain, env=env)
