@@ -150,9 +150,10 @@ not 0; else --rotation is used. A fractional number of decimal places is rounded
 whole one ("2.6" keeps 3). Every option is checked before any file is read.
 
 CRS is anything PROJ takes (EPSG:28407, a PROJ string, WKT), a MapInfo clause (CoordSys Earth
-Projection 8, 1001, "m", 39, 0, 1, 7500000, 0), or the path of a .prj, .tab or .aux.xml file
-whose coordinate system is meant. A table's own system is its CoordSys clause, a world file's
-the SRS of its raster's .aux.xml, a GeoTIFF's its GeoKeys; --from-crs overrides them.
+Projection 8, 1001, "m", 39, 0, 1, 7500000, 0), or the path of a .prj, .tab, .aux.xml or .tif
+file whose coordinate system is meant. A table's own system is its CoordSys clause, a world
+file's the SRS of its raster's .aux.xml (or the GeoKeys of a GeoTIFF without one), a GeoTIFF's
+its GeoKeys; --from-crs overrides them.
 
 GeoTIFFs are changed in place, last: after every other file is in place and the journal holds
 their old georeferencing; a GeoTIFF GDAL fails to write stops the GeoTIFFs after it (reported
