@@ -341,17 +341,24 @@ rm -rf "$geo_home"
 mkdir -p "$geo_home"
 prepare_geotiff_ours() { :; }
 run_geotiff_ours() { HOME=$geo_home "$cli" --to-station 10,20 "$big" >/dev/null 2>&1; }
+small=$work/geotiff-small.tif
+/usr/bin/python3 "$root/bench/make_geotiffs.py" large "$small" 10
+prepare_geotiff_small() { :; }
+run_geotiff_small() { HOME=$geo_home "$cli" --to-station 10,20 "$small" >/dev/null 2>&1; }
 prepare_geotiff_cp() { rm -f "$work/geotiff-copy.tif"; }
 run_geotiff_cp() { cp --sparse=never "$big" "$work/geotiff-copy.tif" && sync "$work/geotiff-copy.tif"; }
 echo "a 2 GB GeoTIFF: ours, cp; $rounds rounds ..." >&2
-side_by_side geotiff_ours geotiff_cp
+side_by_side geotiff_ours geotiff_small geotiff_cp
 growth=$(( ($(stat -c %s "$big") - big_size) / rounds ))
-rm -f "$big" "$work/geotiff-copy.tif"
+rm -f "$big" "$small" "$work/geotiff-copy.tif"
 row "A GeoTIFF of $big_mb MB (uncompressed, tiled), a key run" "" ""
 row "  tabtransform-cli (journal, write, fsync)" "$(time_median geotiff_ours)" s
 row "  cp --sparse=never + sync of the copy" "$(time_median geotiff_cp)" s
 r=$(ratio_median geotiff_ours geotiff_cp)
 row "  ours / cp" "$r" "" "<= 0.01" "$(judge "$r" 0.01)"
+# The same run on a GeoTIFF of 10 MB: the time does not grow with the pixels.
+row "  tabtransform-cli on a GeoTIFF of 10 MB" "$(time_median geotiff_small)" s
+row "  ours, 2 GB / 10 MB" "$(ratio_median geotiff_ours geotiff_small)" ""
 
 folder=$work/geotiffs
 echo "writing $geotiffs GeoTIFFs of 10 MB ..." >&2
