@@ -4,6 +4,7 @@
 // GDAL's own reading and writing are held to GDAL in tests/geodesy/geotiff_cli_test.py.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <map>
 #include <stdexcept>
 #include <string>
@@ -143,6 +144,20 @@ TEST(GeoTiffRun, UndoLeavesAGeoTiffChangedSinceAndFailsWithoutAccess) {
     EXPECT_EQ(undo.files[0].outcome, RestoreOutcome::Restored);
     EXPECT_EQ(undo.files[1].outcome, RestoreOutcome::ChangedSince);
     EXPECT_EQ(f.geoTiffs.held[f.tifs[1]], Georeferencing(5, 5));
+}
+
+TEST(GeoTiffRun, AGeoTiffChosenTwiceIsMovedTwiceAndUndoneOnce) {
+    Fixture f;
+    const std::string link = (f.dir.Path() / "link.tif").string();
+    std::filesystem::create_symlink(f.tifs[0], link);
+    const RunReport report = f.Run({f.tifs[0], link});
+    ASSERT_TRUE(report.Complete());
+    EXPECT_EQ(f.geoTiffs.writes.size(), 1u) << "written once, with both moves";
+    EXPECT_EQ(f.geoTiffs.held[f.tifs[0]], Georeferencing(120, 200));
+    ASSERT_EQ(f.journal.Runs().at(0).files.size(), 1u);
+    const UndoReport undo = f.journal.UndoLatest();
+    EXPECT_TRUE(undo.Complete());
+    EXPECT_EQ(f.geoTiffs.held[f.tifs[0]], Georeferencing(100, 200));
 }
 
 TEST(GeoTiffRun, ChecksThatFailBeforeTheFirstChangeTouchNoGeoTiff) {
