@@ -27,7 +27,8 @@ windows_deps=(cmake make dpkg-dev xz-utils g++-mingw-w64-x86-64-posix gcc tcl sq
 windows=(cmake make g++-mingw-w64-x86-64-posix libgcrypt-mingw-w64-dev googletest wine wine64 nsis
          librsvg2-bin imagemagick zip xvfb xauth x11-utils xdotool fonts-urw-base35 g++
          libgcrypt20-dev "${windows_deps[@]}" proj-data)
-bench=("${build[@]}" libbenchmark-dev proj-bin gawk mawk xvfb xauth x11-utils libx11-dev time)
+bench=("${build[@]}" libbenchmark-dev proj-bin gawk mawk xvfb xauth x11-utils libx11-dev time
+       python3-gdal gdal-bin)
 
 case "${1:-build}" in
   build) wanted=("${build[@]}") ;;
