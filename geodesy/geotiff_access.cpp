@@ -1,5 +1,9 @@
 #include "geodesy/geotiff_access.h"
 
+#ifdef _WIN32
+#include "files/program_folder.h"
+#endif
+
 #include <cpl_conv.h>
 #include <cpl_error.h>
 #include <cpl_minixml.h>
@@ -316,7 +320,17 @@ void Flush(const std::string& path) {
 
 GdalGeoTiffAccess::GdalGeoTiffAccess() {
     static std::once_flag once;
-    std::call_once(once, [] { GDALAllRegister(); });
+    std::call_once(once, [] {
+#ifdef _WIN32
+        // A GeoTIFF's system keys are read and written through PROJ, whose only database on
+        // Windows is the proj.db beside the programs: a run with a key alone makes no Geodesy,
+        // so GDAL is told here before its first use.
+        static const std::string folder = ProgramFolder();
+        const char* paths[] = {folder.c_str(), nullptr};
+        OSRSetPROJSearchPaths(paths);
+#endif
+        GDALAllRegister();
+    });
 }
 
 std::string GdalGeoTiffAccess::Read(const std::string& path) {
