@@ -1,3 +1,4 @@
+#include "geotiff_module.h"
 #include "ui/FGreed.h"
 #include "ui/FMain.h"
 #include "ui/application.h"
@@ -23,6 +24,7 @@ int main(int argc, char** argv) {
 #ifdef TABTRANSFORM_WINDOW_SYSTEMS
     mainWindow.SetCoordinateSystems(tabtransform::MakeWindowSystems());
 #endif
+    mainWindow.Form().SetGeoTiffs(tabtransform::LoadedGeoTiffs);
     mainWindow.show();
     app.exec();
     return 0;

@@ -5,7 +5,9 @@
 # contenders of a benchmark once, in turn, and a figure is the median over the rounds (a ratio is
 # the median of the per-round ratios). Settings, from the environment:
 #   BENCH_ROUNDS (5)  BENCH_LINES (1000000)  BENCH_FILES (10000)  BENCH_STARTS (10)
-#   BENCH_ONLY ("large many crs core start"): which benchmarks run, and so which programs are built
+#   BENCH_GEOTIFFS (1000)  BENCH_GEOTIFF_ROUNDS (3)
+#   BENCH_ONLY ("large many crs geotiff core start"): which benchmarks run, and so which programs
+#   are built
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -14,7 +16,9 @@ rounds=${BENCH_ROUNDS:-5}
 lines=${BENCH_LINES:-1000000}
 files=${BENCH_FILES:-10000}
 starts=${BENCH_STARTS:-10}
-only=" ${BENCH_ONLY:-large many crs core start} "
+geotiffs=${BENCH_GEOTIFFS:-1000}
+geotiff_rounds=${BENCH_GEOTIFF_ROUNDS:-3}
+only=" ${BENCH_ONLY:-large many crs geotiff core start} "
 wanted() { [[ $only == *" $1 "* ]]; }
 
 scripts/install-deps.sh bench
@@ -313,6 +317,82 @@ row "  tabtransform-cli --to-crs EPSG:32638" "$(time_median crs_many_move)" s
 row "  tabtransform-cli with the key of the files benchmarks" "$(time_median crs_many_key)" s
 r=$(ratio_median crs_many_move crs_many_key)
 row "  move / key" "$r" "" "<= 1.5" "$(judge "$r" 1.5)"
+fi
+
+# --- GeoTIFFs moved in place ------------------------------------------------------------------
+# A GeoTIFF of 2 GB moved by a key, against cp of it (every byte read and written, and the copy
+# flushed, as the run flushes what it writes): the run touches the file's directory alone. And
+# many GeoTIFFs of about 10 MB each, against a loop of gdal_edit.py setting the same corner on
+# each. The files are made by GDAL without writing a pixel (uncompressed and tiled: GDAL only
+# extends them), and removed afterwards.
+if wanted geotiff; then
+if ! /usr/bin/python3 -c 'import osgeo' 2>/dev/null || ! command -v gdal_edit.py >/dev/null; then
+    row "GeoTIFFs: skipped, GDAL's Python module or gdal_edit.py was not found" "" ""
+else
+saved_rounds=$rounds
+rounds=$geotiff_rounds
+big=$work/geotiff-large.tif
+echo "writing a GeoTIFF of 2 GB ..." >&2
+/usr/bin/python3 "$root/bench/make_geotiffs.py" large "$big" 2000
+big_size=$(stat -c %s "$big")
+big_mb=$((big_size / 1000000))
+geo_home=$work/geotiff-home
+rm -rf "$geo_home"
+mkdir -p "$geo_home"
+prepare_geotiff_ours() { :; }
+run_geotiff_ours() { HOME=$geo_home "$cli" --to-station 10,20 "$big" >/dev/null 2>&1; }
+small=$work/geotiff-small.tif
+/usr/bin/python3 "$root/bench/make_geotiffs.py" large "$small" 10
+prepare_geotiff_small() { :; }
+run_geotiff_small() { HOME=$geo_home "$cli" --to-station 10,20 "$small" >/dev/null 2>&1; }
+prepare_geotiff_cp() { rm -f "$work/geotiff-copy.tif"; }
+run_geotiff_cp() { cp --sparse=never "$big" "$work/geotiff-copy.tif" && sync "$work/geotiff-copy.tif"; }
+echo "a 2 GB GeoTIFF: ours, cp; $rounds rounds ..." >&2
+side_by_side geotiff_ours geotiff_small geotiff_cp
+growth=$(( ($(stat -c %s "$big") - big_size) / rounds ))
+rm -f "$big" "$small" "$work/geotiff-copy.tif"
+row "A GeoTIFF of $big_mb MB (uncompressed, tiled), a key run" "" ""
+row "  tabtransform-cli (journal, write, fsync)" "$(time_median geotiff_ours)" s
+row "  cp --sparse=never + sync of the copy" "$(time_median geotiff_cp)" s
+r=$(ratio_median geotiff_ours geotiff_cp)
+row "  ours / cp" "$r" "" "<= 0.01" "$(judge "$r" 0.01)"
+# The same run on a GeoTIFF of 10 MB: the time does not grow with the pixels.
+row "  tabtransform-cli on a GeoTIFF of 10 MB" "$(time_median geotiff_small)" s
+row "  ours, 2 GB / 10 MB" "$(ratio_median geotiff_ours geotiff_small)" ""
+
+folder=$work/geotiffs
+echo "writing $geotiffs GeoTIFFs of 10 MB ..." >&2
+rm -rf "$folder"
+/usr/bin/python3 "$root/bench/make_geotiffs.py" many "$folder" "$geotiffs" 10
+sheets=("$folder"/sheet-*.tif)
+prepare_geotiffs_ours() { :; }
+run_geotiffs_ours() { HOME=$geo_home "$cli" --to-station 10,20 "${sheets[@]}" >/dev/null 2>&1; }
+# The same corner, file by file: each sheet n has its corner at (500000 + n, 6200000 + n) and
+# pixels of 0.5 m, and is moved by (10, 20) at each call of either contender.
+prepare_geotiffs_edit() { :; }
+run_geotiffs_edit() {
+    local n side
+    side=$(gdalinfo "${sheets[0]}" | gawk '/^Size is/ { sub(",", "", $3); print $3 }')
+    for ((n = 0; n < ${#sheets[@]}; n++)); do
+        gdal_edit.py -a_ullr "$((500000 + n + 10 * edits))" "$((6200000 + n + 20 * edits))" \
+            "$(gawk -v x=$((500000 + n + 10 * edits)) -v s="$side" 'BEGIN { print x + s / 2 }')" \
+            "$(gawk -v y=$((6200000 + n + 20 * edits)) -v s="$side" 'BEGIN { print y - s / 2 }')" \
+            "${sheets[$n]}"
+    done
+    edits=$((edits + 1))
+}
+edits=1
+echo "$geotiffs GeoTIFFs: ours, a gdal_edit.py loop; $rounds rounds ..." >&2
+side_by_side geotiffs_ours geotiffs_edit
+rm -rf "$folder" "$geo_home"
+rounds=$saved_rounds
+row "$geotiffs GeoTIFFs of about 10 MB, a key run" "" ""
+row "  tabtransform-cli, one call" "$(time_median geotiffs_ours)" s
+row "  gdal_edit.py -a_ullr, one call per file" "$(time_median geotiffs_edit)" s
+r=$(ratio_median geotiffs_ours geotiffs_edit)
+row "  ours / gdal_edit.py loop" "$r" "" "<= 0.2" "$(judge "$r" 0.2)"
+row "  growth of the 2 GB file at each run (its directory written anew)" "$growth" bytes
+fi
 fi
 
 # --- 4. Core operations -------------------------------------------------------------------------

@@ -144,6 +144,7 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
             return 2;
         }
         Journal journal;
+        journal.SetGeoTiffs([]() -> GeoTiffAccess& { return GeoTiffs(); });
         return options.undo ? UndoCommand(journal, err) : RunsCommand(journal, out);
     }
     if (options.files.empty() && !options.angles) {
@@ -220,9 +221,22 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
         }
     }
 
+
+    // GeoTIFFs are reached through GDAL, loaded only when a run has one; a program without it
+    // skips them with the reason.
+    GeoTiffAccess* geoTiffs = nullptr;
+    if (std::any_of(options.files.begin(), options.files.end(), [](const std::string& path) {
+            return KindOfPath(path) == FileKind::GeoTiff;
+        })) {
+        try {
+            geoTiffs = &GeoTiffs();
+        } catch (const ConversionError&) {
+            geoTiffs = nullptr;
+        }
+    }
     if (!options.plot.empty()) {
         return PlotCommand(options.plot, options.files, options.digits, key, err,
-                           systemMove ? &systemMove->Move() : nullptr);
+                           systemMove ? &systemMove->Move() : nullptr, geoTiffs);
     }
     // One run for both: a dry run differs only in where the new texts go.
     Reporter reporter(err, progress, options.dryRun);
@@ -245,6 +259,7 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
     }
     if (systemMove)
         run.systemMove = &systemMove->Move();
+    run.geoTiffs = geoTiffs;
     const RunReport report = RunConversion(options.files, options.digits, key, run);
     reporter.Finish();
     if (systemMove)

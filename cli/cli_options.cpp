@@ -136,9 +136,10 @@ constexpr const char* kRunUsageHead = R"(Usage: tabtransform-cli [OPTIONS] FILE.
 Shifts and rotates the control points of MapInfo raster table files (.TAB) in place, from a
 local survey frame (conditional coordinates) into a target frame (reduced coordinates), and the
 georeferencing of world files (.tfw .tifw .tiffw .jgw .jpgw .jpegw .pgw .pngw .gfw .gifw .bpw
-.bmpw .j2w .wld) and GDAL auxiliary files (.aux.xml). With --to-crs it moves them, after the
-key if one is given, from their coordinate reference system into another through PROJ: control
-points exactly, world files by a least-squares fit over the image.
+.bmpw .j2w .wld), GDAL auxiliary files (.aux.xml) and GeoTIFFs (.tif .tiff: the geotransform,
+GCPs and coordinate system inside the file, through GDAL, never a pixel). With --to-crs it moves
+them, after the key if one is given, from their coordinate reference system into another through
+PROJ: control points exactly, world files by a least-squares fit over the image.
 
 )";
 constexpr const char* kRunUsageTail = R"(
@@ -149,9 +150,14 @@ not 0; else --rotation is used. A fractional number of decimal places is rounded
 whole one ("2.6" keeps 3). Every option is checked before any file is read.
 
 CRS is anything PROJ takes (EPSG:28407, a PROJ string, WKT), a MapInfo clause (CoordSys Earth
-Projection 8, 1001, "m", 39, 0, 1, 7500000, 0), or the path of a .prj, .tab or .aux.xml file
-whose coordinate system is meant. A table's own system is its CoordSys clause, a world file's
-the SRS of its raster's .aux.xml; --from-crs overrides both.
+Projection 8, 1001, "m", 39, 0, 1, 7500000, 0), or the path of a .prj, .tab, .aux.xml or .tif
+file whose coordinate system is meant. A table's own system is its CoordSys clause, a world
+file's the SRS of its raster's .aux.xml (or the GeoKeys of a GeoTIFF without one), a GeoTIFF's
+its GeoKeys; --from-crs overrides them.
+
+GeoTIFFs are changed in place, last: after every other file is in place and the journal holds
+their old georeferencing; a GeoTIFF GDAL fails to write stops the GeoTIFFs after it (reported
+"write failed"), and --undo puts back those changed. A .tif without georeferencing is skipped.
 
 Exit status:
   0  every FILE was rewritten with something moved in it; or --angles without a FILE;

@@ -9,6 +9,7 @@
 #include "cli/system_moves.h"
 #include "geodesy/crs_move.h"
 #include "geodesy/geodesy.h"
+#include "geodesy/geotiff_access.h"
 
 namespace tabtransform {
 
@@ -62,9 +63,9 @@ std::string OneLine(std::string text) {
 
 }  // namespace tabtransform
 
-// The module's two entries, found by name by the loader: C++ functions behind C names. What they
-// throw reaches the command line as it is. The Windows DLL exports these two and
-// the window's (app/window_systems.h) alone.
+// The module's entries, found by name by the loader: C++ functions behind C names. What they
+// throw reaches the command line as it is. The Windows DLL exports these and the window's
+// (app/window_systems.h) alone.
 #ifdef _WIN32
 #define TABTRANSFORM_MODULE_ENTRY extern "C" __declspec(dllexport)
 #else
@@ -74,6 +75,11 @@ std::string OneLine(std::string text) {
 TABTRANSFORM_MODULE_ENTRY tabtransform::CliSystemMove* tabtransform_geodesy_make(
     const tabtransform::CrsOptions& options) {
     return new tabtransform::GeodesyMove(options);
+}
+
+TABTRANSFORM_MODULE_ENTRY tabtransform::GeoTiffAccess* tabtransform_geodesy_geotiffs() {
+    static tabtransform::GdalGeoTiffAccess access;
+    return &access;
 }
 
 TABTRANSFORM_MODULE_ENTRY int tabtransform_geodesy_declarations(

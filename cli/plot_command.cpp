@@ -1,6 +1,7 @@
 #include "cli/plot_command.h"
 
 #include "files/system_files.h"
+#include "formats/file_kind.h"
 #include "formats/moved_items.h"
 #include "formats/text_rewrite.h"
 #include "preview/preview_svg.h"
@@ -11,7 +12,7 @@ namespace tabtransform {
 
 int PlotCommand(const std::string& picture, const std::vector<std::string>& paths,
                 std::string_view rounding, const Key& key, std::ostream& err,
-                SystemMove* move) {
+                SystemMove* move, GeoTiffAccess* geoTiffs) {
     bool allDrawn = true;
     std::vector<PreviewFile> files;
     for (const std::string& path : paths) {
@@ -21,9 +22,28 @@ int PlotCommand(const std::string& picture, const std::vector<std::string>& path
             allDrawn = false;
             continue;
         }
+        const bool geoTiff = KindOfPath(path) == FileKind::GeoTiff;
         try {
-            files.push_back(move ? ReadPreviewFile(path, rounding, key, *move)
-                                 : ReadPreviewFile(path, rounding, key));
+            std::string text;
+            if (geoTiff && geoTiffs) {
+                try {
+                    text = geoTiffs->Read(path);
+                } catch (const ConversionError& e) {
+                    throw RunFailure(e.what(), path, 0);
+                }
+            }
+            const SkipReason why = !geoTiff        ? SkipReason::None
+                                   : !geoTiffs     ? SkipReason::NoGeoTiffs
+                                   : text.empty()  ? SkipReason::NoGeoreferencing
+                                                   : SkipReason::None;
+            if (why != SkipReason::None) {
+                err << "skipped: " << path << " (" << SkipReasonText(why) << ")\n";
+                allDrawn = false;
+                continue;
+            }
+            files.push_back(geoTiff ? ReadPreviewGeoTiff(path, text, rounding, key, move)
+                            : move  ? ReadPreviewFile(path, rounding, key, *move)
+                                    : ReadPreviewFile(path, rounding, key));
         } catch (const RunFailure& failure) {
             err << "tabtransform-cli: " << WithFullStop(failure.what()) << '\n';
             return 1;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/key.h"
+#include "formats/geotiff_access.h"
 #include "formats/system_move.h"
 
 namespace tabtransform {
@@ -17,14 +18,15 @@ namespace tabtransform {
 // the drawing. Each drawn file gets a line that says what was drawn in the run's words:
 //   "drawn: a.tab (4 control points)"   "drawn: a.tfw (world file)"
 //   "drawn: b.png.aux.xml (geotransform and 12 GCPs)"
-//   "skipped: scan.tif (not named as a raster table, world file or .aux.xml)"
+//   "skipped: scan.png (not named as a raster table, world file, .aux.xml or GeoTIFF)"
 // Returns 0 when the picture was written and every path drawn with something the run moves in
 // it, else 1. A file that cannot be read, or a line or file that cannot be rewritten, is named on
 // `err` as the run names it, and no picture is written (1).
 // With `move`, the run moves the files between coordinate systems after the key, and the
-// drawing shows where the move puts the points.
+// drawing shows where the move puts the points. GeoTIFFs are read through `geoTiffs`
+// ("drawn: scan.tif (geotransform)"); without it they are skipped as the run skips them.
 int PlotCommand(const std::string& picture, const std::vector<std::string>& paths,
                 std::string_view rounding, const Key& key, std::ostream& err,
-                SystemMove* move = nullptr);
+                SystemMove* move = nullptr, GeoTiffAccess* geoTiffs = nullptr);
 
 }  // namespace tabtransform

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "formats/geotiff_access.h"
 #include "formats/system_move.h"
 
 namespace tabtransform {
@@ -37,6 +38,11 @@ class CliSystemMove {
 // be read, or in a build without PROJ and GDAL: "this build cannot move between coordinate
 // systems: it was made without PROJ and GDAL".
 std::unique_ptr<CliSystemMove> MakeSystemMove(const CrsOptions& options);
+
+// The way into GeoTIFFs, made by the one library that knows GDAL where the build has it, once per
+// process. Throws ConversionError with the reason in a build without GDAL: "this build cannot
+// move GeoTIFF files: it was made without GDAL".
+GeoTiffAccess& GeoTiffs();
 
 // `tabtransform-cli crs FILE...`: what each file declares of its system, changing nothing. Exit
 // status 0 when every file declares one; 1 when a file declares none or cannot be read; 2 for a

@@ -15,6 +15,10 @@ std::unique_ptr<CliSystemMove> MakeSystemMove(const CrsOptions&) {
     throw ConversionError(kAbsent);
 }
 
+GeoTiffAccess& GeoTiffs() {
+    throw ConversionError("this build cannot move GeoTIFF files: it was made without GDAL");
+}
+
 int PrintDeclarations(const std::vector<std::string>&, std::ostream&, std::ostream& err) {
     err << "tabtransform-cli crs: " << kAbsent << '\n';
     return 1;

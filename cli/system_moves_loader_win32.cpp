@@ -43,6 +43,12 @@ std::unique_ptr<CliSystemMove> MakeSystemMove(const CrsOptions& options) {
     return std::unique_ptr<CliSystemMove>(Entry<Make>("tabtransform_geodesy_make")(options));
 }
 
+GeoTiffAccess& GeoTiffs() {
+    using Access = GeoTiffAccess*();
+    static GeoTiffAccess* const access = Entry<Access>("tabtransform_geodesy_geotiffs")();
+    return *access;
+}
+
 int PrintDeclarations(const std::vector<std::string>& files, std::ostream& out, std::ostream& err) {
     using Declarations = int(const std::vector<std::string>&, std::ostream&, std::ostream&);
     try {

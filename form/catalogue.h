@@ -67,6 +67,8 @@ enum class Phrase : std::size_t {
     SkipOtherKind,
     SkipNotRegular,
     SkipLeftover,
+    SkipNoGeoreferencing,
+    SkipNoGeoTiffs,
     SkipMissing,
     Skipped,
     NotWritable,

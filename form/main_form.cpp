@@ -7,7 +7,9 @@
 #include <thread>
 #include <utility>
 
+#include "formats/file_kind.h"
 #include "run/conversion_run.h"
+#include "run/path_rule.h"
 #include "form/preview_action.h"
 #include "form/undo_action.h"
 
@@ -36,6 +38,10 @@ std::string SkipWords(SkipReason why, Language language) {
             return std::string(Wording(Phrase::SkipNotRegular, language));
         case SkipReason::Leftover:
             return std::string(Wording(Phrase::SkipLeftover, language));
+        case SkipReason::NoGeoreferencing:
+            return std::string(Wording(Phrase::SkipNoGeoreferencing, language));
+        case SkipReason::NoGeoTiffs:
+            return std::string(Wording(Phrase::SkipNoGeoTiffs, language));
         case SkipReason::Missing:
         case SkipReason::None:
             break;
@@ -86,6 +92,7 @@ class MainForm::ActiveRun : public RunObserver {
         options_.observer = this;
         options_.systemMove = move_.get();
         options_.separator = form.separator_;
+        options_.geoTiffs = form.GeoTiffsFor(paths);
         // Past this hook the run can no longer be called off.
         options_.beforeReplacing =
             [this, record = std::move(record)](const std::vector<Replacement>& files) {
@@ -174,6 +181,25 @@ MainForm::MainForm(MainFormView& view, char separator, Journal& journal)
 }
 
 MainForm::~MainForm() = default;
+
+void MainForm::SetGeoTiffs(std::function<GeoTiffAccess*()> geoTiffs) {
+    geoTiffs_ = std::move(geoTiffs);
+    journal_.SetGeoTiffs([this]() -> GeoTiffAccess& {
+        GeoTiffAccess* access = geoTiffs_ ? geoTiffs_() : nullptr;
+        if (!access)
+            throw ConversionError(SkipReasonText(SkipReason::NoGeoTiffs));
+        return *access;
+    });
+}
+
+GeoTiffAccess* MainForm::GeoTiffsFor(const std::vector<std::string>& paths) {
+    if (!geoTiffs_)
+        return nullptr;
+    const bool any = std::any_of(paths.begin(), paths.end(), [](const std::string& path) {
+        return KindOfPath(path) == FileKind::GeoTiff;
+    });
+    return any ? geoTiffs_() : nullptr;
+}
 
 template <typename Action>
 void MainForm::Guarded(Action&& action) {
@@ -332,8 +358,8 @@ void MainForm::PreviewClicked() {
             view_.ChooseFiles(std::string(Wording(Phrase::PreviewFilesTitle, language_)));
         if (paths.empty())
             return;
-        PreviewPlan plan =
-            PlanPreview(paths, rounding_, RunKey(), separator_, systemMove_.get());
+        PreviewPlan plan = PlanPreview(paths, rounding_, RunKey(), separator_, systemMove_.get(),
+                                       GeoTiffsFor(paths));
         plan.language = language_;
         std::string note;
         if (!plan.skipped.empty()) {

@@ -142,6 +142,12 @@ class MainForm {
     void SetLanguage(Language language);
     Language CurrentLanguage() const { return language_; }
 
+    // Where GeoTIFFs are read and written (formats/geotiff_access.h): `geoTiffs` is asked at the
+    // first run, preview or undo that meets a GeoTIFF, and gives the access or null (a program
+    // that cannot reach GDAL, which then skips GeoTIFFs with the reason). Without it GeoTIFFs are
+    // skipped so too. The journal is told the same, for undo.
+    void SetGeoTiffs(std::function<GeoTiffAccess*()> geoTiffs);
+
     // An entry field's text changed (typed, pasted, or written by the form). Stores it, makes the
     // two-point key active again when the user typed it, and recalculates: the displays are
     // refreshed; a text that cannot be read shows what was computed before it and then the error.
@@ -169,7 +175,7 @@ class MainForm {
     // one while it holds) would do to them (PlanPreview), converts them on request. The note
     // under the picture names each path a run would skip, with the run's reason:
     //   Не показаны (их преобразование пропустит):
-    //   /data/plan.txt — по имени не таблица .TAB, не файл привязки и не .aux.xml
+    //   /data/plan.txt — по имени не таблица .TAB, не файл привязки, не .aux.xml и не GeoTIFF
     void PreviewClicked();
     // "Отменить последнее преобразование": names the newest run not yet undone and its number of
     // files, undoes it when confirmed, and tells what was restored.
@@ -246,6 +252,9 @@ class MainForm {
     MainFormView& view_;
     char separator_;
     Journal& journal_;
+    std::function<GeoTiffAccess*()> geoTiffs_;
+    // The access, asked once, when `paths` hold a GeoTIFF; null otherwise.
+    GeoTiffAccess* GeoTiffsFor(const std::vector<std::string>& paths);
     FieldTexts fields_ = InitialFieldTexts();
     std::string rounding_ = "0";
     TransformParameters params_;
@@ -297,7 +306,7 @@ std::string MailLink(Language language = Language::Russian);
 //   /data/B.png.aux.xml — geotransform and 12 GCPs
 //
 //   Не преобразованы:
-//   /data/plan.txt — пропущен: по имени не таблица .TAB, не файл привязки и не .aux.xml
+//   /data/plan.txt — пропущен: по имени не таблица .TAB, не файл привязки, не .aux.xml и не GeoTIFF
 //
 //   Не найдено ни одной строки с контрольной точкой:
 //   /data/C.TAB

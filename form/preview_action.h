@@ -6,6 +6,7 @@
 
 #include "core/key.h"
 #include "form/catalogue.h"
+#include "formats/geotiff_access.h"
 #include "preview/preview_svg.h"
 #include "run/run_report.h"
 
@@ -41,9 +42,12 @@ struct PreviewPlan {
 // The points are carried with `key`, whichever kind it is; the station and sighting points are
 // drawn for a two-point key alone, as a fitted key has none. With `move`, each file is then moved
 // between coordinate systems, as the run would move it.
+// A GeoTIFF is read through `geoTiffs` (ReadPreviewGeoTiff); without it, or when it holds no
+// georeferencing, it is listed as the run lists it (NoGeoTiffs, NoGeoreferencing).
 //   {"a.tab", "a.tfw", "plan.txt"} -> files a.tab and a.tfw, skipped {plan.txt, OtherKind}
 PreviewPlan PlanPreview(const std::vector<std::string>& paths, std::string_view rounding,
-                        const Key& key, char separator, SystemMove* move = nullptr);
+                        const Key& key, char separator, SystemMove* move = nullptr,
+                        GeoTiffAccess* geoTiffs = nullptr);
 
 // The words of the window's picture.
 //   before "до", after "после", station "точка стояния", sight "точка визирования",

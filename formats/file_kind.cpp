@@ -52,6 +52,8 @@ FileKind KindOfPath(std::string_view path) {
     }
     if (EndsWithBlind(path, ".aux.xml"))
         return FileKind::AuxXml;
+    if (EndsWithBlind(path, ".tif") || EndsWithBlind(path, ".tiff"))
+        return FileKind::GeoTiff;
     if (HasTabExtension(path))
         return FileKind::RasterTable;
     return FileKind::Other;
@@ -61,7 +63,7 @@ std::string KindPatterns() {
     std::string patterns = "*.tab";
     for (const std::string_view ending : kWorldFileEndings)
         patterns.append(" *").append(ending);
-    return patterns + " *.aux.xml";
+    return patterns + " *.aux.xml *.tif *.tiff";
 }
 
 }  // namespace tabtransform

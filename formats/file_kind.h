@@ -16,6 +16,8 @@ enum class FileKind {
     RasterTable,  // a MapInfo raster table: its control-point lines are rewritten
     WorldFile,    // a world file: its six terms are rewritten
     AuxXml,       // a GDAL auxiliary file: its <GeoTransform> and <GCP> coordinates are rewritten
+    GeoTiff,      // a GeoTIFF: the georeferencing inside it (geotransform, GCPs, coordinate
+                  // system) is rewritten in place through GDAL, its pixels left as they are
 };
 
 // The kind of a path, its letters compared case-blind. The endings of georeferencing files are
@@ -25,12 +27,13 @@ enum class FileKind {
 //   "a.TAB", "a.tab.bak", "x.tabula"                         -> RasterTable
 //   "a.tab.aux.xml"                                          -> AuxXml (the ending decides)
 //   "x/.tfw"                                                 -> WorldFile
-//   "a.xml", "a.aux", "a.tif", "a.txt", "tfw", "a_tfw"       -> Other
+//   "scan.tif", "SCAN.TIFF", "a.tab.tif"                     -> GeoTiff
+//   "a.xml", "a.aux", "a.tifx", "a.txt", "tfw", "a_tfw"      -> Other
 FileKind KindOfPath(std::string_view path);
 
 // The name patterns of every kind a run takes, for a file dialog's filter, separated by blanks:
 //   "*.tab *.tfw *.tifw *.tiffw *.jgw *.jpgw *.jpegw *.pgw *.pngw *.gfw *.gifw *.bpw *.bmpw *.j2w
-//    *.wld *.aux.xml"
+//    *.wld *.aux.xml *.tif *.tiff"
 std::string KindPatterns();
 
 }  // namespace tabtransform

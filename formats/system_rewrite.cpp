@@ -398,9 +398,11 @@ std::pair<std::size_t, std::size_t> GcpListProjection(std::string_view text) {
 
 }  // namespace
 
-RewriteStats RewriteAuxXmlMoved(const TextSource& read, const TextSink& write,
-                                std::string_view rounding, char separator, const Key& key,
-                                SystemMove& move, const std::string& path) {
+namespace {
+
+RewriteStats RewritePamMoved(const TextSource& read, const TextSink& write,
+                             std::string_view rounding, char separator, const Key& key,
+                             SystemMove& move, const std::string& path, FileKind kind) {
     RewriteStats stats;
     try {
         const std::string text = ReadAll(read);
@@ -411,7 +413,7 @@ RewriteStats RewriteAuxXmlMoved(const TextSource& read, const TextSink& write,
                 declared = *AuxXmlSrs("<SRS>" + text.substr(at, length) + "</SRS>");
         }
         const std::unique_ptr<FileMove> fileMove =
-            move.ForFile(path, FileKind::AuxXml, declared.value_or(""));
+            move.ForFile(path, kind, declared.value_or(""));
         RoundingText roundingText(rounding, separator);
         MovedItems fit;
         MovedMap map(key, *fileMove, roundingText, fit);
@@ -448,6 +450,20 @@ RewriteStats RewriteAuxXmlMoved(const TextSource& read, const TextSink& write,
     return stats;
 }
 
+}  // namespace
+
+RewriteStats RewriteAuxXmlMoved(const TextSource& read, const TextSink& write,
+                                std::string_view rounding, char separator, const Key& key,
+                                SystemMove& move, const std::string& path) {
+    return RewritePamMoved(read, write, rounding, separator, key, move, path, FileKind::AuxXml);
+}
+
+RewriteStats RewriteGeoTiffMoved(const TextSource& read, const TextSink& write,
+                                 std::string_view rounding, char separator, const Key& key,
+                                 SystemMove& move, const std::string& path) {
+    return RewritePamMoved(read, write, rounding, separator, key, move, path, FileKind::GeoTiff);
+}
+
 MovedRewriter MovedRewriterFor(FileKind kind) {
     switch (kind) {
         case FileKind::RasterTable:
@@ -456,6 +472,8 @@ MovedRewriter MovedRewriterFor(FileKind kind) {
             return RewriteWorldFileMoved;
         case FileKind::AuxXml:
             return RewriteAuxXmlMoved;
+        case FileKind::GeoTiff:
+            return RewriteGeoTiffMoved;
         case FileKind::Other:
             break;
     }

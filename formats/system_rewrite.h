@@ -83,6 +83,13 @@ RewriteStats RewriteAuxXmlMoved(const TextSource& read, const TextSink& write,
                                 std::string_view rounding, char separator, const Key& key,
                                 SystemMove& move, const std::string& path);
 
+// A GeoTIFF's georeferencing, as the text of an auxiliary file (GeoTiffText), moved as
+// RewriteAuxXmlMoved moves an auxiliary file's; the move is asked for the file as a GeoTIFF (its
+// image is the file itself).
+RewriteStats RewriteGeoTiffMoved(const TextSource& read, const TextSink& write,
+                                 std::string_view rounding, char separator, const Key& key,
+                                 SystemMove& move, const std::string& path);
+
 // The rewriter of a kind in a run between systems; none for a kind it cannot move.
 using MovedRewriter = RewriteStats (*)(const TextSource& read, const TextSink& write,
                                        std::string_view rounding, char separator, const Key& key,

@@ -172,6 +172,7 @@ TextRewriter RewriterFor(FileKind kind) {
         case FileKind::WorldFile:
             return RewriteWorldFileText;
         case FileKind::AuxXml:
+        case FileKind::GeoTiff:  // its georeferencing as the text of an auxiliary file
             return RewriteAuxXmlText;
         case FileKind::Other:
             break;

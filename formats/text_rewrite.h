@@ -42,7 +42,8 @@ using TextRewriter = RewriteStats (*)(const TextSource& read, const TextSink& wr
                                       std::string_view rounding, char separator, const Key& key);
 
 // The rewriter of a kind (see KindOfPath); RewriteTabText for a raster table, RewriteWorldFileText
-// for a world file, RewriteAuxXmlText for an auxiliary file, none for a kind the run does not
+// for a world file, RewriteAuxXmlText for an auxiliary file and for a GeoTIFF (whose
+// georeferencing a run reads and writes as the text of an auxiliary file, GeoTiffText), none for a kind the run does not
 // rewrite. Adding a kind means a value of FileKind, a test of the name in KindOfPath and a
 // rewriter here.
 TextRewriter RewriterFor(FileKind kind);

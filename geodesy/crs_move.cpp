@@ -11,15 +11,18 @@ constexpr const char* kNoSource = "no coordinate system: give --from-crs";
 class CrsFileMove : public FileMove {
   public:
     CrsFileMove(Geodesy& geodesy, const Operation& operation, const std::string* declaration,
-                std::string path, double maxError)
+                std::string path, double maxError, bool ownImage)
         : geodesy_(geodesy),
           operation_(operation),
           declaration_(declaration),
           path_(std::move(path)),
-          maxError_(maxError) {}
+          maxError_(maxError),
+          ownImage_(ownImage) {}
     void Carry(std::span<PlanePoint> points) override { operation_.Carry(points); }
     const std::string& Declaration() const override { return *declaration_; }
     ImageSize Image() override {
+        if (ownImage_)
+            return geodesy_.RasterSize(path_);
         const std::optional<std::string> raster = RasterOf(path_);
         if (!raster)
             throw MoveRefused("no raster beside " + path_ + " to read the image size from");
@@ -33,6 +36,7 @@ class CrsFileMove : public FileMove {
     const std::string* declaration_;
     std::string path_;
     double maxError_;
+    bool ownImage_;  // a GeoTIFF is its own image; a sidecar's is the raster beside it
 };
 
 }  // namespace
@@ -78,7 +82,7 @@ std::unique_ptr<FileMove> CrsMove::ForFile(const std::string& path, FileKind kin
         try {
             if (kind == FileKind::RasterTable && !declared.empty())
                 source = geodesy_.FromMapInfo(declared);
-            else if (kind == FileKind::AuxXml && !declared.empty())
+            else if ((kind == FileKind::AuxXml || kind == FileKind::GeoTiff) && !declared.empty())
                 source = geodesy_.FromText(declared);
             else if (kind == FileKind::WorldFile)
                 source = geodesy_.DeclaredBy(path, nullptr);
@@ -95,7 +99,8 @@ std::unique_ptr<FileMove> CrsMove::ForFile(const std::string& path, FileKind kin
             throw MoveRefused("MapInfo cannot express the target system " + target_.Name());
         declaration = &target_.MapInfo();
     }
-    return std::make_unique<CrsFileMove>(geodesy_, operation, declaration, path, request_.maxError);
+    return std::make_unique<CrsFileMove>(geodesy_, operation, declaration, path, request_.maxError,
+                                         kind == FileKind::GeoTiff);
 }
 
 }  // namespace tabtransform

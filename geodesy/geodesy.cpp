@@ -1,4 +1,5 @@
 #include "geodesy/geodesy.h"
+#include "geodesy/geotiff_access.h"
 
 #include <algorithm>
 #include <cmath>
@@ -314,20 +315,35 @@ std::optional<CoordinateSystem> Geodesy::DeclaredBy(const std::string& path,
                                                     std::string* declared) {
     const FileKind kind = KindOfPath(path);
     std::string text;
+    // A GeoTIFF's own system is in its GeoKeys, read through GDAL as an auxiliary file's text.
+    bool geoTiff = kind == FileKind::GeoTiff;
     if (kind == FileKind::WorldFile) {
         const std::optional<std::string> raster = RasterOf(path);
         if (!raster)
             return std::nullopt;
-        if (!IsFile(*raster + ".aux.xml"))
+        if (IsFile(*raster + ".aux.xml")) {
+            text = ReadFileText(*raster + ".aux.xml");
+        } else if (KindOfPath(*raster) == FileKind::GeoTiff) {
+            text = GdalGeoTiffAccess().Read(*raster);
+            geoTiff = true;
+        } else {
             return std::nullopt;
-        text = ReadFileText(*raster + ".aux.xml");
+        }
+    } else if (geoTiff) {
+        text = GdalGeoTiffAccess().Read(path);
     } else {
         text = ReadFileText(path);
     }
     std::string found;
     const bool isPrj = EndingOf(path).ends_with(".prj");
-    if (kind == FileKind::WorldFile || kind == FileKind::AuxXml) {
+    if (kind == FileKind::WorldFile || kind == FileKind::AuxXml || geoTiff) {
         found = AuxXmlSrs(text).value_or("");
+        // A GeoTIFF with GCPs states their system as the GCP list's Projection.
+        const std::size_t at = geoTiff && found.empty() ? text.find("Projection=\"") : text.npos;
+        if (at != text.npos) {
+            const std::size_t end = text.find('"', at + 12);
+            found = AuxXmlSrs("<SRS>" + text.substr(at + 12, end - at - 12) + "</SRS>").value_or("");
+        }
     } else if (isPrj) {
         found = text;
         while (!found.empty() &&

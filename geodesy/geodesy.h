@@ -110,8 +110,9 @@ class Geodesy {
     // WKT, a PROJ string or "EPSG:n", through GDAL's reader of user input (no network, no file).
     CoordinateSystem FromText(std::string_view text);
     // What a georeferencing file declares of its system: a table its CoordSys clause, an
-    // auxiliary file its SRS, a world file the SRS of its raster's auxiliary file, a .prj file
-    // its WKT; nothing when it declares none. `declared` receives the text as the file has it.
+    // auxiliary file its SRS, a GeoTIFF its GeoKeys (or its GCPs' system), a world file the SRS
+    // of its raster's auxiliary file or else, for a GeoTIFF's, the GeoTIFF's own, a .prj file its
+    // WKT; nothing when it declares none. `declared` receives the text as the file has it.
     std::optional<CoordinateSystem> DeclaredBy(const std::string& path, std::string* declared);
 
     // The operation from one system into the other, made at the first call for the pair.

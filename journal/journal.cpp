@@ -116,6 +116,8 @@ std::string FormatEntry(const Entry& entry) {
     for (const EntryFile& f : entry.files) {
         field("chosen", f.file.chosen);
         field("target", f.file.target);
+        if (f.file.inPlace)
+            text += "in-place\n";
         value("size", std::to_string(f.size));
         value("old-sha256", f.oldHash);
         value("new-sha256", f.file.newHash);
@@ -151,8 +153,10 @@ class EntryReader {
         std::uint64_t offset = 0;
         for (std::uint64_t i = 0; i < count; ++i) {
             EntryFile f;
-            if (!Field("chosen", f.file.chosen) || !Field("target", f.file.target) ||
-                !Value("size", v) || !Number(v, f.size) || !Value("old-sha256", f.oldHash) ||
+            if (!Field("chosen", f.file.chosen) || !Field("target", f.file.target))
+                return std::nullopt;
+            f.file.inPlace = Peek("in-place");
+            if (!Value("size", v) || !Number(v, f.size) || !Value("old-sha256", f.oldHash) ||
                 !Value("new-sha256", f.file.newHash) || !IsHash(f.oldHash) ||
                 !IsHash(f.file.newHash)) {
                 return std::nullopt;
@@ -188,6 +192,14 @@ class EntryReader {
         if (end == std::string_view::npos)
             return false;
         v.assign(text_.substr(at_, end - at_));
+        at_ = end + 1;
+        return true;
+    }
+    // Takes the next line when it is `line`.
+    bool Peek(std::string_view line) {
+        const auto end = text_.find('\n', at_);
+        if (end == std::string_view::npos || text_.substr(at_, end - at_) != line)
+            return false;
         at_ = end + 1;
         return true;
     }
@@ -316,6 +328,78 @@ std::optional<std::string> ReplaceFromJournal(const std::string& target, const F
         return ErrorText(error);
     SyncFolder(out.Folder(), ops);
     return std::nullopt;
+}
+
+// Puts a GeoTIFF's old georeferencing back through `access`, when it holds the run's new one.
+RestoreResult RestoreInPlace(const EntryFile& f, InputFile& old, GeoTiffAccess& access,
+                             const FileOps& ops) {
+    RestoreResult result;
+    result.path = f.file.chosen;
+    result.outcome = RestoreOutcome::Failed;
+    FileStamp current;
+    if (const SystemError error = StampOf(f.file.target, current, ops); error != 0) {
+        result.outcome = IsNotFound(error) ? RestoreOutcome::Missing : RestoreOutcome::Failed;
+        result.reason = ErrorText(error);
+        return result;
+    }
+    if (!current.regular) {
+        result.outcome = RestoreOutcome::ChangedSince;
+        return result;
+    }
+    std::string now;
+    try {
+        now = access.Read(f.file.target);
+    } catch (const ConversionError& e) {
+        result.reason = e.what();
+        return result;
+    }
+    ContentHasher nowHash;
+    nowHash.Update(now);
+    const std::string hash = ToHex(nowHash.Finish());
+    if (hash != f.file.newHash) {
+        result.outcome =
+            hash == f.oldHash ? RestoreOutcome::AlreadyAsBefore : RestoreOutcome::ChangedSince;
+        return result;
+    }
+    std::string text(static_cast<std::size_t>(f.size), '\0');
+    std::size_t done = 0;
+    while (done < text.size()) {
+        std::size_t got = 0;
+        if (const SystemError error = old.ReadAt(text.data() + done, text.size() - done,
+                                                 f.offset + done, got);
+            error != 0) {
+            result.reason = ErrorText(error);
+            return result;
+        }
+        if (got == 0) {
+            result.reason = "the journal's copy is cut short";
+            return result;
+        }
+        done += got;
+    }
+    ContentHasher check;
+    check.Update(text);
+    if (ToHex(check.Finish()) != f.oldHash) {
+        result.reason = "the journal's copy is damaged";
+        return result;
+    }
+    FileStamp again;
+    if (const SystemError error = StampOf(f.file.target, again, ops); error != 0) {
+        result.reason = ErrorText(error);
+        return result;
+    }
+    if (!again.Unchanged(current)) {
+        result.reason = "changed by another program meanwhile";
+        return result;
+    }
+    try {
+        access.Write(f.file.target, text);
+    } catch (const ConversionError& e) {
+        result.reason = e.what();
+        return result;
+    }
+    result.outcome = RestoreOutcome::Restored;
+    return result;
 }
 
 RestoreResult Restore(const EntryFile& f, InputFile& old, const FileOps& ops) {
@@ -550,7 +634,19 @@ UndoReport Journal::UndoLatest() {
         throw JournalError("Cannot read the undo journal: " + oldPath + ": " + ErrorText(error));
     bool failed = false;
     for (const EntryFile& f : latest->entry.files) {
-        report.files.push_back(Restore(f, old, *ops_));
+        if (!f.file.inPlace) {
+            report.files.push_back(Restore(f, old, *ops_));
+        } else if (!geoTiffs_) {
+            report.files.push_back({f.file.chosen, RestoreOutcome::Failed,
+                                    "GeoTIFF files cannot be put back by this program: it was "
+                                    "built without GDAL"});
+        } else {
+            try {
+                report.files.push_back(RestoreInPlace(f, old, geoTiffs_(), *ops_));
+            } catch (const ConversionError& e) {
+                report.files.push_back({f.file.chosen, RestoreOutcome::Failed, e.what()});
+            }
+        }
         failed = failed || report.files.back().outcome == RestoreOutcome::Failed;
     }
     if (!failed) {
@@ -601,7 +697,7 @@ BeforeReplacing RecordBeforeReplacing(Journal& journal, std::string key) {
         std::vector<JournalFile> files;
         files.reserve(replacements.size());
         for (const Replacement& r : replacements)
-            files.push_back({r.path, r.target, ToHex(r.newText), r.oldText});
+            files.push_back({r.path, r.target, ToHex(r.newText), r.oldText, r.inPlace});
         journal.Record(key, std::move(files), static_cast<std::int64_t>(std::time(nullptr)));
     };
 }

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -37,6 +38,7 @@ namespace tabtransform {
 //   target 15
 //   /home/u/data/A.TAB
 //   size 420
+//   in-place             (only for a GeoTIFF changed in place, JournalFile::inPlace)
 //   old-sha256 5d41...   (64 hex digits)
 //   new-sha256 9b1c...
 //   complete
@@ -62,6 +64,10 @@ struct JournalFile {
     std::string newHash;  // SHA-256 of its new text, 64 lower-case hex digits
     // Its old text as the caller already holds it; null to have Record read it from the target.
     const std::string* oldText = nullptr;
+    // A GeoTIFF changed in place (Replacement::inPlace): its old text is its old georeferencing
+    // and newHash that of its new one, as GeoTiffAccess reads them; undo writes it back through
+    // GeoTiffAccess. Its entry holds the line "in-place" after its target.
+    bool inPlace = false;
 };
 
 // What the journal keeps: the newest `runs` entries, and no more than `bytes` in all, the oldest
@@ -131,12 +137,18 @@ class Journal {
     // "changed by another program meanwhile". The run is marked undone unless a restore failed,
     // so that a second call retries those files and counts the restored ones as
     // AlreadyAsBefore. Throws JournalError when the journal cannot be read or locked.
+    // A GeoTIFF (JournalFile::inPlace) is put back through the GeoTiffAccess that `geoTiffs`
+    // gives, asked for at the first such file: when its georeferencing, as read now, is the run's
+    // new one, the old one is written back; when it is the old one, AlreadyAsBefore; else
+    // ChangedSince. Without `geoTiffs` (SetGeoTiffs never called) such a file is Failed.
     UndoReport UndoLatest();
+    void SetGeoTiffs(std::function<GeoTiffAccess&()> geoTiffs) { geoTiffs_ = std::move(geoTiffs); }
 
   private:
     std::string folder_;
     JournalLimits limits_;
     const FileOps* ops_;
+    std::function<GeoTiffAccess&()> geoTiffs_;
 };
 
 // The hook that makes a run undoable: it records the run's files in `journal` under `key`, with

@@ -447,6 +447,45 @@ PreviewFile ReadPreviewFile(const std::string& path, std::string_view rounding, 
     return file;
 }
 
+PreviewFile ReadPreviewGeoTiff(const std::string& path, const std::string& text,
+                               std::string_view rounding, const Key& key, SystemMove* move,
+                               char separator) {
+    PreviewFile file;
+    file.path = path;
+    const Key identity{TransformParameters{}};
+    try {
+        // The points as read, and as the key alone carries them.
+        KeyMap map(move ? identity : key, move ? std::string_view("18") : rounding, separator);
+        RecordingMap recording(map, file);
+        file.moved = RewriteAuxXml(text, recording).moved;
+        if (!move)
+            return file;
+        file.after.clear();
+        std::size_t at = 0;
+        std::string moved;
+        const RewriteStats stats = RewriteGeoTiffMoved(
+            [&](char* buffer, std::size_t size) {
+                const std::size_t n = std::min(size, text.size() - at);
+                text.copy(buffer, n, at);
+                at += n;
+                return n;
+            },
+            [&](std::string_view bytes) { moved.append(bytes); }, rounding, separator, key,
+            *move, path);
+        file.moved = stats.moved;
+        PreviewFile written;
+        KeyMap same(identity, "18", separator);
+        RecordingMap again(same, written);
+        RewriteAuxXml(moved, again);
+        file.after = written.before;
+    } catch (const TextFailure& failure) {
+        throw RunFailure(failure.Message(), path, failure.Line());
+    } catch (const ConversionError& failure) {
+        throw RunFailure(failure.what(), path, 0);
+    }
+    return file;
+}
+
 void DrawPreview(const std::vector<PreviewFile>& files, const TransformParameters& params,
                  const PreviewTexts& texts, PreviewPainter& painter) {
     const Marks marks = StationAndSight(params);

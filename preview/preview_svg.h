@@ -47,6 +47,16 @@ struct PreviewFile {
 PreviewFile ReadPreviewFile(const std::string& path, std::string_view rounding, const Key& key,
                             char separator = '.');
 
+// A GeoTIFF's points, from its georeferencing as GeoTiffAccess reads it (`text`, the text of an
+// auxiliary file): its geotransform's corner and its GCPs, as read and as the run writes them,
+// after the key and, when `move` is given, the move between systems. Throws RunFailure with the
+// path for a text that cannot be read and for a refusal of the move.
+//   "<PAMDataset><GeoTransform>100, 1, 0, 200, 0, -1</GeoTransform></PAMDataset>", shift
+//   +1000/+2000, rounding "0" -> before {100, 200}, after {1100, 2200}, moved.geoTransforms 1
+PreviewFile ReadPreviewGeoTiff(const std::string& path, const std::string& text,
+                               std::string_view rounding, const Key& key, SystemMove* move,
+                               char separator = '.');
+
 // The same for a run that moves the file between coordinate systems after the key: the points
 // as read, and as the move's rewriter of its kind (MovedRewriterFor) writes them; a refusal of
 // the move is thrown as RunFailure with the path, as the run names it.

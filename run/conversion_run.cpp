@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <deque>
 #include <exception>
 #include <map>
@@ -172,6 +173,17 @@ struct Entry {
     bool setAside = false;                // decided without reading: skipped or not writable
     std::string target;                   // the file to replace: symbolic links resolved
     const FolderFacts* folder = nullptr;  // of the target
+    bool geoTiff = false;                 // written in place, in step 6
+};
+
+// The new georeferencing of one GeoTIFF, waiting for step 6.
+struct PendingGeoTiff {
+    std::size_t index;   // of its entry
+    FileStamp original;  // the file as first read in this run
+    std::string oldText;  // its georeferencing as first read in this run
+    std::string newText;  // as it will read once written (GeoTiffAccess::AsWritten)
+    ContentHash hash;     // of newText
+    std::size_t superseded = SIZE_MAX;  // the later staging of the same file that replaces it
 };
 
 // The new text of one file, written and waiting for its replacement.
@@ -215,7 +227,10 @@ class Run {
                     continue;
                 if (options_.stop.stop_requested())
                     return Cancelled();
-                Stage(i);
+                if (entries_[i].geoTiff)
+                    StageGeoTiff(i);
+                else
+                    Stage(i);
             }
             if (!options_.dryRun) {
                 BringToDisk();
@@ -229,6 +244,7 @@ class Run {
             return Stopped(failure);
         }
         Replace();
+        WriteGeoTiffs();
         return Finished();
     }
 
@@ -243,10 +259,17 @@ class Run {
             FileStamp stamp;
             std::string target;
             const SystemError looked = LookAtPath(path, currentFolder, stamp, target, ops_);
+            const bool geoTiff = KindOfPath(path) == FileKind::GeoTiff;
             if (const SkipReason why = SkipReasonOf(path, looked, stamp); why != SkipReason::None) {
                 Skip(i, why, SkipReasonText(why));
+            } else if (geoTiff && !options_.geoTiffs) {
+                Skip(i, SkipReason::NoGeoTiffs, SkipReasonText(SkipReason::NoGeoTiffs));
             } else if (const SystemError denied = WriteDenied(path, stamp); denied != 0) {
                 NotWritable(i, denied);
+            } else if (geoTiff) {
+                // Written in place: no new file is made beside it.
+                entries_[i].geoTiff = true;
+                entries_[i].target = std::move(target);
             } else if (const SystemError folder = (entries_[i].folder = &Folder(FolderOf(
                                                        entries_[i].target = std::move(target))))
                                                       ->denied;
@@ -350,27 +373,7 @@ class Run {
             };
         }
 
-        RewriteStats stats;
-        try {
-            const FileKind kind = KindOfPath(path);
-            if (options_.systemMove) {
-                const MovedRewriter rewriter = MovedRewriterFor(kind);
-                if (rewriter == nullptr)
-                    throw RunFailure("this kind of file cannot be moved between coordinate "
-                                     "systems",
-                                     path, 0);
-                stats = rewriter(read, write, rounding_, options_.separator, key_,
-                                 *options_.systemMove, path);
-            } else {
-                stats = RewriterFor(kind)(read, write, rounding_, options_.separator, key_);
-            }
-        } catch (const RunFailure&) {
-            throw;  // the run's own reading and writing name the path already
-        } catch (const TextFailure& failure) {
-            throw RunFailure(failure.Message(), path, failure.Line());
-        } catch (const ConversionError& failure) {
-            throw RunFailure(failure.what(), path, 0);
-        }
+        const RewriteStats stats = Rewrite(path, read, write);
         result.lines = stats.lines;
         result.controlPoints = stats.controlPoints;
         result.moved = stats.moved;
@@ -397,6 +400,141 @@ class Run {
         if (earlierIndex != SIZE_MAX)
             staged_[earlierIndex].superseded = staged_.size() - 1;
         byIdentity_[{stamp.device, stamp.index}] = staged_.size() - 1;
+    }
+
+    // The rewrite of one file's text by its kind, its failures naming the path.
+    RewriteStats Rewrite(const std::string& path, const TextSource& read, const TextSink& write) {
+        try {
+            const FileKind kind = KindOfPath(path);
+            if (options_.systemMove) {
+                const MovedRewriter rewriter = MovedRewriterFor(kind);
+                if (rewriter == nullptr)
+                    throw RunFailure("this kind of file cannot be moved between coordinate "
+                                     "systems",
+                                     path, 0);
+                return rewriter(read, write, rounding_, options_.separator, key_,
+                                *options_.systemMove, path);
+            }
+            return RewriterFor(kind)(read, write, rounding_, options_.separator, key_);
+        } catch (const RunFailure&) {
+            throw;  // the run's own reading and writing name the path already
+        } catch (const TextFailure& failure) {
+            throw RunFailure(failure.Message(), path, failure.Line());
+        } catch (const ConversionError& failure) {
+            throw RunFailure(failure.what(), path, 0);
+        }
+    }
+
+    // Step 2 for a GeoTIFF: its georeferencing read and moved, nothing written yet.
+    void StageGeoTiff(std::size_t i) {
+        const std::string& path = paths_[i];
+        Entry& entry = entries_[i];
+        FileResult& result = entry.result;
+        FileStamp stamp;
+        if (StampOf(entry.target, stamp, ops_) != 0 || !stamp.regular) {
+            Skip(i, SkipReason::NotRegular, "not a regular file");
+            return;
+        }
+        // A GeoTIFF met again is moved from the georeferencing it got before.
+        std::size_t earlierIndex = SIZE_MAX;
+        if (!options_.dryRun) {
+            const auto seen = geoTiffByIdentity_.find({stamp.device, stamp.index});
+            if (seen != geoTiffByIdentity_.end())
+                earlierIndex = seen->second;
+        }
+        std::string oldText;
+        if (earlierIndex != SIZE_MAX) {
+            oldText = geoTiffs_[earlierIndex].newText;
+        } else {
+            try {
+                oldText = options_.geoTiffs->Read(entry.target);
+            } catch (const ConversionError& failure) {
+                throw RunFailure(failure.what(), path, 0);
+            }
+        }
+        if (oldText.empty()) {
+            Skip(i, SkipReason::NoGeoreferencing, SkipReasonText(SkipReason::NoGeoreferencing));
+            return;
+        }
+        std::size_t at = 0;
+        const TextSource read = [&](char* buffer, std::size_t size) {
+            const std::size_t n = std::min(size, oldText.size() - at);
+            std::memcpy(buffer, oldText.data() + at, n);
+            at += n;
+            return n;
+        };
+        std::string newText;
+        const TextSink write = [&](std::string_view bytes) { newText.append(bytes); };
+        const RewriteStats stats = Rewrite(path, read, write);
+        result.lines = stats.lines;
+        result.controlPoints = stats.controlPoints;
+        result.moved = stats.moved;
+        result.outcome = FileOutcome::Rewritten;
+        if (options_.dryRun) {
+            options_.dryRun(newText);
+            return;
+        }
+        if (!result.Moved())
+            return;
+        try {
+            newText = options_.geoTiffs->AsWritten(newText);
+        } catch (const ConversionError& failure) {
+            throw RunFailure(failure.what(), path, 0);
+        }
+        ContentHasher hasher;
+        hasher.Update(newText);
+        const PendingGeoTiff* earlier =
+            earlierIndex == SIZE_MAX ? nullptr : &geoTiffs_[earlierIndex];
+        PendingGeoTiff pending{i, earlier ? earlier->original : stamp,
+                               earlier ? earlier->oldText : std::move(oldText), std::move(newText),
+                               hasher.Finish()};
+        geoTiffs_.push_back(std::move(pending));
+        if (earlierIndex != SIZE_MAX)
+            geoTiffs_[earlierIndex].superseded = geoTiffs_.size() - 1;
+        geoTiffByIdentity_[{stamp.device, stamp.index}] = geoTiffs_.size() - 1;
+    }
+
+    // Step 6.
+    void WriteGeoTiffs() {
+        std::optional<std::string> stoppedAt;
+        for (PendingGeoTiff& g : geoTiffs_) {
+            if (g.superseded != SIZE_MAX)
+                continue;
+            FileResult& result = entries_[g.index].result;
+            if (stoppedAt) {
+                result.outcome = FileOutcome::WriteFailed;
+                result.reason = "not changed: the run stopped at " + *stoppedAt;
+                continue;
+            }
+            const std::string& target = entries_[g.index].target;
+            FileStamp now;
+            if (const SystemError error = StampOf(target, now, ops_); error != 0) {
+                result.outcome = FileOutcome::WriteFailed;
+                result.reason = ErrorText(error);
+                continue;
+            }
+            if (!now.Unchanged(g.original)) {
+                result.outcome = FileOutcome::WriteFailed;
+                result.reason = "changed by another program meanwhile";
+                continue;
+            }
+            try {
+                options_.geoTiffs->Write(target, g.newText);
+            } catch (const std::exception& failure) {
+                result.outcome = FileOutcome::WriteFailed;
+                result.reason = failure.what();
+                stoppedAt = paths_[g.index];
+            }
+        }
+        // A GeoTIFF chosen more than once ends as its last staging did.
+        for (auto g = geoTiffs_.rbegin(); g != geoTiffs_.rend(); ++g) {
+            if (g->superseded == SIZE_MAX)
+                continue;
+            const FileResult& last = entries_[geoTiffs_[g->superseded].index].result;
+            FileResult& result = entries_[g->index].result;
+            result.outcome = last.outcome;
+            result.reason = last.reason;
+        }
     }
 
     // Step 3: every temporary file on disk, one file system at a time: a few files each with
@@ -437,6 +575,11 @@ class Run {
             const Staged& first = s.first == SIZE_MAX ? s : staged_[s.first];
             files.push_back({paths_[s.index], s.file->Target(), s.hash,
                              first.oldKept ? &first.oldText : nullptr});
+        }
+        for (const PendingGeoTiff& g : geoTiffs_) {
+            if (g.superseded == SIZE_MAX)
+                files.push_back({paths_[g.index], entries_[g.index].target, g.hash, &g.oldText,
+                                 true});
         }
         try {
             options_.beforeReplacing(files);
@@ -558,6 +701,8 @@ class Run {
     std::vector<Entry> entries_;
     std::vector<Staged> staged_;
     std::map<std::pair<std::uint64_t, std::uint64_t>, std::size_t> byIdentity_;
+    std::vector<PendingGeoTiff> geoTiffs_;
+    std::map<std::pair<std::uint64_t, std::uint64_t>, std::size_t> geoTiffByIdentity_;
     std::size_t candidates_ = 0;
     std::size_t kept_ = 0;  // bytes of old texts kept
     std::map<std::string, FolderFacts> folders_;

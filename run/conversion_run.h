@@ -11,6 +11,7 @@
 #include "files/file_ops.h"
 #include "run/run_report.h"
 #include "files/safe_replace.h"
+#include "formats/geotiff_access.h"
 #include "formats/system_move.h"
 #include "formats/text_rewrite.h"
 
@@ -40,6 +41,10 @@ struct Replacement {
     // all, the first files first); null otherwise. The target holds these bytes until the run
     // replaces it: a target that changes meanwhile is not replaced.
     const std::string* oldText = nullptr;
+    // A GeoTIFF, changed in place through GeoTiffAccess rather than replaced: `oldText` is its old
+    // georeferencing and `newText` the hash of its new one, both as GeoTiffAccess reads them
+    // (never null then). The GeoTIFF holds its old georeferencing until the run writes it.
+    bool inPlace = false;
 };
 
 // Called once every new text is written and on disk, before the first file is replaced; each
@@ -75,12 +80,15 @@ struct RunOptions {
     // operation; a refusal of the move (MoveRefused) stops the run in step 2 like any failure to
     // read a file, every file as it was. The move is asked from the run's thread alone.
     SystemMove* systemMove = nullptr;
+    // The run's way into GeoTIFFs (formats/geotiff_access.h), asked from the run's thread alone;
+    // without it a run skips every GeoTIFF (SkipReason::NoGeoTiffs).
+    GeoTiffAccess* geoTiffs = nullptr;
 };
 
 // Converts the chosen paths, all or nothing:
 // 1. Every path is looked at without reading it. Missing, not a regular file, a leftover
 //    temporary file, of no kind a run rewrites (KindOfPath: raster tables, world files,
-//    auxiliary files): skipped, by the rule of path_rule.h. No write permission (on Windows the read-only attribute): not writable. Both
+//    auxiliary files, GeoTIFFs): skipped, by the rule of path_rule.h. No write permission (on Windows the read-only attribute): not writable. Both
 //    are reported and do not stop the others.
 // 2. Every other file is rewritten, in order and with one work record, into a temporary file
 //    beside it (TemporaryFile), its new text hashed on the way. A file that is no longer a
@@ -99,6 +107,16 @@ struct RunOptions {
 //    it is and reported; the others go on. An exception on a closing thread stops the replacing:
 //    each file not yet replaced is left as it is and reported with the exception's message.
 //    Then each folder concerned is flushed once, and only then is any file reported rewritten.
+// 6. Then the GeoTIFFs (options.geoTiffs), which cannot be staged beside themselves without
+//    copying their pixels: each was read in step 2 (its georeferencing, through GeoTiffAccess,
+//    moved as an auxiliary file's text is, and the text it will hold once written, AsWritten),
+//    and `beforeReplacing` was told of it with its old georeferencing (Replacement::inPlace).
+//    Now each is written in place, in order, after every other file is in place: one changed
+//    since it was read is left and reported, as a table is; one that GDAL fails to write is
+//    reported with GDAL's reason, and stops the run: every GeoTIFF after it is left as it was
+//    and reported "not changed: the run stopped at PATH". Those reported rewritten were changed.
+//    A GeoTIFF needs no new file beside it, so its folder's permissions do not matter; one that
+//    holds no georeferencing is skipped (SkipReason::NoGeoreferencing).
 // A stop requested (options.stop) before step 4 ends the run there, every file as it was.
 // A failure in steps 2 to 4 (a coordinate or rounding text that cannot be read, a file that
 // cannot be read, a line too long for memory, a temporary file that cannot be created or

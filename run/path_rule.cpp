@@ -34,7 +34,11 @@ const char* SkipReasonText(SkipReason why) {
         case SkipReason::Leftover:
             return "temporary file of an interrupted rewrite";
         case SkipReason::OtherKind:
-            return "not named as a raster table, world file or .aux.xml";
+            return "not named as a raster table, world file, .aux.xml or GeoTIFF";
+        case SkipReason::NoGeoreferencing:
+            return "no georeferencing inside: neither a geotransform nor GCPs";
+        case SkipReason::NoGeoTiffs:
+            return "GeoTIFF files cannot be moved by this program: it was built without GDAL";
         case SkipReason::None:
             break;
     }

@@ -47,6 +47,8 @@ enum class SkipReason {
     OtherKind,       // its name is of no kind a run rewrites (FileKind::Other): not a raster
                      // table, world file or auxiliary file
     Leftover,        // the temporary file of an interrupted rewrite
+    NoGeoreferencing,  // a GeoTIFF holding neither a geotransform nor GCPs
+    NoGeoTiffs,        // a GeoTIFF, in a program built without GDAL, which alone writes them
 };
 
 struct FileResult {

@@ -19,7 +19,7 @@ test=("${package[@]}" ccache python3 googletest libgtest-dev clang-14 libclang-r
 # that make SQLite's single source file, the native sqlite3 program that makes proj.db; and
 # Debian's PROJ and GDAL for the Linux twin of their check (tests/win32/compare_geodesy.sh).
 windows_deps=(cmake make dpkg-dev xz-utils g++-mingw-w64-x86-64-posix gcc tcl sqlite3
-              g++ pkg-config libproj-dev libgdal-dev python3)
+              g++ pkg-config libproj-dev libgdal-dev python3 gdal-bin)
 # The Windows programs: cross compiler, libgcrypt built for Windows, GoogleTest's sources, Wine
 # to test them, NSIS for the setup, and the tools that make the icon and the zip; PROJ, SQLite
 # and GDAL built for them (windows_deps); g++, libgcrypt, PROJ with its database and GDAL for the
@@ -27,7 +27,8 @@ windows_deps=(cmake make dpkg-dev xz-utils g++-mingw-w64-x86-64-posix gcc tcl sq
 windows=(cmake make g++-mingw-w64-x86-64-posix libgcrypt-mingw-w64-dev googletest wine wine64 nsis
          librsvg2-bin imagemagick zip xvfb xauth x11-utils xdotool fonts-urw-base35 g++
          libgcrypt20-dev "${windows_deps[@]}" proj-data)
-bench=("${build[@]}" libbenchmark-dev proj-bin gawk mawk xvfb xauth x11-utils libx11-dev time)
+bench=("${build[@]}" libbenchmark-dev proj-bin gawk mawk xvfb xauth x11-utils libx11-dev time
+       python3-gdal gdal-bin)
 
 case "${1:-build}" in
   build) wanted=("${build[@]}") ;;

@@ -841,6 +841,7 @@ HWND CreateMainWindow(HINSTANCE instance, WindowSeams seams) {
     w->progress = CreateProgressWindow(*w, instance);
     w->form = std::make_unique<MainForm>(*w, RegionalDecimalSeparator(), w->journal);
     w->form->SetLanguage(w->language);
+    w->form->SetGeoTiffs([] { return GeodesyDllGeoTiffs(GeodesyDllPath()); });
     w->ShowKey(w->form->KeyText());
     ShowWindow(w->main, SW_SHOWNORMAL);
     UpdateWindow(w->main);

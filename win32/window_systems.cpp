@@ -61,4 +61,21 @@ std::unique_ptr<CoordinateSystems> GeodesyDllSystems(const std::string& path) {
     return std::make_unique<DllSystems>(path);
 }
 
+GeoTiffAccess* GeodesyDllGeoTiffs(const std::string& path) {
+    static GeoTiffAccess* const access = [&path]() -> GeoTiffAccess* {
+        if (::GetFileAttributesW(Utf16(path).c_str()) == INVALID_FILE_ATTRIBUTES)
+            return nullptr;
+        const HMODULE module =
+            ::LoadLibraryExW(Utf16(path).c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+        if (module == nullptr)
+            return nullptr;
+        const FARPROC entry = ::GetProcAddress(module, "tabtransform_geodesy_geotiffs");
+        if (entry == nullptr)
+            return nullptr;
+        using Access = GeoTiffAccess*();
+        return reinterpret_cast<Access*>(reinterpret_cast<void*>(entry))();
+    }();
+    return access;
+}
+
 }  // namespace tabtransform::win32

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "form/system_choice.h"
+#include "formats/geotiff_access.h"
 
 namespace tabtransform::win32 {
 
@@ -20,5 +21,10 @@ namespace tabtransform::win32 {
 std::string GeodesyDllPath();
 
 std::unique_ptr<CoordinateSystems> GeodesyDllSystems(const std::string& path);
+
+// GeoTIFFs through the same DLL, loaded at the first GeoTIFF a run, preview or undo meets: its
+// GeoTIFF access, the command line's. nullptr where the DLL is not there or cannot be loaded, and
+// the window then skips GeoTIFFs with the reason. The first answer holds for the program's life.
+GeoTiffAccess* GeodesyDllGeoTiffs(const std::string& path);
 
 }  // namespace tabtransform::win32

@@ -271,7 +271,7 @@ TEST(Cli, ConvertsFilesAndReportsEachOne) {
     EXPECT_EQ(TempDir::Read(txt), kTab);
     EXPECT_EQ(o.err, "rewritten: " + a + " (2 control points, 4 lines)\n" +
                          "no control points: " + b + " (0 control points, 1 lines)\n" +
-                         "skipped: " + txt + " (not named as a raster table, world file or .aux.xml)\n" + "skipped: " +
+                         "skipped: " + txt + " (not named as a raster table, world file, .aux.xml or GeoTIFF)\n" + "skipped: " +
                          (dir.Path() / "gone.tab").string() + " (not an existing file)\n");
 
     // Everything rewritten, each with control points: success.
@@ -298,7 +298,7 @@ TEST(Cli, AFailureChangesNoFileAndNamesWhere) {
     const auto c = dir.Write("c.tab", kTab);
     const CliOutcome o = RunTool({"--to-station", "1,1", a, bad, txt, c});
     EXPECT_EQ(o.status, 1);
-    EXPECT_EQ(o.err, "skipped: " + txt + " (not named as a raster table, world file or .aux.xml)\n" +
+    EXPECT_EQ(o.err, "skipped: " + txt + " (not named as a raster table, world file, .aux.xml or GeoTIFF)\n" +
                          "tabtransform-cli: '2.3.4' is not a valid floating point value (" + bad +
                          ", line 2). No file was changed.\n");
     EXPECT_EQ(TempDir::Read(a), kTab);
@@ -314,7 +314,7 @@ TEST(Cli, AFailureChangesNoFileAndNamesWhere) {
     // A dry run takes the same road and fails at the same place.
     const CliOutcome dry = RunTool({"--dry-run", "--to-station", "1,1", a, bad, txt});
     EXPECT_EQ(dry.status, 1);
-    EXPECT_EQ(dry.err, "skipped: " + txt + " (not named as a raster table, world file or .aux.xml)\n" +
+    EXPECT_EQ(dry.err, "skipped: " + txt + " (not named as a raster table, world file, .aux.xml or GeoTIFF)\n" +
                            "tabtransform-cli: '2.3.4' is not a valid floating point value (" + bad +
                            ", line 2)\n");
 }

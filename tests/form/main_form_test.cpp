@@ -423,7 +423,7 @@ TEST_F(FormTest, ThePreviewConvertsOnlyWhenAskedTo) {
     EXPECT_NE(view_.previewSvg.find("<svg"), std::string::npos);
     EXPECT_EQ(view_.previewNote,
               "Не показаны (их преобразование пропустит):\n" + txt +
-                  " — по имени не таблица .TAB, не файл привязки и не .aux.xml");
+                  " — по имени не таблица .TAB, не файл привязки, не .aux.xml и не GeoTIFF");
     EXPECT_EQ(TempDir::Read(a), "  (1,2) (0,0)\n  (5,2) (1,0)\n");
 
     view_.convertFromPreview = true;
@@ -431,6 +431,55 @@ TEST_F(FormTest, ThePreviewConvertsOnlyWhenAskedTo) {
     form_.PreviewClicked();
     view_.RunUntilEnded(form_);
     EXPECT_EQ(TempDir::Read(a), "  (1001,2) (0,0)\r\n  (1005,2) (1,0)\r\n");
+}
+
+// A GeoTIFF's georeferencing kept in memory, as the window's access to GDAL would read and write
+// it; how many times the access was asked for.
+struct MemoryGeoTiff : GeoTiffAccess {
+    std::string held = "<PAMDataset>\n  <GeoTransform>100, 1, 0, 200, 0, -1</GeoTransform>\n"
+                       "</PAMDataset>\n";
+    std::string Read(const std::string&) override { return held; }
+    std::string AsWritten(const std::string& text) override { return text; }
+    void Write(const std::string&, const std::string& text) override { held = text; }
+};
+
+TEST_F(FormTest, GeoTiffsAreDrawnConvertedAndUndoneThroughTheAccessGivenAndSkippedWithoutIt) {
+    const std::string tif = dir_.Write("scan.tif", "II*");
+    Type(Field::ReducedStationX, "1000");
+    // Without an access, as in a program that cannot reach GDAL: skipped with the reason.
+    view_.choices = {{tif}};
+    form_.PreviewClicked();
+    EXPECT_EQ(view_.previewNote, "Не показаны (их преобразование пропустит):\n" + tif +
+                                     " — GeoTIFF эта программа не меняет: она собрана без GDAL");
+
+    MemoryGeoTiff geoTiff;
+    int asked = 0;
+    form_.SetGeoTiffs([&]() -> GeoTiffAccess* {
+        ++asked;
+        return &geoTiff;
+    });
+    const std::string a = dir_.Write("A.TAB", "  (1,2) (0,0)\n");
+    view_.choices = {{a}};
+    form_.PreviewClicked();
+    EXPECT_EQ(asked, 0) << "GDAL is reached only for a GeoTIFF";
+    view_.choices = {{tif}};
+    form_.PreviewClicked();
+    EXPECT_EQ(view_.previewNote, "");
+    ASSERT_EQ(view_.previewPlan.files.size(), 1u);
+    EXPECT_EQ(view_.previewPlan.files[0].moved.geoTransforms, 1u);
+
+    view_.choices = {{tif}};
+    form_.ConvertClicked();
+    view_.RunUntilEnded(form_);
+    EXPECT_EQ(geoTiff.held,
+              "<PAMDataset>\n  <GeoTransform>1100, 1, 0, 200, 0, -1</GeoTransform>\n"
+              "</PAMDataset>\n");
+    view_.confirm = true;
+    form_.UndoClicked();
+    EXPECT_EQ(view_.calls.back(), "message Восстановлено файлов: 1 из 1.");
+    EXPECT_EQ(geoTiff.held,
+              "<PAMDataset>\n  <GeoTransform>100, 1, 0, 200, 0, -1</GeoTransform>\n"
+              "</PAMDataset>\n");
 }
 
 TEST_F(FormTest, AFittedKeyHoldsUntilTheUserTypesAField) {
@@ -629,7 +678,7 @@ TEST(FormTexts, TheClosingMessageNamesWhatWasLeftAndWhatWasMoved) {
     EXPECT_EQ(ClosingMessage(report),
               "Операция преобразования успешно выполнена для 1 фйлов\n\n"
               "Не преобразованы:\n"
-              "/d/plan.txt — пропущен: по имени не таблица .TAB, не файл привязки и не .aux.xml\n"
+              "/d/plan.txt — пропущен: по имени не таблица .TAB, не файл привязки, не .aux.xml и не GeoTIFF\n"
               "/d/R.TAB — нет права на запись: Permission denied\n\n"
               "Не найдено ни одной строки с контрольной точкой:\n"
               "/d/C.TAB");
@@ -662,8 +711,8 @@ TEST_F(FormTest, InEnglishEveryMessageOfARunAndItsUndoIsEnglish) {
     form_.PreviewClicked();
     EXPECT_EQ(view_.chooserTitles, std::vector<std::string>{"Choose files to preview"});
     EXPECT_EQ(view_.previewNote, "Not shown (a conversion skips them):\n" + txt +
-                                     " — by its name not a .TAB table, a world file or an "
-                                     ".aux.xml file");
+                                     " — by its name not a .TAB table, a world file, an "
+                                     ".aux.xml file or a GeoTIFF");
     EXPECT_NE(view_.previewSvg.find(">before<"), std::string::npos);
 
     view_.choices = {{a, missing}};

@@ -38,7 +38,7 @@ TEST(PlotCommand, DrawsEveryKindARunTakesAndNamesTheRestWithTheRunsReason) {
         "sheet.tab.aux.xml",
         "<PAMDataset><GCPList><GCP Id=\"1\" Pixel=\"0\" Line=\"0\" X=\"3\" Y=\"4\"/>"
         "<GCP Id=\"2\" Pixel=\"9\" Line=\"0\" X=\"6\" Y=\"4\"/></GCPList></PAMDataset>");
-    const std::string tif = dir.Write("scan.tif", "  (1,2) (0,0)\r\n");
+    const std::string tif = dir.Write("scan.png", "  (1,2) (0,0)\r\n");
     const std::string leftover = dir.Write(".w.tfw.tabtransform-Ab12Cd", "1\n0\n0\n-1\n0\n0\n");
     const std::string gone = (dir.Path() / "gone.tab").string();
     const std::string picture = (dir.Path() / "out.svg").string();
@@ -50,7 +50,7 @@ TEST(PlotCommand, DrawsEveryKindARunTakesAndNamesTheRestWithTheRunsReason) {
                              "drawn: " + world + " (world file)\n" +
                              "drawn: " + aux + " (2 GCPs)\n" +
                              "skipped: " + tif +
-                             " (not named as a raster table, world file or .aux.xml)\n" +
+                             " (not named as a raster table, world file, .aux.xml or GeoTIFF)\n" +
                              "skipped: " + leftover + " (temporary file of an interrupted rewrite)\n" +
                              "skipped: " + gone + " (not an existing file)\n");
     const std::string svg = TempDir::Read(picture);

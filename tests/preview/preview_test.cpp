@@ -73,6 +73,28 @@ TEST(PreviewFileTest, ControlPointsAsReadAndAsTheRunWritesThem) {
     }
 }
 
+TEST(PreviewFileTest, AGeoTiffsGeoreferencingAsReadAndAsTheRunWritesIt) {
+    // The header's example: the geotransform's corner, shifted by the key and rounded.
+    const PreviewFile file = ReadPreviewGeoTiff(
+        "scan.tif", "<PAMDataset><GeoTransform>100, 1, 0, 200, 0, -1</GeoTransform></PAMDataset>",
+        "0", Shift(), nullptr);
+    ASSERT_EQ(file.before.size(), 1u);
+    ASSERT_EQ(file.after.size(), 1u);
+    EXPECT_EQ(file.before[0].x, 100);
+    EXPECT_EQ(file.before[0].y, 200);
+    EXPECT_EQ(file.after[0].x, 1100);
+    EXPECT_EQ(file.after[0].y, 2200);
+    EXPECT_EQ(file.moved.geoTransforms, 1u);
+    // What cannot be read fails with the path, as the run names it.
+    try {
+        ReadPreviewGeoTiff("scan.tif", "<PAMDataset><GeoTransform>1, 2</GeoTransform></PAMDataset>",
+                           "0", Shift(), nullptr);
+        ADD_FAILURE() << "a geotransform of two numbers read";
+    } catch (const RunFailure& failure) {
+        EXPECT_EQ(failure.Path(), "scan.tif");
+    }
+}
+
 TEST(PreviewFileTest, FailsAsTheRunWouldAndChangesNothing) {
     TempDir dir;
     const std::string text = "!table\r\n  (1,2) (0,0)\r\n  (1.5.5,2) (0,0)\r\n";

@@ -115,7 +115,7 @@ TEST_F(ConversionRun, ThreeFilesWithASkippedOne) {
     EXPECT_EQ(sink_->boxes[0].text,
               QStringLiteral("Операция преобразования успешно выполнена для 2 фйлов\n\n"
                              "Не преобразованы:\n") +
-                  QString::fromStdString(plan) + QStringLiteral(" — пропущен: по имени не таблица .TAB, не файл привязки и не .aux.xml"));
+                  QString::fromStdString(plan) + QStringLiteral(" — пропущен: по имени не таблица .TAB, не файл привязки, не .aux.xml и не GeoTIFF"));
     EXPECT_FALSE(greed_->isVisible());
 }
 
@@ -206,7 +206,7 @@ TEST_F(ConversionRun, CancellingTheDialogChangesNothing) {
                   (QStringList{"Mapinfo tab (*.tab)",
                                "Файлы привязки растров (*.tab *.tfw *.tifw *.tiffw *.jgw *.jpgw "
                                "*.jpegw *.pgw *.pngw *.gfw *.gifw *.bpw *.bmpw *.j2w *.wld "
-                               "*.aux.xml)"}));
+                               "*.aux.xml *.tif *.tiff)"}));
         EXPECT_EQ(dialog->fileMode(), QFileDialog::ExistingFiles);
         EXPECT_EQ(dialog->acceptMode(), QFileDialog::AcceptOpen);
         EXPECT_TRUE(dialog->testOption(QFileDialog::DontUseNativeDialog));

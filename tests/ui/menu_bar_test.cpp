@@ -102,7 +102,7 @@ TEST_F(MenuBar, ThePreviewConvertsExactlyTheFilesShownWhenAsked) {
     PreviewAndPress("PreviewClose");
     EXPECT_EQ(TempDir::Read(a), table);
     EXPECT_EQ(note_, "Не показаны (их преобразование пропустит):\n" + QString::fromStdString(text) +
-                         QStringLiteral(" — по имени не таблица .TAB, не файл привязки и не .aux.xml"));
+                         QStringLiteral(" — по имени не таблица .TAB, не файл привязки, не .aux.xml и не GeoTIFF"));
 
     PreviewAndPress("PreviewConvert");
     WaitForRun();

@@ -140,6 +140,8 @@ if [ "$geodesy" = yes ]; then
     cp scan.tif "Скан листа.tif"
     cp scan.tfw "Скан листа.tfw"
     cp scan.tif.aux.xml "Скан листа.tif.aux.xml"
+    # A GeoTIFF with its own georeferencing, written in place by both programs.
+    gdal_translate -q -a_srs EPSG:32637 -a_ullr 499000 6202000 499200 6201850 scan.tif sheet.tif
   )
   crs_files() { cp -R "$crs_template" "$1"; }
   fixtures=crs_files
@@ -200,6 +202,7 @@ if [ "$geodesy" = yes ]; then
     --to-crs EPSG:32637 --digits 3 gk7.tab
   compare "a key, then a move" --from-station 0,0 --to-station 7400000,6200000 \
     --from-crs EPSG:28407 --to-crs EPSG:32637 --digits 3 local.tab
+  compare "a GeoTIFF, key run" --to-station 100,-50 --rotation 0.5 --digits 2 sheet.tif
   compare "the picture of a move" --to-crs EPSG:32637 --digits 2 --plot move.svg gk7.tab
   compare "refused: no source system" --to-crs EPSG:32637 --digits 3 gk7.tab nonearth.tab bare.tab
   compare "refused: a ballpark pair" --to-crs "+proj=utm +zone=37 +ellps=WGS84 +units=m +type=crs" \

@@ -259,7 +259,7 @@ TEST_F(WindowTest, ConversionRunWithChosenFiles) {
     EXPECT_FALSE(seen_.errors[0]);
     EXPECT_EQ(Utf8(seen_.messages[0]),
               "Операция преобразования успешно выполнена для 1 фйлов\n\nНе преобразованы:\n" +
-                  text + " — пропущен: по имени не таблица .TAB, не файл привязки и не .aux.xml");
+                  text + " — пропущен: по имени не таблица .TAB, не файл привязки, не .aux.xml и не GeoTIFF");
     EXPECT_FALSE(IsWindowVisible(ProgressWindowOf(main_)));
     EXPECT_EQ(
         SendMessageW(GetDlgItem(ProgressWindowOf(main_), ControlId("PBar")), PBM_GETPOS, 0, 0), 2);
