@@ -4,26 +4,14 @@
 #include <dlfcn.h>
 #include <unistd.h>
 
-#include <climits>
 #include <string>
+
+#include "files/program_folder.h"
 #endif
 
 namespace tabtransform {
 
 #if defined(TABTRANSFORM_GEODESY) && !defined(_WIN32)
-
-namespace {
-
-std::string ProgramFolder() {
-    char path[PATH_MAX];
-    const ssize_t length = ::readlink("/proc/self/exe", path, sizeof path - 1);
-    if (length <= 0)
-        return ".";
-    const std::string program(path, static_cast<std::size_t>(length));
-    return program.substr(0, program.rfind('/'));
-}
-
-}  // namespace
 
 GeoTiffAccess* LoadedGeoTiffs() {
     static GeoTiffAccess* const access = []() -> GeoTiffAccess* {

@@ -2,8 +2,9 @@
 #include <dlfcn.h>
 #include <unistd.h>
 
-#include <climits>
 #include <string>
+
+#include "files/program_folder.h"
 
 #include "core/errors.h"
 #include "window_systems.h"
@@ -11,17 +12,6 @@
 namespace tabtransform {
 
 namespace {
-
-// In the build tree the module shares the program's folder; installed, the program is in bin/
-// and the module in lib/tabtransform/.
-std::string ProgramFolder() {
-    char path[PATH_MAX];
-    const ssize_t length = ::readlink("/proc/self/exe", path, sizeof path - 1);
-    if (length <= 0)
-        return ".";
-    const std::string program(path, static_cast<std::size_t>(length));
-    return program.substr(0, program.rfind('/'));
-}
 
 class LoadedSystems : public CoordinateSystems {
   public:
@@ -40,6 +30,8 @@ class LoadedSystems : public CoordinateSystems {
     CoordinateSystems& Real() {
         if (real_)
             return *real_;
+        // In the build tree the module shares the program's folder; installed, the program is in
+        // bin/ and the module in lib/tabtransform/.
         const std::string folder = ProgramFolder();
         std::string reasons;
         void* module = nullptr;

@@ -4,8 +4,9 @@
 #include <dlfcn.h>
 #include <unistd.h>
 
-#include <climits>
 #include <string>
+
+#include "files/program_folder.h"
 
 #include "cli/system_moves.h"
 
@@ -13,19 +14,10 @@ namespace tabtransform {
 
 namespace {
 
-// The module's place beside the program: in the build tree the two share a folder; installed,
-// the program is in bin/ and the module in lib/tabtransform/.
-std::string ProgramFolder() {
-    char path[PATH_MAX];
-    const ssize_t length = ::readlink("/proc/self/exe", path, sizeof path - 1);
-    if (length <= 0)
-        return ".";
-    const std::string program(path, static_cast<std::size_t>(length));
-    return program.substr(0, program.rfind('/'));
-}
-
 void* Module() {
     static void* const handle = [] {
+        // In the build tree the module shares the program's folder; installed, the program is in
+        // bin/ and the module in lib/tabtransform/.
         const std::string folder = ProgramFolder();
         void* found = nullptr;
         std::string reasons;
