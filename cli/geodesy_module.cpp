@@ -82,6 +82,15 @@ TABTRANSFORM_MODULE_ENTRY tabtransform::GeoTiffAccess* tabtransform_geodesy_geot
     return &access;
 }
 
+#ifdef _WIN32
+// The life of tabtransform-geotiff-writer.exe (geotiff_writer_win32.cpp), which writes the
+// GeoTIFFs of the programs that start it.
+TABTRANSFORM_MODULE_ENTRY int tabtransform_geodesy_serve_geotiff_writes(void* requests,
+                                                                        void* replies) {
+    return tabtransform::ServeGeoTiffWrites(requests, replies);
+}
+#endif
+
 TABTRANSFORM_MODULE_ENTRY int tabtransform_geodesy_declarations(
     const std::vector<std::string>& files, std::ostream& out, std::ostream& err) {
     using namespace tabtransform;

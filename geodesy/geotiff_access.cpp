@@ -1,7 +1,10 @@
 #include "geodesy/geotiff_access.h"
 
 #ifdef _WIN32
+#include <windows.h>
+
 #include "files/program_folder.h"
+#include "files/win32_text.h"
 #endif
 
 #include <cpl_conv.h>
@@ -21,6 +24,7 @@
 #include <unistd.h>
 #endif
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cerrno>
@@ -312,7 +316,16 @@ void Flush(const std::string& path) {
     }
     ::close(fd);
 #else
-    (void)path;
+    const HANDLE file =
+        ::CreateFileW(Utf16(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                      nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE || !::FlushFileBuffers(file)) {
+        const DWORD error = ::GetLastError();
+        if (file != INVALID_HANDLE_VALUE)
+            ::CloseHandle(file);
+        throw ConversionError("cannot flush " + path + ": " + SystemMessage(error));
+    }
+    ::CloseHandle(file);
 #endif
 }
 
@@ -388,12 +401,13 @@ void WriteHere(const std::string& path, const Georeferencing& now) {
 
 }  // namespace
 
-#ifndef _WIN32
 namespace {
 
-// The messages between the program and its writer, over a stream socket: a request is the
-// path's length (8 bytes), the path, the text's length, the text; a reply is the length of the
-// failure's message (0 when the write went through) and the message.
+// The messages between the program and its writer, over a stream socket (POSIX) or a pair of
+// pipes (Windows): a request is the path's length (8 bytes), the path, the text's length, the
+// text; a reply is the length of the failure's message (0 when the write went through) and the
+// message.
+#ifndef _WIN32
 bool SendAll(int fd, const void* data, std::size_t size) {
     const char* bytes = static_cast<const char*>(data);
     while (size > 0) {
@@ -421,20 +435,50 @@ bool ReceiveAll(int fd, void* data, std::size_t size) {
     }
     return true;
 }
-
-bool SendText(int fd, const std::string& text) {
-    const std::uint64_t size = text.size();
-    return SendAll(fd, &size, sizeof size) && SendAll(fd, text.data(), text.size());
+#else
+bool SendAll(HANDLE pipe, const void* data, std::size_t size) {
+    const char* bytes = static_cast<const char*>(data);
+    while (size > 0) {
+        DWORD sent = 0;
+        const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(size, 1u << 20));
+        if (!::WriteFile(pipe, bytes, chunk, &sent, nullptr) || sent == 0)
+            return false;
+        bytes += sent;
+        size -= sent;
+    }
+    return true;
 }
 
-bool ReceiveText(int fd, std::string& text) {
+bool ReceiveAll(HANDLE pipe, void* data, std::size_t size) {
+    char* bytes = static_cast<char*>(data);
+    while (size > 0) {
+        DWORD got = 0;
+        const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(size, 1u << 20));
+        if (!::ReadFile(pipe, bytes, chunk, &got, nullptr) || got == 0)
+            return false;
+        bytes += got;
+        size -= got;
+    }
+    return true;
+}
+#endif
+
+template <typename Channel>
+bool SendText(Channel channel, const std::string& text) {
+    const std::uint64_t size = text.size();
+    return SendAll(channel, &size, sizeof size) && SendAll(channel, text.data(), text.size());
+}
+
+template <typename Channel>
+bool ReceiveText(Channel channel, std::string& text) {
     std::uint64_t size = 0;
-    if (!ReceiveAll(fd, &size, sizeof size) || size > (1ull << 32))
+    if (!ReceiveAll(channel, &size, sizeof size) || size > (1ull << 32))
         return false;
     text.resize(static_cast<std::size_t>(size));
-    return ReceiveAll(fd, text.data(), text.size());
+    return ReceiveAll(channel, text.data(), text.size());
 }
 
+#ifndef _WIN32
 // The writer's life: a request at a time, each written whole before the next is read; the end
 // of the requests (the program done or gone) ends it.
 [[noreturn]] void Serve(int fd) {
@@ -462,12 +506,110 @@ bool ReceiveText(int fd, std::string& text) {
     }
     ::_exit(0);
 }
+#else
+// The file taken for this process alone, for a moment, before GDAL opens it: a file another
+// program holds open (a viewer, an editor) is refused, not rewritten under it; a read-only one
+// is refused as it is. GDAL then opens it for itself, sharing it as it does.
+std::string TakeAlone(const std::string& path) {
+    const HANDLE file = ::CreateFileW(Utf16(path).c_str(), GENERIC_READ | GENERIC_WRITE, 0,
+                                      nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        const DWORD error = ::GetLastError();
+        if (error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION)
+            return "it is open in another program: " + SystemMessage(error);
+        return "cannot open it for writing: " + SystemMessage(error);
+    }
+    ::CloseHandle(file);
+    return {};
+}
+
+// The name of the writing program, beside the program that runs (files/program_folder.h).
+std::string WriterPath() {
+    return ProgramFolder() + "\\tabtransform-geotiff-writer.exe";
+}
+
+// Starts the writer with the two pipe ends it is given, and these alone: no other handle of the
+// program (its output, a file of the run) is kept open by it. It has no window, a process group
+// of its own (a Ctrl+C meant for the program does not reach it) and, where the program's job
+// lets it, leaves the job, so that closing the job does not end it midway.
+HANDLE StartWriter(HANDLE requests, HANDLE replies, std::string& failure) {
+    const std::string path = WriterPath();
+    std::wstring command = L"\"" + Utf16(path) + L"\" " +
+                           std::to_wstring(reinterpret_cast<std::uintptr_t>(requests)) + L" " +
+                           std::to_wstring(reinterpret_cast<std::uintptr_t>(replies));
+    SIZE_T size = 0;
+    ::InitializeProcThreadAttributeList(nullptr, 1, 0, &size);
+    std::vector<char> storage(size);
+    auto* attributes = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(storage.data());
+    HANDLE inherited[2] = {requests, replies};
+    if (!::InitializeProcThreadAttributeList(attributes, 1, 0, &size) ||
+        !::UpdateProcThreadAttribute(attributes, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, inherited,
+                                     sizeof inherited, nullptr, nullptr)) {
+        failure = SystemMessage(::GetLastError());
+        return nullptr;
+    }
+    STARTUPINFOEXW startup{};
+    startup.StartupInfo.cb = sizeof startup;
+    startup.lpAttributeList = attributes;
+    PROCESS_INFORMATION process{};
+    const DWORD flags = CREATE_NO_WINDOW | CREATE_NEW_PROCESS_GROUP | EXTENDED_STARTUPINFO_PRESENT;
+    BOOL started = ::CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE,
+                                    flags | CREATE_BREAKAWAY_FROM_JOB, nullptr, nullptr,
+                                    &startup.StartupInfo, &process);
+    if (!started && ::GetLastError() == ERROR_ACCESS_DENIED) {
+        // A job that allows no leaving: the writer stays in it.
+        started = ::CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, flags, nullptr,
+                                   nullptr, &startup.StartupInfo, &process);
+    }
+    const DWORD error = ::GetLastError();
+    ::DeleteProcThreadAttributeList(attributes);
+    if (!started) {
+        failure = path + ": " + SystemMessage(error);
+        return nullptr;
+    }
+    ::CloseHandle(process.hThread);
+    return process.hProcess;
+}
+#endif
 
 }  // namespace
+
+#ifdef _WIN32
+int ServeGeoTiffWrites(void* requests, void* replies) {
+    // Nothing asks it, and nothing it is sent ends it: no error box waits for a click, and a
+    // Ctrl+C or the closing of a console leaves the write under way to finish.
+    ::SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX | SEM_NOOPENFILEERRORBOX);
+    ::SetConsoleCtrlHandler(nullptr, TRUE);
+    const GdalGeoTiffAccess gdal;  // GDAL made ready, PROJ told where its database is
+    std::string path;
+    std::string text;
+    while (ReceiveText(static_cast<HANDLE>(requests), path) &&
+           ReceiveText(static_cast<HANDLE>(requests), text)) {
+        std::string failure = TakeAlone(path);
+        if (failure.empty()) {
+            try {
+                WriteHere(path, Parse(text));
+            } catch (const std::exception& e) {
+                failure = e.what();
+            }
+        }
+        if (!SendText(static_cast<HANDLE>(replies), failure))
+            break;
+    }
+    return 0;
+}
 #endif
 
 GdalGeoTiffAccess::~GdalGeoTiffAccess() {
-#ifndef _WIN32
+#ifdef _WIN32
+    if (writer_ != nullptr) {
+        // The end of the requests ends the writer, once the write under way is done.
+        ::CloseHandle(requests_);
+        ::CloseHandle(replies_);
+        ::WaitForSingleObject(writer_, INFINITE);
+        ::CloseHandle(writer_);
+    }
+#else
     if (writer_ > 0) {
         ::close(socket_);
         while (::waitpid(writer_, nullptr, 0) < 0 && errno == EINTR) {
@@ -477,17 +619,63 @@ GdalGeoTiffAccess::~GdalGeoTiffAccess() {
 }
 
 void GdalGeoTiffAccess::Write(const std::string& path, const std::string& text) {
-    const Georeferencing now = Parse(text);  // refused here, before anything is written
-#ifdef _WIN32
-    WriteHere(path, now);
-#else
+    Parse(text);  // refused here, before anything is written
     // libtiff rewrites a directory by unlinking the old one from the header, appending the new
     // one and linking it: for those moments the file names no directory, and a program killed
-    // then would leave it unreadable. So the writes are made by a process of its own, forked at
-    // the first write and kept for the next ones, which ignores the signals that end a program
-    // and finishes the write under way whatever becomes of the program. It holds an exclusive
-    // flock on the file while it writes, so that a reader that takes a shared one sees the file
-    // before or after a write, never during it.
+    // then would leave it unreadable. So the writes are made by a process of its own, made at
+    // the first write and kept for the next ones, which nothing that ends the program ends and
+    // which finishes the write under way whatever becomes of the program. On POSIX systems it is
+    // forked, ignores the signals that end a program and holds an exclusive flock on the file
+    // while it writes, so that a reader that takes a shared one sees the file before or after a
+    // write, never during it. On Windows it is tabtransform-geotiff-writer.exe, which takes the
+    // file for itself alone before GDAL opens it (a file open in another program is refused).
+#ifdef _WIN32
+    if (writer_ == nullptr) {
+        SECURITY_ATTRIBUTES inheritable{sizeof inheritable, nullptr, TRUE};
+        HANDLE requestsRead = nullptr, requestsWrite = nullptr;
+        HANDLE repliesRead = nullptr, repliesWrite = nullptr;
+        if (!::CreatePipe(&requestsRead, &requestsWrite, &inheritable, 0))
+            throw ConversionError("cannot write " + path + ": " + SystemMessage(::GetLastError()));
+        if (!::CreatePipe(&repliesRead, &repliesWrite, &inheritable, 0)) {
+            const DWORD error = ::GetLastError();
+            ::CloseHandle(requestsRead);
+            ::CloseHandle(requestsWrite);
+            throw ConversionError("cannot write " + path + ": " + SystemMessage(error));
+        }
+        // The program's own ends stay its own.
+        ::SetHandleInformation(requestsWrite, HANDLE_FLAG_INHERIT, 0);
+        ::SetHandleInformation(repliesRead, HANDLE_FLAG_INHERIT, 0);
+        std::string failure;
+        const HANDLE writer = StartWriter(requestsRead, repliesWrite, failure);
+        ::CloseHandle(requestsRead);
+        ::CloseHandle(repliesWrite);
+        if (writer == nullptr) {
+            ::CloseHandle(requestsWrite);
+            ::CloseHandle(repliesRead);
+            throw ConversionError("cannot start the writer of GeoTIFFs, " + failure);
+        }
+        writer_ = writer;
+        requests_ = requestsWrite;
+        replies_ = repliesRead;
+    }
+    std::string failure;
+    if (!SendText(static_cast<HANDLE>(requests_), path) ||
+        !SendText(static_cast<HANDLE>(requests_), text) ||
+        !ReceiveText(static_cast<HANDLE>(replies_), failure)) {
+        ::CloseHandle(requests_);
+        ::CloseHandle(replies_);
+        ::WaitForSingleObject(writer_, INFINITE);
+        DWORD status = 0;
+        ::GetExitCodeProcess(writer_, &status);
+        ::CloseHandle(writer_);
+        writer_ = requests_ = replies_ = nullptr;
+        if (status == 3)  // cli/geotiff_writer_win32.cpp
+            throw ConversionError("the writer of GeoTIFFs cannot load tabtransform-geodesy.dll");
+        throw ConversionError("the writer of GeoTIFFs ended before " + path + " was written");
+    }
+    if (!failure.empty())
+        throw ConversionError(failure);
+#else
     if (writer_ <= 0) {
         int ends[2];
         if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0)

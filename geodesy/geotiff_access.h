@@ -27,12 +27,28 @@ class GdalGeoTiffAccess : public GeoTiffAccess {
     std::string Read(const std::string& path) override;
     std::string AsWritten(const std::string& text) override;
     // Writes through a process of its own (geotiff_access.cpp), made at the first write: a
-    // write under way is finished though the program be killed.
+    // write under way is finished though the program be killed. On Windows that process is
+    // tabtransform-geotiff-writer.exe beside the program (ServeGeoTiffWrites); without it no
+    // GeoTIFF is written, and Write says so.
     void Write(const std::string& path, const std::string& text) override;
 
   private:
+#ifdef _WIN32
+    void* writer_ = nullptr;    // the writing process, once made
+    void* requests_ = nullptr;  // to it
+    void* replies_ = nullptr;   // from it
+#else
     int writer_ = 0;   // the writing process, once made
     int socket_ = -1;  // to it
+#endif
 };
+
+#ifdef _WIN32
+// The life of the Windows writing process (cli/geotiff_writer_win32.cpp), given the two ends of
+// its pipes by their handle values: each request (a path and the text to write) is written whole,
+// with the file taken for this process alone first, before the next is read; the end of the
+// requests, whether the program is done or gone, ends it. Returns its exit status.
+int ServeGeoTiffWrites(void* requests, void* replies);
+#endif
 
 }  // namespace tabtransform

@@ -111,8 +111,9 @@ shipped=(tabtransform.exe tabtransform-cli.exe)
 nsis_data=()
 if [ -n "$geodesy_prefix" ]; then
   # The moves between systems and PROJ's database beside the programs, where they look for them.
-  cp build-windows/cli/tabtransform-geodesy.dll "$geodesy_prefix/share/proj/proj.db" "$dist/"
-  shipped+=(tabtransform-geodesy.dll proj.db)
+  cp build-windows/cli/tabtransform-geodesy.dll build-windows/cli/tabtransform-geotiff-writer.exe \
+    "$geodesy_prefix/share/proj/proj.db" "$dist/"
+  shipped+=(tabtransform-geodesy.dll tabtransform-geotiff-writer.exe proj.db)
   nsis_data=(-DGEODESY)
 fi
 setup=$dist/tabtransform-$version-setup.exe

@@ -49,7 +49,8 @@ if(TABTRANSFORM_WINDOWS_GEODESY)
   add_dependencies(window_tests tabtransform-geodesy tabtransform-cli)
   add_custom_command(TARGET window_tests POST_BUILD
     COMMAND ${CMAKE_COMMAND} -E copy_if_different $<TARGET_FILE:tabtransform-geodesy>
-            ${TABTRANSFORM_PROJ_DB} $<TARGET_FILE_DIR:window_tests>)
+            $<TARGET_FILE:tabtransform-geotiff-writer> ${TABTRANSFORM_PROJ_DB}
+            $<TARGET_FILE_DIR:window_tests>)
   target_sources(window_tests PRIVATE win32/crs_window_test.cpp)
 endif()
 
@@ -72,4 +73,14 @@ if(TABTRANSFORM_WINDOWS_GEODESY)
   add_test(NAME geodesy_check COMMAND geodesy_check)
   set_tests_properties(geodesy_check PROPERTIES LABELS "windows;geodesy" TIMEOUT 300
                        ENVIRONMENT "PROJ_DATA=Z:\\tabtransform-no-such-folder")
+endif()
+
+# GeoTIFFs written by the writer process beside the command line: killed runs, files that cannot
+# be written now. The test makes and reads its GeoTIFFs through GDAL, linked in.
+if(TABTRANSFORM_WINDOWS_GEODESY)
+  tabtransform_windows_test(geotiff_tests
+    SOURCES win32/geotiff_test.cpp
+    LIBRARIES tt_files GDAL::GDAL PROJ::proj)
+  add_dependencies(geotiff_tests tabtransform-cli tabtransform-geodesy)
+  set_tests_properties(geotiff_tests PROPERTIES LABELS "windows;geodesy")
 endif()

@@ -1,7 +1,8 @@
 ; The Windows setup: both programs into Program Files, a Start-menu shortcut for the window, an
 ; uninstaller registered in Apps & Features. Silent with /S. Its pages speak English or Russian,
 ; as the user's interface language is, and so does the shortcut's name. With -DGEODESY, the moves
-; between coordinate systems (DIST\tabtransform-geodesy.dll) and PROJ's database (DIST\proj.db) go
+; between coordinate systems and GeoTIFFs (DIST\tabtransform-geodesy.dll, with the process that
+; writes GeoTIFFs, DIST\tabtransform-geotiff-writer.exe) and PROJ's database (DIST\proj.db) go
 ; beside the programs, where they look for them.
 ;   makensis -DVERSION=0.1.0 -DDIST=build-windows/dist -DOUTFILE=... [-DGEODESY] tabtransform.nsi
 Unicode true
@@ -46,6 +47,7 @@ Section "tabtransform"
   File "${DIST}\tabtransform-cli.exe"
 !ifdef GEODESY
   File "${DIST}\tabtransform-geodesy.dll"
+  File "${DIST}\tabtransform-geotiff-writer.exe"
   File "${DIST}\proj.db"
 !endif
   WriteUninstaller "$INSTDIR\uninstall.exe"
@@ -71,6 +73,7 @@ Section "Uninstall"
   Delete "$INSTDIR\tabtransform.exe"
   Delete "$INSTDIR\tabtransform-cli.exe"
   Delete "$INSTDIR\tabtransform-geodesy.dll"
+  Delete "$INSTDIR\tabtransform-geotiff-writer.exe"
   Delete "$INSTDIR\proj.db"
   Delete "$INSTDIR\uninstall.exe"
   RMDir "$INSTDIR"
