@@ -64,6 +64,7 @@ struct Georeferencing {
 };
 
 std::ostream& operator<<(std::ostream& out, const Georeferencing& g) {
+    out.precision(17);
     out << "geotransform";
     if (g.geoTransform) {
         for (double v : *g.geoTransform)
