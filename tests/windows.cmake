@@ -43,15 +43,21 @@ target_link_libraries(window_tests PRIVATE tt_win32 GTest::gtest_main)
 target_include_directories(window_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
 add_test(NAME window_tests COMMAND window_tests --gtest_brief=1)
 set_tests_properties(window_tests PROPERTIES LABELS "windows;display" TIMEOUT 300)
-# The dialog of coordinate systems finds the DLL of moves between systems and proj.db beside the
-# program, as the window does; the run it makes is compared with the command line's.
+# The dialog of coordinate systems and the runs over GeoTIFFs find the DLL of moves between
+# systems and proj.db beside the program, as the window does; the runs are compared with the
+# command line's. The GeoTIFFs are made and read back by a GDAL of the test's own, linked in.
 if(TABTRANSFORM_WINDOWS_GEODESY)
-  add_dependencies(window_tests tabtransform-geodesy tabtransform-cli)
-  add_custom_command(TARGET window_tests POST_BUILD
+  # Copied at every build, not only when the test program is linked again: a DLL rebuilt alone
+  # must not leave the window tests running its older copy.
+  add_custom_target(window_tests_geodesy
     COMMAND ${CMAKE_COMMAND} -E copy_if_different $<TARGET_FILE:tabtransform-geodesy>
             $<TARGET_FILE:tabtransform-geotiff-writer> ${TABTRANSFORM_PROJ_DB}
-            $<TARGET_FILE_DIR:window_tests>)
-  target_sources(window_tests PRIVATE win32/crs_window_test.cpp)
+            $<TARGET_FILE_DIR:window_tests>
+    VERBATIM)
+  add_dependencies(window_tests_geodesy tabtransform-geodesy tabtransform-geotiff-writer)
+  add_dependencies(window_tests window_tests_geodesy tabtransform-cli)
+  target_sources(window_tests PRIVATE win32/crs_window_test.cpp win32/window_geotiff_test.cpp)
+  target_link_libraries(window_tests PRIVATE GDAL::GDAL PROJ::proj)
 endif()
 
 # The command line killed midway: every file old or new.
