@@ -4,6 +4,7 @@
 #include <dlfcn.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <string>
 
 #include "files/program_folder.h"
@@ -13,6 +14,8 @@
 namespace tabtransform {
 
 namespace {
+
+std::atomic<bool> s_loaded{false};
 
 void* Module() {
     static void* const handle = [] {
@@ -31,6 +34,7 @@ void* Module() {
         if (!found)
             throw ConversionError("the moves between coordinate systems cannot be loaded" +
                                   reasons);
+        s_loaded = true;
         return found;
     }();
     return handle;
@@ -45,6 +49,10 @@ Function* Entry(const char* name) {
 }
 
 }  // namespace
+
+bool SystemMovesLoaded() {
+    return s_loaded;
+}
 
 std::unique_ptr<CliSystemMove> MakeSystemMove(const CrsOptions& options) {
     using Make = CliSystemMove*(const CrsOptions&);

@@ -3,6 +3,7 @@
 // run with a key alone never maps PROJ and GDAL, and starts and stays as small as without them.
 #include <windows.h>
 
+#include <atomic>
 #include <string>
 
 #include "cli/system_moves.h"
@@ -12,6 +13,8 @@
 namespace tabtransform {
 
 namespace {
+
+std::atomic<bool> s_loaded{false};
 
 HMODULE Module() {
     static const HMODULE handle = [] {
@@ -23,6 +26,7 @@ HMODULE Module() {
         if (found == nullptr)
             throw ConversionError("the moves between coordinate systems cannot be loaded; " + path +
                                   ": " + SystemMessage(::GetLastError()));
+        s_loaded = true;
         return found;
     }();
     return handle;
@@ -37,6 +41,10 @@ Function* Entry(const char* name) {
 }
 
 }  // namespace
+
+bool SystemMovesLoaded() {
+    return s_loaded;
+}
 
 std::unique_ptr<CliSystemMove> MakeSystemMove(const CrsOptions& options) {
     using Make = CliSystemMove*(const CrsOptions&);
