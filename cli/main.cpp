@@ -1,8 +1,8 @@
 #include <unistd.h>
 
+#include <cstdio>
 #include <iostream>
 #include <string>
-#include <cstdio>
 #include <vector>
 
 #include "cli/cli_app.h"
