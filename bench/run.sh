@@ -321,7 +321,11 @@ fi
 
 # --- GeoTIFFs moved in place ------------------------------------------------------------------
 # A GeoTIFF of 2 GB moved by a key, against cp of it (every byte read and written, and the copy
-# flushed, as the run flushes what it writes): the run touches the file's directory alone. And
+# flushed, as the run flushes what it writes): the run touches the file's directory alone. Beside
+# them, for what the run's time is made of: the same run with --dry-run (GDAL loaded, the
+# georeferencing read and moved, nothing written) and gdalinfo of the file (GDAL's own program,
+# which loads GDAL and reads the same georeferencing), the least a program reading it through
+# GDAL takes. And
 # many GeoTIFFs of about 10 MB each, against a loop of gdal_edit.py setting the same corner on
 # each. The files are made by GDAL without writing a pixel (uncompressed and tiled: GDAL only
 # extends them), and removed afterwards.
@@ -345,10 +349,14 @@ small=$work/geotiff-small.tif
 /usr/bin/python3 "$root/bench/make_geotiffs.py" large "$small" 10
 prepare_geotiff_small() { :; }
 run_geotiff_small() { HOME=$geo_home "$cli" --to-station 10,20 "$small" >/dev/null 2>&1; }
+prepare_geotiff_dry() { :; }
+run_geotiff_dry() { HOME=$geo_home "$cli" --to-station 10,20 --dry-run "$big" >/dev/null 2>&1; }
+prepare_geotiff_gdalinfo() { :; }
+run_geotiff_gdalinfo() { GDAL_PAM_ENABLED=NO gdalinfo "$big" >/dev/null 2>&1; }
 prepare_geotiff_cp() { rm -f "$work/geotiff-copy.tif"; }
 run_geotiff_cp() { cp --sparse=never "$big" "$work/geotiff-copy.tif" && sync "$work/geotiff-copy.tif"; }
 echo "a 2 GB GeoTIFF: ours, cp; $rounds rounds ..." >&2
-side_by_side geotiff_ours geotiff_small geotiff_cp
+side_by_side geotiff_ours geotiff_small geotiff_dry geotiff_gdalinfo geotiff_cp
 growth=$(( ($(stat -c %s "$big") - big_size) / rounds ))
 rm -f "$big" "$small" "$work/geotiff-copy.tif"
 row "A GeoTIFF of $big_mb MB (uncompressed, tiled), a key run" "" ""
@@ -359,6 +367,12 @@ row "  ours / cp" "$r" "" "<= 0.01" "$(judge "$r" 0.01)"
 # The same run on a GeoTIFF of 10 MB: the time does not grow with the pixels.
 row "  tabtransform-cli on a GeoTIFF of 10 MB" "$(time_median geotiff_small)" s
 row "  ours, 2 GB / 10 MB" "$(ratio_median geotiff_ours geotiff_small)" ""
+row "  tabtransform-cli --dry-run on the 2 GB file (nothing written)" "$(time_median geotiff_dry)" s
+row "  gdalinfo of the 2 GB file (GDAL loaded, the georeferencing read)" \
+    "$(time_median geotiff_gdalinfo)" s
+row "  ours / gdalinfo" "$(ratio_median geotiff_ours geotiff_gdalinfo)" ""
+row "  gdalinfo / cp: the least a program through GDAL gets to" \
+    "$(ratio_median geotiff_gdalinfo geotiff_cp)" ""
 
 folder=$work/geotiffs
 echo "writing $geotiffs GeoTIFFs of 10 MB ..." >&2

@@ -44,6 +44,9 @@ std::unique_ptr<CliSystemMove> MakeSystemMove(const CrsOptions& options);
 // move GeoTIFF files: it was made without GDAL".
 GeoTiffAccess& GeoTiffs();
 
+// Whether this process has loaded the module of PROJ and GDAL; never in a build without them.
+bool SystemMovesLoaded();
+
 // `tabtransform-cli crs FILE...`: what each file declares of its system, changing nothing. Exit
 // status 0 when every file declares one; 1 when a file declares none or cannot be read; 2 for a
 // usage error.

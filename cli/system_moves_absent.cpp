@@ -15,6 +15,10 @@ std::unique_ptr<CliSystemMove> MakeSystemMove(const CrsOptions&) {
     throw ConversionError(kAbsent);
 }
 
+bool SystemMovesLoaded() {
+    return false;
+}
+
 GeoTiffAccess& GeoTiffs() {
     throw ConversionError("this build cannot move GeoTIFF files: it was made without GDAL");
 }

@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -101,6 +102,15 @@ SystemError WriteDenied(const std::string& path, const FileStamp& stamp) {
     if (EffectiveUser() == stamp.owner)
         return (stamp.mode & S_IWUSR) != 0 ? 0 : EACCES;
     return ::access(path.c_str(), W_OK) == 0 ? 0 : errno;
+}
+
+SystemError InPlaceWriteDenied(const std::string& path, const FileStamp& stamp) {
+    if (const SystemError denied = WriteDenied(path, stamp); denied != 0)
+        return denied;
+    struct statvfs system {};
+    if (::statvfs(path.c_str(), &system) != 0)
+        return errno;
+    return (system.f_flag & ST_RDONLY) != 0 ? EROFS : 0;
 }
 
 SystemError FolderWriteDenied(const std::string& folder) {

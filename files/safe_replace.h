@@ -37,6 +37,14 @@ std::string FolderOf(const std::string& path);
 // beyond them (the immutable attribute) is refused at its replacement, and reported then.
 SystemError WriteDenied(const std::string& path, const FileStamp& stamp);
 
+// 0 when the file described by `stamp` may be changed where it is, without a new file beside
+// it, else why not: what WriteDenied says, and then, for root too, a file system mounted
+// read-only (EROFS), which a table shows in the check of its folder but a file changed in place
+// would show only once its write fails. On Windows what WriteDenied says.
+//   "/media/ro/a.tif" mode 0644 on a file system mounted read-only, root -> EROFS
+//   "/d/a.tif" mode 0444, root -> EACCES        "/d/a.tif" mode 0644, root -> 0
+SystemError InPlaceWriteDenied(const std::string& path, const FileStamp& stamp);
+
 // 0 when a new file may be made in `folder`, else why not.
 SystemError FolderWriteDenied(const std::string& folder);
 

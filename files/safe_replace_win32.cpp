@@ -95,6 +95,10 @@ SystemError WriteDenied(const std::string& /*path*/, const FileStamp& stamp) {
     return (stamp.mode & FILE_ATTRIBUTE_READONLY) != 0 ? ERROR_ACCESS_DENIED : 0;
 }
 
+SystemError InPlaceWriteDenied(const std::string& path, const FileStamp& stamp) {
+    return WriteDenied(path, stamp);
+}
+
 // Whether a folder takes new files shows only when one is made there; a run that cannot make its
 // temporary file stops with every file as it was.
 SystemError FolderWriteDenied(const std::string& /*folder*/) {

@@ -13,6 +13,7 @@
 #include <cpl_string.h>
 #include <cpl_vsi.h>
 #include <gdal.h>
+#include <gdal_frmts.h>
 #include <ogr_srs_api.h>
 
 #ifndef _WIN32
@@ -342,7 +343,10 @@ GdalGeoTiffAccess::GdalGeoTiffAccess() {
         const char* paths[] = {folder.c_str(), nullptr};
         OSRSetPROJSearchPaths(paths);
 #endif
-        GDALAllRegister();
+        // Every GeoTIFF is opened and made through the GTiff driver alone (kGtiffOnly); the
+        // other drivers would cost the first GeoTIFF of a run their registration and nothing
+        // else. The moves between systems register every driver for themselves.
+        GDALRegister_GTiff();
     });
 }
 

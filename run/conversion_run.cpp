@@ -264,7 +264,9 @@ class Run {
                 Skip(i, why, SkipReasonText(why));
             } else if (geoTiff && !options_.geoTiffs) {
                 Skip(i, SkipReason::NoGeoTiffs, SkipReasonText(SkipReason::NoGeoTiffs));
-            } else if (const SystemError denied = WriteDenied(path, stamp); denied != 0) {
+            } else if (const SystemError denied = geoTiff ? InPlaceWriteDenied(path, stamp)
+                                                          : WriteDenied(path, stamp);
+                       denied != 0) {
                 NotWritable(i, denied);
             } else if (geoTiff) {
                 // Written in place: no new file is made beside it.

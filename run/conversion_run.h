@@ -115,8 +115,10 @@ struct RunOptions {
 //    since it was read is left and reported, as a table is; one that GDAL fails to write is
 //    reported with GDAL's reason, and stops the run: every GeoTIFF after it is left as it was
 //    and reported "not changed: the run stopped at PATH". Those reported rewritten were changed.
-//    A GeoTIFF needs no new file beside it, so its folder's permissions do not matter; one that
-//    holds no georeferencing is skipped (SkipReason::NoGeoreferencing).
+//    A GeoTIFF needs no new file beside it, so its folder's permissions do not matter; one on a
+//    file system mounted read-only is not writable in step 1 (InPlaceWriteDenied), as a table
+//    there is, and never reaches the journal; one that holds no georeferencing is skipped
+//    (SkipReason::NoGeoreferencing).
 // A stop requested (options.stop) before step 4 ends the run there, every file as it was.
 // A failure in steps 2 to 4 (a coordinate or rounding text that cannot be read, a file that
 // cannot be read, a line too long for memory, a temporary file that cannot be created or

@@ -11,11 +11,16 @@ GDAL:
   --max-error refuses the run, which then changes nothing;
 - refusals: a .tif that is no TIFF stops the run before any change; a read-only GeoTIFF is
   reported and left; a .tif without georeferencing is skipped with the reason;
+- a read-only file system (a folder bound onto itself read-only in a mount namespace of its
+  own, as root; skipped with the reason where that is not permitted): a GeoTIFF and a table
+  there reported not writable for that reason, as is a GeoTIFF without write bits, --dry-run
+  too; nothing there changed and no journal of them, a GeoTIFF elsewhere moved;
 - kill trials: a run over many GeoTIFFs killed (SIGKILL) at many moments leaves every one
   readable by GDAL with its old georeferencing or its new one, once the write under way (which
   outlives the program, holding the file locked) is done; undo puts every changed one back.
-Usage: geotiff_cli_test.py PROGRAM [TRIAL...] (key, crs, refusals, kill; all when none is
-named). Exits 77 when GDAL's Python module is missing."""
+Usage: geotiff_cli_test.py PROGRAM [TRIAL...] (key, crs, refusals, read-only, kill; all when
+none is named). Exits 77 when GDAL's Python module is missing, or when a trial could not be set
+up here and none failed."""
 
 import fcntl
 import math
@@ -307,6 +312,75 @@ def refusals(folder, env):
     check(no_aux(folder) == [], "no .aux.xml made")
 
 
+# A shell that binds the folder $1 onto itself, remounts it read-only and runs the rest of its
+# arguments; `unshare -m` gives it a mount namespace of its own, so the folder stays writable
+# for the test outside.
+READ_ONLY = 'mount --bind "$1" "$1" && mount -o remount,bind,ro "$1" && shift && exec "$@"'
+
+
+def read_only(folder, env):
+    """None, or why a read-only file system cannot be had here."""
+    ro = os.path.join(folder, "ro")
+    os.makedirs(ro)
+    table = os.path.join(ro, "a.tab")
+    table_text = b'  (1,2) (0,0) Label "A"\r\n'
+    with open(table, "wb") as f:
+        f.write(table_text)
+    mounted = make(os.path.join(ro, "mounted.tif"), transform=(100, 1, 0, 200, 0, -1))
+    elsewhere = make(os.path.join(folder, "elsewhere.tif"), transform=(100, 1, 0, 200, 0, -1))
+    probe = subprocess.run(["unshare", "-m", "sh", "-c", READ_ONLY, "sh", ro, "sh", "-c",
+                            '! touch "$1/probe" 2>/dev/null', "sh", ro], capture_output=True)
+    if probe.returncode != 0:
+        return "no read-only mount here: %s" % (probe.stderr.decode().strip() or
+                                                "the folder stayed writable")
+    # What the run is told, and what it says, are the same with or without a change.
+    locked = make(os.path.join(folder, "locked.tif"), transform=(100, 1, 0, 200, 0, -1))
+    os.chmod(locked, 0o444)
+    before = {p: state(p) for p in (mounted, elsewhere, locked)}
+    journal = os.path.join(env["HOME"], ".local", "state", "tabtransform")
+
+    def runs():
+        return {n for n in os.listdir(journal) if n.startswith("run-")} if os.path.isdir(
+            journal) else set()
+
+    runs_before = runs()
+
+    def under_read_only(*args):
+        done = subprocess.run(["unshare", "-m", "sh", "-c", READ_ONLY, "sh", ro, PROGRAM, *args],
+                              capture_output=True, env=env)
+        return done.returncode, done.stderr.decode()
+
+    for dry in ([], ["--dry-run"]):
+        code, err = under_read_only("--to-station", "10,10", *dry, mounted, table, locked,
+                                    elsewhere)
+        what = "%s: %d %s" % (" ".join(dry) or "a run", code, err)
+        check(code == 1, "not writable files make the run end 1, " + what)
+        check("not writable: %s (Read-only file system)" % mounted in err and
+              "not writable: %s (Read-only file system)" % table in err and
+              "not writable: %s (Permission denied)" % locked in err,
+              "each not writable file reported with its reason, " + what)
+        check("rewritten: " + elsewhere in err and "GDAL" not in err and err.count("\n") == 4,
+              "the writable GeoTIFF moved, nothing else said, " + what)
+    check(state(mounted) == before[mounted] and state(locked) == before[locked],
+          "nothing of a not writable GeoTIFF changed")
+    with open(table, "rb") as f:
+        check(f.read() == table_text, "the table on the read-only file system left")
+    check(state(elsewhere)["gt"][0] == 110, "the GeoTIFF elsewhere moved once")
+    os.chmod(locked, 0o644)
+    new_runs = runs() - runs_before
+    entries = ""
+    for name in new_runs:
+        entry = os.path.join(journal, name, "entry")
+        if os.path.exists(entry):
+            with open(entry) as f:
+                entries += f.read()
+    check(len(new_runs) == 1 and elsewhere in entries and mounted not in entries and
+          locked not in entries and table not in entries,
+          "the journal holds the moved GeoTIFF alone: %s %s" % (sorted(new_runs), entries))
+    check(no_aux(folder) == [] and no_aux(ro) == [], "no .aux.xml made")
+    return None
+
+
 def locked_geotransform(path):
     """The file's geotransform, or GDAL's reason why it cannot be read. A write that outlives
     the program is waited for: it holds the file locked."""
@@ -355,16 +429,22 @@ def kill_trials(folder, env):
 with tempfile.TemporaryDirectory() as top:
     env = dict(os.environ, HOME=os.path.join(top, "home"), XDG_STATE_HOME="")
     env.pop("XDG_STATE_HOME")
-    chosen = sys.argv[2:] or ["key", "crs", "refusals", "kill"]
+    chosen = sys.argv[2:] or ["key", "crs", "refusals", "read-only", "kill"]
+    skipped = []
     for name, trial in (("key", key_run), ("crs", crs_move), ("refusals", refusals),
-                        ("kill", kill_trials)):
+                        ("read-only", read_only), ("kill", kill_trials)):
         if name not in chosen:
             continue
         folder = os.path.join(top, name)
         os.makedirs(folder)
-        trial(folder, env)
+        why = trial(folder, env)
+        if why:
+            skipped.append("%s skipped: %s" % (name, why))
+            print(skipped[-1], file=sys.stderr)
 
 if failures:
     print("%d checks failed" % len(failures), file=sys.stderr)
     sys.exit(1)
+if skipped:
+    sys.exit(77)
 print("all GeoTIFF checks passed")

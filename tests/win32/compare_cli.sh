@@ -171,13 +171,13 @@ if [ "$geodesy" = yes ]; then
   fi
 
   # The Windows program runs from a copy in a folder with a Cyrillic name and blanks, its DLL
-  # beside it, with PROJ_DATA naming a folder that does not exist: it must find proj.db beside
+  # and the writer of GeoTIFFs beside it, with PROJ_DATA naming a folder that does not exist: it must find proj.db beside
   # itself, as the installed programs do. Without proj.db there it knows no EPSG code, so
   # nothing else on the machine stood in for the one it ships with.
   apart="$work/Программы и карты"
   mkdir -p "$apart"
   built=$(dirname "$windows")
-  cp "$windows" "$built/tabtransform-geodesy.dll" "$apart/"
+  cp "$windows" "$built/tabtransform-geodesy.dll" "$built/tabtransform-geotiff-writer.exe" "$apart/"
   windows="$apart/$(basename "$windows")"
   windows_proj_data='Z:\tabtransform-no-such-folder'
   rm -rf "$work/w"
