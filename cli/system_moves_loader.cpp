@@ -1,17 +1,9 @@
 // The command line's moves between systems, from the module that holds them
-<<<<<<< HEAD
 // (tabtransform-geodesy.so; tabtransform-geodesy.dll on Windows; geodesy_module.cpp), loaded at
 // the first use: a run with a key alone never loads PROJ, GDAL and the libraries they stand on.
-=======
-// (tabtransform-geodesy.so, geodesy_module.cpp), loaded at the first use: a run with a key alone
-// never loads PROJ, GDAL and the libraries they stand on.
-#include <dlfcn.h>
-#include <unistd.h>
-
-#include <atomic>
->>>>>>> main
 #include <atomic>
 #include <string>
+#include <vector>
 
 #include "cli/system_moves.h"
 #include "files/own_module.h"
@@ -21,7 +13,8 @@ namespace tabtransform {
 
 namespace {
 
-<<<<<<< HEAD
+std::atomic<bool> s_loaded{false};
+
 const OwnModule& Module() {
     static const OwnModule module = [] {
         const std::string folder = ProgramFolder();
@@ -36,30 +29,9 @@ const OwnModule& Module() {
             folder + "/tabtransform-geodesy.so",
             folder + "/../lib/tabtransform/tabtransform-geodesy.so"};
 #endif
-        return OwnModule::Load(places, "the moves between coordinate systems");
-=======
-std::atomic<bool> s_loaded{false};
-
-void* Module() {
-    static void* const handle = [] {
-        // In the build tree the module shares the program's folder; installed, the program is in
-        // bin/ and the module in lib/tabtransform/.
-        const std::string folder = ProgramFolder();
-        void* found = nullptr;
-        std::string reasons;
-        for (const std::string& path : {folder + "/tabtransform-geodesy.so",
-                                        folder + "/../lib/tabtransform/tabtransform-geodesy.so"}) {
-            found = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-            if (found)
-                break;
-            reasons += std::string("; ") + ::dlerror();
-        }
-        if (!found)
-            throw ConversionError("the moves between coordinate systems cannot be loaded" +
-                                  reasons);
+        OwnModule loaded = OwnModule::Load(places, "the moves between coordinate systems");
         s_loaded = true;
-        return found;
->>>>>>> main
+        return loaded;
     }();
     return module;
 }
