@@ -1,11 +1,9 @@
 #include "geotiff_module.h"
 
 #if defined(TABTRANSFORM_GEODESY) && !defined(_WIN32)
-#include <dlfcn.h>
-#include <unistd.h>
-
 #include <string>
 
+#include "files/own_module.h"
 #include "files/program_folder.h"
 #endif
 
@@ -18,18 +16,13 @@ GeoTiffAccess* LoadedGeoTiffs() {
         const std::string folder = ProgramFolder();
         // Installed, the module is in lib/tabtransform/; in the build tree, beside the command
         // line.
-        for (const std::string& path : {folder + "/../lib/tabtransform/tabtransform-geodesy.so",
-                                        folder + "/../cli/tabtransform-geodesy.so",
-                                        folder + "/tabtransform-geodesy.so"}) {
-            void* module = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-            if (module == nullptr)
-                continue;
-            using Entry = GeoTiffAccess*();
-            void* entry = ::dlsym(module, "tabtransform_geodesy_geotiffs");
-            if (entry != nullptr)
-                return reinterpret_cast<Entry*>(entry)();
-        }
-        return nullptr;
+        const OwnModule module =
+            OwnModule::TryLoad({folder + "/../lib/tabtransform/tabtransform-geodesy.so",
+                                folder + "/../cli/tabtransform-geodesy.so",
+                                folder + "/tabtransform-geodesy.so"});
+        using Entry = GeoTiffAccess*();
+        void* entry = module.Find("tabtransform_geodesy_geotiffs");
+        return entry != nullptr ? reinterpret_cast<Entry*>(entry)() : nullptr;
     }();
     return access;
 }

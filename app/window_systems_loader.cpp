@@ -1,9 +1,7 @@
 // The window's coordinate systems, loaded from their module at the first question.
-#include <dlfcn.h>
-#include <unistd.h>
-
 #include <string>
 
+#include "files/own_module.h"
 #include "files/program_folder.h"
 
 #include "core/errors.h"
@@ -33,22 +31,12 @@ class LoadedSystems : public CoordinateSystems {
         // In the build tree the module shares the program's folder; installed, the program is in
         // bin/ and the module in lib/tabtransform/.
         const std::string folder = ProgramFolder();
-        std::string reasons;
-        void* module = nullptr;
-        for (const std::string& path :
-             {folder + "/tabtransform-window-geodesy.so",
-              folder + "/../lib/tabtransform/tabtransform-window-geodesy.so"}) {
-            module = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-            if (module)
-                break;
-            reasons += std::string("; ") + ::dlerror();
-        }
-        if (!module)
-            throw ConversionError("the coordinate systems cannot be loaded" + reasons);
+        const OwnModule module =
+            OwnModule::Load({folder + "/tabtransform-window-geodesy.so",
+                             folder + "/../lib/tabtransform/tabtransform-window-geodesy.so"},
+                            "the coordinate systems");
         using Make = CoordinateSystems*();
-        auto* make = reinterpret_cast<Make*>(::dlsym(module, "tabtransform_window_systems"));
-        if (make == nullptr)
-            throw ConversionError("the module of coordinate systems lacks its entry");
+        auto* make = module.Entry<Make>("tabtransform_window_systems");
         real_.reset(make());
         return *real_;
     }

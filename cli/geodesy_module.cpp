@@ -1,7 +1,7 @@
 // The command line's moves between systems, through the one library that knows them: a module
 // of its own (tabtransform-geodesy.so; tabtransform-geodesy.dll on Windows, with PROJ, GDAL and
 // SQLite linked in), which the command line loads only when a run or the `crs` command asks for
-// a coordinate system (system_moves_loader.cpp, system_moves_loader_win32.cpp). PROJ and GDAL
+// a coordinate system (system_moves_loader.cpp, through files/own_module.h). PROJ and GDAL
 // bring more than a hundred shared libraries with them on Linux and eleven megabytes of code on
 // Windows; a run with a key alone loads none of it.
 #include <sstream>

@@ -12,8 +12,8 @@
 #include <cwchar>
 #include <string>
 
+#include "files/own_module.h"
 #include "files/program_folder.h"
-#include "files/win32_text.h"
 
 namespace {
 
@@ -35,14 +35,11 @@ int wmain(int argc, wchar_t** argv) {
     void* const replies = HandleValue(argv[2]);
     if (requests == nullptr || replies == nullptr)
         return 2;
-    const std::string path = tabtransform::ProgramFolder() + "\\tabtransform-geodesy.dll";
-    const HMODULE module = ::LoadLibraryExW(tabtransform::Utf16(path).c_str(), nullptr,
-                                            LOAD_WITH_ALTERED_SEARCH_PATH);
-    if (module == nullptr)
-        return 3;  // the program finds its requests unanswered and says the writer ended
+    const tabtransform::OwnModule module = tabtransform::OwnModule::TryLoad(
+        {tabtransform::ProgramFolder() + "\\tabtransform-geodesy.dll"});
     using Serve = int(void*, void*);
-    const FARPROC entry = ::GetProcAddress(module, "tabtransform_geodesy_serve_geotiff_writes");
+    void* const entry = module.Find("tabtransform_geodesy_serve_geotiff_writes");
     if (entry == nullptr)
-        return 3;
-    return reinterpret_cast<Serve*>(reinterpret_cast<void*>(entry))(requests, replies);
+        return 3;  // the program finds its requests unanswered and says the writer ended
+    return reinterpret_cast<Serve*>(entry)(requests, replies);
 }

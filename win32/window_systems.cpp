@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include "core/errors.h"
+#include "files/own_module.h"
 #include "files/program_folder.h"
 #include "files/win32_text.h"
 
@@ -31,17 +32,9 @@ class DllSystems : public CoordinateSystems {
     CoordinateSystems& Real() {
         if (real_)
             return *real_;
-        // By its full path: never a DLL of the same name from the current folder or PATH.
-        const HMODULE module =
-            ::LoadLibraryExW(Utf16(path_).c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
-        if (module == nullptr)
-            throw ConversionError("the coordinate systems cannot be loaded; " + path_ + ": " +
-                                  SystemMessage(::GetLastError()));
-        const FARPROC entry = ::GetProcAddress(module, "tabtransform_window_systems");
-        if (entry == nullptr)
-            throw ConversionError("the module of coordinate systems lacks its entry");
+        const OwnModule module = OwnModule::Load({path_}, "the coordinate systems");
         using Make = CoordinateSystems*();
-        real_.reset(reinterpret_cast<Make*>(reinterpret_cast<void*>(entry))());
+        real_.reset(module.Entry<Make>("tabtransform_window_systems")());
         return *real_;
     }
 
@@ -65,15 +58,9 @@ GeoTiffAccess* GeodesyDllGeoTiffs(const std::string& path) {
     static GeoTiffAccess* const access = [&path]() -> GeoTiffAccess* {
         if (::GetFileAttributesW(Utf16(path).c_str()) == INVALID_FILE_ATTRIBUTES)
             return nullptr;
-        const HMODULE module =
-            ::LoadLibraryExW(Utf16(path).c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
-        if (module == nullptr)
-            return nullptr;
-        const FARPROC entry = ::GetProcAddress(module, "tabtransform_geodesy_geotiffs");
-        if (entry == nullptr)
-            return nullptr;
         using Access = GeoTiffAccess*();
-        return reinterpret_cast<Access*>(reinterpret_cast<void*>(entry))();
+        void* entry = OwnModule::TryLoad({path}).Find("tabtransform_geodesy_geotiffs");
+        return entry != nullptr ? reinterpret_cast<Access*>(entry)() : nullptr;
     }();
     return access;
 }
