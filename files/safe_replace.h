@@ -40,7 +40,10 @@ SystemError WriteDenied(const std::string& path, const FileStamp& stamp);
 // 0 when the file described by `stamp` may be changed where it is, without a new file beside
 // it, else why not: what WriteDenied says, and then, for root too, a file system mounted
 // read-only (EROFS), which a table shows in the check of its folder but a file changed in place
-// would show only once its write fails. On Windows what WriteDenied says.
+// would show only once its write fails. On Windows what WriteDenied says, and then whatever
+// keeps the file from being opened for writing now: a read-only volume (ERROR_WRITE_PROTECT), the
+// file's permissions, another program holding it open without sharing it for writing
+// (ERROR_SHARING_VIOLATION).
 //   "/media/ro/a.tif" mode 0644 on a file system mounted read-only, root -> EROFS
 //   "/d/a.tif" mode 0444, root -> EACCES        "/d/a.tif" mode 0644, root -> 0
 SystemError InPlaceWriteDenied(const std::string& path, const FileStamp& stamp);

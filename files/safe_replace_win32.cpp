@@ -96,7 +96,18 @@ SystemError WriteDenied(const std::string& /*path*/, const FileStamp& stamp) {
 }
 
 SystemError InPlaceWriteDenied(const std::string& path, const FileStamp& stamp) {
-    return WriteDenied(path, stamp);
+    if (const SystemError denied = WriteDenied(path, stamp))
+        return denied;
+    // Opened for writing and closed again, nothing written: a read-only volume, a file the
+    // system's permissions guard, and one another program holds open without letting others
+    // write show here, before the run changes anything, as they would only once its write came.
+    const HANDLE file = ::CreateFileW(Utf16(path).c_str(), GENERIC_WRITE,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                      nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return ::GetLastError();
+    ::CloseHandle(file);
+    return 0;
 }
 
 // Whether a folder takes new files shows only when one is made there; a run that cannot make its

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "files/win32_text.h"
+#include "win32/built_cli.h"
 #include "form/catalogue.h"
 #include "win32/control_ids.h"
 #include "win32/main_window.h"
@@ -65,34 +66,9 @@ std::string TextOf(HWND control) {
     return Utf8(text);
 }
 
-// The folder of this program, with its separator.
-std::wstring OwnFolder() {
-    wchar_t self[MAX_PATH];
-    GetModuleFileNameW(nullptr, self, MAX_PATH);
-    std::wstring folder = self;
-    folder.resize(folder.find_last_of(L'\\') + 1);
-    return folder;
-}
-
 // Runs the command line of the same build on `args`; its exit code.
 int Cli(const std::wstring& args) {
-    std::wstring folder = OwnFolder();
-    folder.resize(folder.size() - 1);
-    const std::wstring program = folder.substr(0, folder.find_last_of(L'\\') + 1) +
-                                 L"cli\\tabtransform-cli.exe";
-    std::wstring command = L"\"" + program + L"\" " + args;
-    STARTUPINFOW startup{};
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION process{};
-    if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, DETACHED_PROCESS,
-                        nullptr, nullptr, &startup, &process))
-        return -1;
-    WaitForSingleObject(process.hProcess, INFINITE);
-    DWORD code = 0;
-    GetExitCodeProcess(process.hProcess, &code);
-    CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
-    return static_cast<int>(code);
+    return built_cli::Run(args);
 }
 
 struct Expected {

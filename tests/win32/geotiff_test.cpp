@@ -354,10 +354,11 @@ TEST_F(GeoTiffTest, EveryOneOldOrNewAfterAKill) {
 }
 
 // A GeoTIFF that cannot be written now is named with the reason and left as it was, the GeoTIFF
-// before it moved, and the undo puts back what was moved. One that another program holds open is
-// found only when its write comes, and the run stops there, the one after it left as it was ("not
-// changed: the run stopped at …"); a read-only one is found before any change and left out, as a
-// read-only table is.
+// before it moved, and the undo puts back what was moved. A read-only one, and one another
+// program holds open without letting others write, are found before any change and left out, as
+// a read-only table is; one held open by a program that shares it all is found only when its
+// write comes (the writer takes it for itself alone), and the run stops there, the one after it
+// left as it was ("not changed: the run stopped at …").
 TEST_F(GeoTiffTest, RefusedWhereItCannotBeWritten) {
     struct Case {
         const char* what;
@@ -368,7 +369,7 @@ TEST_F(GeoTiffTest, RefusedWhereItCannotBeWritten) {
     };
     const Case cases[] = {
         {"open in a viewer that lets nobody write", FILE_SHARE_READ, false,
-         "open in another program", true},
+         "not writable: ", false},
         {"open in a program that shares it all",
          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, false, "open in another program",
          true},

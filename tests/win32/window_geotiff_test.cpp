@@ -26,6 +26,7 @@
 
 #include "files/program_folder.h"
 #include "files/win32_text.h"
+#include "win32/built_cli.h"
 #include "form/catalogue.h"
 #include "win32/control_ids.h"
 #include "win32/main_window.h"
@@ -179,22 +180,7 @@ void RemoveAll(const std::wstring& path) {
 
 // Runs the command line of the same build on `args`; its exit code.
 int Cli(const std::wstring& args) {
-    const std::wstring tests = Utf16(ProgramFolder());
-    const std::wstring program =
-        tests.substr(0, tests.find_last_of(L'\\') + 1) + L"cli\\tabtransform-cli.exe";
-    std::wstring command = L"\"" + program + L"\" " + args;
-    STARTUPINFOW startup{};
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION process{};
-    if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, DETACHED_PROCESS, nullptr,
-                        nullptr, &startup, &process))
-        return -1;
-    WaitForSingleObject(process.hProcess, INFINITE);
-    DWORD code = 0;
-    GetExitCodeProcess(process.hProcess, &code);
-    CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
-    return static_cast<int>(code);
+    return built_cli::Run(args);
 }
 
 // A run as a user makes it: a key typed into the fields, or a move chosen in the window of
