@@ -22,10 +22,12 @@
 #include <vector>
 
 #include "files/win32_text.h"
+#include "win32/built_cli.h"
 #include "win32/win_files.h"
 
 using namespace tabtransform;
 using win_files::ReadAll;
+using win_files::RemoveAll;
 using win_files::WriteAll;
 
 namespace {
@@ -33,15 +35,6 @@ namespace {
 using Transform = std::array<double, 6>;
 
 constexpr int kWritten = 64;  // the pixels of a test file that are written, from its corner
-
-std::wstring CliPath() {
-    wchar_t self[MAX_PATH];
-    GetModuleFileNameW(nullptr, self, MAX_PATH);
-    std::wstring path = self;
-    path.resize(path.find_last_of(L'\\'));
-    path.resize(path.find_last_of(L'\\') + 1);
-    return path + L"cli\\tabtransform-cli.exe";
-}
 
 // A GeoTIFF of `size` × `size` pixels of one byte in tiles of 16 × 16, with the geotransform
 // given. Only its first 64 × 64 pixels are written, a gradient, and its other tiles are left out
@@ -202,26 +195,6 @@ class GeoTiffTest : public ::testing::Test {
         RemoveAll(state_);
     }
 
-    static void RemoveAll(const std::wstring& path) {
-        WIN32_FIND_DATAW found;
-        HANDLE h = FindFirstFileW((path + L"\\*").c_str(), &found);
-        if (h != INVALID_HANDLE_VALUE) {
-            do {
-                const std::wstring name = found.cFileName;
-                if (name == L"." || name == L"..")
-                    continue;
-                const std::wstring inner = path + L"\\" + name;
-                SetFileAttributesW(inner.c_str(), FILE_ATTRIBUTE_NORMAL);
-                if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
-                    RemoveAll(inner);
-                else
-                    DeleteFileW(inner.c_str());
-            } while (FindNextFileW(h, &found));
-            FindClose(h);
-        }
-        RemoveDirectoryW(path.c_str());
-    }
-
     std::string Path(const std::string& name) const { return Utf8(folder_) + "\\" + name; }
 
     // Runs the command line in the folder, killed after `ms` milliseconds unless it ended first;
@@ -240,7 +213,7 @@ class GeoTiffTest : public ::testing::Test {
         startup.dwFlags = STARTF_USESTDHANDLES;
         startup.hStdInput = startup.hStdOutput = nul;
         startup.hStdError = e;
-        std::wstring command = L"\"" + CliPath() + L"\" " + args;
+        std::wstring command = L"\"" + built_cli::Path() + L"\" " + args;
         PROCESS_INFORMATION process{};
         // Wine, busy with a process just killed, now and then refuses a start; a refused start
         // is tried again, as it tests nothing of the program.

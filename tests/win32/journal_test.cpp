@@ -18,6 +18,7 @@
 
 using namespace tabtransform;
 using win_files::ReadAll;
+using win_files::RemoveAll;
 using win_files::WriteAll;
 
 namespace {
@@ -28,27 +29,6 @@ const std::string kTab =
     "  File \"\xcf\xeb\xe0\xed.tif\"\r"
     "  (100,200) (0,0) Label \"Pt 1\",\r\n"
     "  (150.25,250.75)  (4000,0) Label \"Pt 2\"";
-
-void RemoveAll(const std::wstring& path) {
-    WIN32_FIND_DATAW found;
-    HANDLE h = FindFirstFileW((path + L"\\*").c_str(), &found);
-    if (h != INVALID_HANDLE_VALUE) {
-        do {
-            const std::wstring name = found.cFileName;
-            if (name == L"." || name == L"..")
-                continue;
-            const std::wstring inner = path + L"\\" + name;
-            if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-                RemoveAll(inner);
-            } else {
-                SetFileAttributesW(inner.c_str(), FILE_ATTRIBUTE_NORMAL);
-                DeleteFileW(inner.c_str());
-            }
-        } while (FindNextFileW(h, &found));
-        FindClose(h);
-    }
-    RemoveDirectoryW(path.c_str());
-}
 
 // A folder of its own for the files and one for the user's state, %LOCALAPPDATA% pointing at the
 // latter (a Cyrillic name) for this process and the programs it starts.

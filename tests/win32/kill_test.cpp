@@ -12,22 +12,15 @@
 #include <vector>
 
 #include "files/win32_text.h"
+#include "win32/built_cli.h"
 #include "win32/win_files.h"
 
 using namespace tabtransform;
 using win_files::ReadAll;
+using win_files::RemoveAll;
 using win_files::WriteAll;
 
 namespace {
-
-std::wstring CliPath() {
-    wchar_t self[MAX_PATH];
-    GetModuleFileNameW(nullptr, self, MAX_PATH);
-    std::wstring path = self;
-    path.resize(path.find_last_of(L'\\'));
-    path.resize(path.find_last_of(L'\\') + 1);
-    return path + L"cli\\tabtransform-cli.exe";
-}
 
 std::vector<std::wstring> Names(const std::wstring& folder) {
     std::vector<std::wstring> names;
@@ -44,21 +37,9 @@ std::vector<std::wstring> Names(const std::wstring& folder) {
     return names;
 }
 
-// Removes a folder with everything in it.
-void RemoveAll(const std::wstring& path) {
-    for (const std::wstring& name : Names(path)) {
-        const std::wstring inner = path + L"\\" + name;
-        if (GetFileAttributesW(inner.c_str()) & FILE_ATTRIBUTE_DIRECTORY)
-            RemoveAll(inner);
-        else
-            DeleteFileW(inner.c_str());
-    }
-    RemoveDirectoryW(path.c_str());
-}
-
 // Runs the command line in `folder` and kills it after `ms` milliseconds unless it ended.
 void RunAndKill(const std::wstring& folder, const std::wstring& args, DWORD ms) {
-    std::wstring command = L"\"" + CliPath() + L"\" " + args;
+    std::wstring command = L"\"" + built_cli::Path() + L"\" " + args;
     // Detached, with its output thrown away: no console of its own that could outlive it.
     SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
     HANDLE nul =

@@ -1,6 +1,6 @@
 #pragma once
 
-// Whole files read and written by the Windows tests, by UTF-8 or UTF-16 path.
+// Whole files read and written by the Windows tests, by UTF-8 or UTF-16 path, and folders removed.
 
 #include <windows.h>
 
@@ -40,6 +40,28 @@ inline void WriteAll(const std::wstring& path, const std::string& bytes) {
 
 inline void WriteAll(const std::string& path, const std::string& bytes) {
     WriteAll(tabtransform::Utf16(path), bytes);
+}
+
+// Removes a folder with everything in it, read-only files too.
+inline void RemoveAll(const std::wstring& path) {
+    WIN32_FIND_DATAW found;
+    HANDLE h = FindFirstFileW((path + L"\\*").c_str(), &found);
+    if (h != INVALID_HANDLE_VALUE) {
+        do {
+            const std::wstring name = found.cFileName;
+            if (name == L"." || name == L"..")
+                continue;
+            const std::wstring inner = path + L"\\" + name;
+            if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+                RemoveAll(inner);
+            } else {
+                SetFileAttributesW(inner.c_str(), FILE_ATTRIBUTE_NORMAL);
+                DeleteFileW(inner.c_str());
+            }
+        } while (FindNextFileW(h, &found));
+        FindClose(h);
+    }
+    RemoveDirectoryW(path.c_str());
 }
 
 }  // namespace win_files

@@ -35,6 +35,8 @@
 using namespace tabtransform;
 using namespace tabtransform::win32;
 
+using win_files::RemoveAll;
+
 namespace {
 
 // A raster table in zone 38N that declares its system, as the GeoTIFFs beside it do.
@@ -157,25 +159,6 @@ Georeferencing Read(const std::string& path) {
 
 bool Exists(const std::string& path) {
     return GetFileAttributesW(Utf16(path).c_str()) != INVALID_FILE_ATTRIBUTES;
-}
-
-void RemoveAll(const std::wstring& path) {
-    WIN32_FIND_DATAW found;
-    HANDLE h = FindFirstFileW((path + L"\\*").c_str(), &found);
-    if (h != INVALID_HANDLE_VALUE) {
-        do {
-            const std::wstring name = found.cFileName;
-            if (name == L"." || name == L"..")
-                continue;
-            const std::wstring inner = path + L"\\" + name;
-            if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
-                RemoveAll(inner);
-            else
-                DeleteFileW(inner.c_str());
-        } while (FindNextFileW(h, &found));
-        FindClose(h);
-    }
-    RemoveDirectoryW(path.c_str());
 }
 
 // Runs the command line of the same build on `args`; its exit code.
