@@ -8,7 +8,9 @@
 # GDAL): control points, clauses, `crs` and the refusals byte for byte; the 17-digit fitted terms
 # of world files and .aux.xml files so close that the pixels they place agree within 4 units in
 # the last place of their coordinates (the two systems' mathematical libraries may round a last
-# bit of PROJ's points differently, and a fit spreads it). Prints how close they came.
+# bit of PROJ's points differently, and a fit spreads it); GeoTIFFs moved between systems by what
+# GDAL reads of them, with the same tolerance, and taken back by --undo. Prints how close they
+# came.
 #   tests/win32/compare_cli.sh [--geodesy] LINUX_CLI WINDOWS_CLI_EXE
 #                              (WINEPREFIX set, wineboot done)
 set -euo pipefail
@@ -140,8 +142,12 @@ if [ "$geodesy" = yes ]; then
     cp scan.tif "Скан листа.tif"
     cp scan.tfw "Скан листа.tfw"
     cp scan.tif.aux.xml "Скан листа.tif.aux.xml"
-    # A GeoTIFF with its own georeferencing, written in place by both programs.
+    # GeoTIFFs with their own georeferencing, written in place by both programs: one with a
+    # geotransform, one with GCPs.
     gdal_translate -q -a_srs EPSG:32637 -a_ullr 499000 6202000 499200 6201850 scan.tif sheet.tif
+    gdal_translate -q -a_srs EPSG:28407 -gcp 0 0 7400000.125 6200000.375 \
+      -gcp 400 0 7401000.25 6200010.5 -gcp 0 300 7399990.75 6199250.625 \
+      -gcp 400 300 7400990.5 6199260.875 scan.tif "Точки листа.tif"
   )
   crs_files() { cp -R "$crs_template" "$1"; }
   fixtures=crs_files
@@ -230,6 +236,14 @@ if [ "$geodesy" = yes ]; then
     run_both "$@"
     local files=(l.out w.out l.err w.err) f verdict=""
     for f in "$work/l"/*; do
+      if [[ $f == *.tif ]] && ! cmp -s "$f" "$work/w/$(basename "$f")"; then
+        # A GeoTIFF each program wrote: what GDAL reads of it, as text.
+        geotiff_text "$f" "$work/l/$(basename "$f").txt"
+        geotiff_text "$work/w/$(basename "$f")" "$work/w/$(basename "$f").txt"
+      fi
+    done
+    for f in "$work/l"/*; do
+      [[ $f == *.tif && -f $f.txt ]] && continue
       files+=("l/$(basename "$f")" "w/$(basename "$f")")
     done
     if [ "$ls" = "$ws" ] && [ "$(ls -A "$work/l" | sort)" = "$(ls -A "$work/w" | sort)" ] &&
@@ -244,6 +258,25 @@ if [ "$geodesy" = yes ]; then
       diff "$work/l.err" "$work/w.err" | head -20 || true
       failures=$((failures + 1))
     fi
+  }
+  # What GDAL reads of a GeoTIFF's own georeferencing, one line each: the geotransform and each
+  # GCP in 17 digits, the systems' WKT, the pixels' checksum. Nothing is written beside the file.
+  geotiff_text() {  # GEOTIFF TEXT
+    GDAL_PAM_ENABLED=NO /usr/bin/python3 - "$1" "$2" <<'PY'
+import sys
+from osgeo import gdal
+gdal.UseExceptions()
+d = gdal.OpenEx(sys.argv[1], gdal.OF_RASTER, allowed_drivers=["GTiff"],
+                open_options=["GEOREF_SOURCES=INTERNAL"])
+with open(sys.argv[2], "w") as out:
+    transform = d.GetGeoTransform(can_return_null=True)
+    out.write("geotransform %s\n" % (" ".join("%.17g" % v for v in transform) if transform else "none"))
+    out.write("system %s\n" % d.GetProjectionRef())
+    out.write("gcp system %s\n" % d.GetGCPProjection())
+    for g in d.GetGCPs():
+        out.write("gcp %.17g %.17g %.17g %.17g\n" % (g.GCPPixel, g.GCPLine, g.GCPX, g.GCPY))
+    out.write("checksum %d\n" % d.GetRasterBand(1).Checksum())
+PY
   }
   # Pairs of files, Linux's then Windows': the same bytes around their numbers; prints the largest
   # distance a differing number makes at EXTENT pixels, in units in the last place of the file's
@@ -279,6 +312,29 @@ print("%.3g %.3g" % (position, term))
     --digits 3 fitted.tif.aux.xml gcps.tif.aux.xml
   compare_fitted "a misfit allowed" --to-crs EPSG:4326 --from-crs EPSG:28407 --max-error 1000 \
     --digits 9 big.tfw
+  compare_fitted "GeoTIFFs moved between systems: a geotransform fitted, GCPs moved" \
+    --to-crs EPSG:32638 --digits 3 sheet.tif "Точки листа.tif"
+  compare_fitted "GeoTIFFs moved between systems, dry run" --to-crs EPSG:32638 --digits 3 \
+    --dry-run sheet.tif "Точки листа.tif"
+  # The move taken back, on each side from its own journal: GDAL reads each GeoTIFF as it was.
+  compare_fitted "GeoTIFFs moved between systems, for the undo" --to-crs EPSG:32638 --digits 3 \
+    sheet.tif "Точки листа.tif"
+  undone=yes
+  (cd "$work/l" && XDG_STATE_HOME="$work/state" "$linux" --undo >/dev/null 2>&1) || undone=no
+  (cd "$work/w" && "$wine" "$windows" --undo >/dev/null 2>&1) || undone=no
+  for side in l w; do
+    for f in sheet.tif "Точки листа.tif"; do
+      geotiff_text "$work/$side/$f" "$work/$side-undone.txt"
+      geotiff_text "$crs_template/$f" "$work/template.txt"
+      cmp -s "$work/$side-undone.txt" "$work/template.txt" || undone=no
+    done
+  done
+  if [ "$undone" = yes ]; then
+    echo "same: GeoTIFFs moved between systems, then --undo: each as it was"
+  else
+    echo "DIFFERENT: GeoTIFFs moved between systems, then --undo"
+    failures=$((failures + 1))
+  fi
   echo "fitted terms: pixels placed within $worst_position units in the last place of their" \
        "coordinates (at most $max_ulps allowed); terms within $worst_term of each other"
 fi
