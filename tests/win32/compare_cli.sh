@@ -209,6 +209,8 @@ if [ "$geodesy" = yes ]; then
   compare "a key, then a move" --from-station 0,0 --to-station 7400000,6200000 \
     --from-crs EPSG:28407 --to-crs EPSG:32637 --digits 3 local.tab
   compare "a GeoTIFF, key run" --to-station 100,-50 --rotation 0.5 --digits 2 sheet.tif
+  compare "GeoTIFFs, key run: GCPs, and a .tif without georeferencing skipped" \
+    --to-station 100,-50 --rotation 0.5 --digits 2 "Точки листа.tif" scan.tif
   compare "the picture of a move" --to-crs EPSG:32637 --digits 2 --plot move.svg gk7.tab
   compare "refused: no source system" --to-crs EPSG:32637 --digits 3 gk7.tab nonearth.tab bare.tab
   compare "refused: a ballpark pair" --to-crs "+proj=utm +zone=37 +ellps=WGS84 +units=m +type=crs" \
