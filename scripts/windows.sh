@@ -153,6 +153,15 @@ if [ -n "$geodesy_prefix" ]; then
     "$wine" "C:\\Program Files\\tabtransform\\tabtransform-cli.exe" crs 'C:\utm.tab') |
     grep -q 'EPSG: EPSG:32637' ||
     { echo "setup: the installed program does not read a coordinate system" >&2; exit 1; }
+  # And moves a GeoTIFF there, through the writer installed beside it.
+  /usr/bin/python3 -c 'import sys
+from osgeo import gdal
+d = gdal.GetDriverByName("GTiff").Create(sys.argv[1], 40, 30, 1, gdal.GDT_Byte)
+d.SetGeoTransform([499000, 5, 0, 6202000, 0, -5])' "$WINEPREFIX/drive_c/sheet.tif"
+  (cd "$WINEPREFIX/drive_c" && "$wine" "C:\\Program Files\\tabtransform\\tabtransform-cli.exe" \
+    --to-station 10,20 'C:\sheet.tif' >/dev/null 2>&1) &&
+    gdalinfo "$WINEPREFIX/drive_c/sheet.tif" | grep -q 'Origin = (499010\.0*,6202020\.0*)' ||
+    { echo "setup: the installed program does not move a GeoTIFF" >&2; exit 1; }
 fi
 "$wine" "C:\\Program Files\\tabtransform\\uninstall.exe" /S
 "$wineserver" -w
