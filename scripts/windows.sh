@@ -102,7 +102,8 @@ if [ -n "$geodesy_prefix" ]; then
   tests/win32/compare_geodesy.sh build-windows/tests/geodesy_check.exe
   echo "== a GeoTIFF and a table on a read-only file system, Windows and Linux"
   status=0
-  tests/win32/read_only_volume.sh "$linux_cli" build-windows/cli/tabtransform-cli.exe || status=$?
+  WINESERVER=$wineserver tests/win32/read_only_volume.sh "$linux_cli" \
+    build-windows/cli/tabtransform-cli.exe || status=$?
   [ "$status" = 0 ] || [ "$status" = 77 ] || exit "$status"
 fi
 

@@ -9,6 +9,7 @@ set -euo pipefail
 linux=$(realpath "$1")
 windows=$(realpath "$2")
 wine=${WINE:-wine}
+wineserver=${WINESERVER:-$(command -v wineserver || echo /usr/lib/wine/wineserver)}
 python=/usr/bin/python3  # Debian's, with its GDAL
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -50,7 +51,12 @@ fail() {
 for dry in "" --dry-run; do
   run_in_read_only linux env XDG_STATE_HOME="$work/state" "$linux" $dry --to-station 10,20 \
     Скан.tif План.TAB
-  run_in_read_only windows "$wine" "$windows" $dry --to-station 10,20 Скан.tif План.TAB
+  # Wine's server opens the files for its programs, so it must see the mount as they do: the one
+  # running is ended, the program starts one in the namespace, and it is waited for there.
+  "$wineserver" -k 2>/dev/null || true
+  "$wineserver" -w
+  run_in_read_only windows bash -c 'server=$0; "$@"; status=$?; "$server" -w; exit $status' \
+    "$wineserver" "$wine" "$windows" $dry --to-station 10,20 Скан.tif План.TAB
   (cd "$work/files" && sha256sum -c --quiet "$work/before") || fail "a file changed ($dry)"
   for side in linux windows; do
     status=$(cat "$work/$side.status")
