@@ -55,10 +55,14 @@ class WindowSystems : public CoordinateSystems {
         Geodesy& geodesy = Context();
         return DescribeOperation(geodesy.Between(geodesy.Read(from), geodesy.Read(to)).Facts());
     }
-    std::shared_ptr<SystemMove> MakeMove(const std::string& from, const std::string& to) override {
+    std::shared_ptr<SystemMove> MakeMove(const std::string& from, const std::string& to,
+                                         bool allowBallpark,
+                                         const std::string& acceptBallpark) override {
         CrsMoveRequest request;
         request.to = to;
         request.from = from;
+        request.allowBallpark = allowBallpark;
+        request.acceptBallpark = acceptBallpark;
         return std::make_shared<OwnedMove>(request);
     }
 

@@ -20,8 +20,10 @@ class LoadedSystems : public CoordinateSystems {
     std::string OperationBetween(const std::string& from, const std::string& to) override {
         return Real().OperationBetween(from, to);
     }
-    std::shared_ptr<SystemMove> MakeMove(const std::string& from, const std::string& to) override {
-        return Real().MakeMove(from, to);
+    std::shared_ptr<SystemMove> MakeMove(const std::string& from, const std::string& to,
+                                         bool allowBallpark,
+                                         const std::string& acceptBallpark) override {
+        return Real().MakeMove(from, to, allowBallpark, acceptBallpark);
     }
 
   private:

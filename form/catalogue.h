@@ -146,6 +146,8 @@ enum class Phrase : std::size_t {
     CrsUseAsSource,
     CrsUseAsTarget,
     CrsAfterKey,
+    CrsAllowBallpark,
+    CrsAcceptBallpark,
     CrsOperation,
     CrsEachFile,
     CrsNoTarget,

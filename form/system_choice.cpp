@@ -51,6 +51,10 @@ void CrsForm::SetAfterKey(bool afterKey) {
     afterKey_ = afterKey;
 }
 
+void CrsForm::SetAllowBallpark(bool allow) {
+    allowBallpark_ = allow;
+}
+
 void CrsForm::SetLanguage(Language language) {
     language_ = language;
     Update();
@@ -79,7 +83,7 @@ void CrsForm::Update() {
 std::optional<SystemChoice> CrsForm::Choice() const {
     if (!state_.canApply)
         return std::nullopt;
-    return SystemChoice{source_, target_, state_.targetName, afterKey_};
+    return SystemChoice{source_, target_, state_.targetName, afterKey_, allowBallpark_};
 }
 
 std::string SystemMoveText(const SystemChoice& choice, const std::string& keyText,

@@ -31,9 +31,12 @@ class CoordinateSystems {
     // The operation between two systems and its accuracy, in one line:
     //   "Inverse of UTM zone 37N + UTM zone 38N (accuracy 0 m)"
     virtual std::string OperationBetween(const std::string& from, const std::string& to) = 0;
-    // The move of a run into `to`: from `from`, or (empty) from what each file declares.
-    virtual std::shared_ptr<SystemMove> MakeMove(const std::string& from,
-                                                 const std::string& to) = 0;
+    // The move of a run into `to`: from `from`, or (empty) from what each file declares. A pair
+    // PROJ joins only by a ballpark transformation (no datum shift known) is refused unless
+    // `allowBallpark`, and the refusal ends with `acceptBallpark`, which says how to allow it.
+    virtual std::shared_ptr<SystemMove> MakeMove(const std::string& from, const std::string& to,
+                                                 bool allowBallpark,
+                                                 const std::string& acceptBallpark) = 0;
 };
 
 // What "Применить" of the dialog of coordinate systems hands to the main form.
@@ -42,6 +45,7 @@ struct SystemChoice {
     std::string to;          // as given: "EPSG:32637"
     std::string targetName;  // "WGS 84 / UTM zone 37N"
     bool afterKey = true;    // the two-point (or fitted) key first, then the move
+    bool allowBallpark = false;  // a pair joined without a datum shift accepted
 };
 
 // "Ключ" → "Системы координат…", free of any window toolkit: the source system (each file's own,
@@ -53,7 +57,8 @@ struct SystemChoice {
 //   form.State().operation -> "Операция выбирается по системе каждого файла"
 //   form.SetSource("EPSG:32638")
 //   form.State().operation -> "Inverse of UTM zone 38N + UTM zone 37N (accuracy 0 m)"
-//   form.Choice() -> {"EPSG:32638", "EPSG:32637", "WGS 84 / UTM zone 37N", true}
+//   form.Choice() -> {"EPSG:32638", "EPSG:32637", "WGS 84 / UTM zone 37N", true, false}
+//   form.SetAllowBallpark(true); form.Choice()->allowBallpark -> true
 class CrsForm {
   public:
     struct FormState {
@@ -74,6 +79,8 @@ class CrsForm {
     void SetSource(std::string given);
     void SetTarget(std::string given);
     void SetAfterKey(bool afterKey);
+    // Whether a pair PROJ joins only by a ballpark transformation is accepted (off by default).
+    void SetAllowBallpark(bool allow);
     void SetLanguage(Language language);
 
     const FormState& State() const { return state_; }
@@ -87,6 +94,7 @@ class CrsForm {
     Language language_;
     std::string source_, target_;
     bool afterKey_ = true;
+    bool allowBallpark_ = false;
     std::string searchProblem_;
     FormState state_;
 };

@@ -57,7 +57,8 @@ const Operation& CrsMove::OperationFrom(CoordinateSystem source) {
         throw MoveRefused("PROJ knows no datum shift from " + source.Name() + " to " +
                           target_.Name() +
                           ": only a ballpark transformation (off by metres to hundreds of "
-                          "metres); give --allow-ballpark to accept it");
+                          "metres); " +
+                          request_.acceptBallpark);
     }
     const bool known = std::any_of(used_.begin(), used_.end(),
                                    [&](const Used& used) { return used.source == source; });

@@ -15,6 +15,9 @@ struct CrsMoveRequest {
     std::string from;            // the source for every file; empty: what each file declares
     bool allowBallpark = false;  // accept a pair PROJ joins by a ballpark guess alone
     double maxError = 0.1;       // pixels, for the fitted terms of world files
+    // How the refusal of a ballpark pair says it may be accepted: the command line names its
+    // option, a window its check box.
+    std::string acceptBallpark = "give --allow-ballpark to accept it";
 };
 
 // The run's move between systems (SystemMove), made by the command line and handed to the run.

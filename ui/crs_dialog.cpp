@@ -48,6 +48,7 @@ TCrsDialog::TCrsDialog(CoordinateSystems& systems, Apply apply, Drop drop, QWidg
     CrsUseAsTarget = Named(new QPushButton(this), "CrsUseAsTarget");
     CrsAfterKey = Named(new QCheckBox(this), "CrsAfterKey");
     CrsAfterKey->setChecked(true);
+    CrsAllowBallpark = Named(new QCheckBox(this), "CrsAllowBallpark");
     CrsOperationCaption = Named(new QLabel(this), "CrsOperationCaption");
     CrsOperationLabel = Named(new QLabel(this), "CrsOperationLabel");
     CrsOperationLabel->setWordWrap(true);
@@ -75,14 +76,15 @@ TCrsDialog::TCrsDialog(CoordinateSystems& systems, Apply apply, Drop drop, QWidg
     use->addStretch();
     grid->addLayout(use, 7, 0, 1, 2);
     grid->addWidget(CrsAfterKey, 8, 0, 1, 2);
-    grid->addWidget(CrsOperationCaption, 9, 0, Qt::AlignTop);
-    grid->addWidget(CrsOperationLabel, 9, 1);
+    grid->addWidget(CrsAllowBallpark, 9, 0, 1, 2);
+    grid->addWidget(CrsOperationCaption, 10, 0, Qt::AlignTop);
+    grid->addWidget(CrsOperationLabel, 10, 1);
     auto* bottom = new QHBoxLayout;
     bottom->addWidget(CrsDrop);
     bottom->addStretch();
     bottom->addWidget(CrsApply);
     bottom->addWidget(CrsClose);
-    grid->addLayout(bottom, 10, 0, 1, 2);
+    grid->addLayout(bottom, 11, 0, 1, 2);
     grid->setColumnStretch(1, 1);
     resize(640, 480);
 
@@ -101,6 +103,8 @@ TCrsDialog::TCrsDialog(CoordinateSystems& systems, Apply apply, Drop drop, QWidg
             [this] { UseFound(CrsTargetEdit); });
     connect(CrsAfterKey, &QCheckBox::toggled, this,
             [this](bool checked) { form_.SetAfterKey(checked); });
+    connect(CrsAllowBallpark, &QCheckBox::toggled, this,
+            [this](bool checked) { form_.SetAllowBallpark(checked); });
     connect(CrsApply, &QPushButton::clicked, this, &TCrsDialog::ApplyChoice);
     connect(CrsDrop, &QPushButton::clicked, this, [this] {
         if (drop_)
@@ -120,6 +124,7 @@ void TCrsDialog::WordTexts() {
     CrsUseAsSource->setText(Worded(Phrase::CrsUseAsSource));
     CrsUseAsTarget->setText(Worded(Phrase::CrsUseAsTarget));
     CrsAfterKey->setText(Worded(Phrase::CrsAfterKey));
+    CrsAllowBallpark->setText(Worded(Phrase::CrsAllowBallpark));
     CrsOperationCaption->setText(Worded(Phrase::CrsOperation));
     CrsApply->setText(Worded(Phrase::FitApply));
     CrsDrop->setText(Worded(Phrase::CrsDrop));
@@ -173,7 +178,8 @@ void TCrsDialog::ApplyChoice() {
         return;
     std::shared_ptr<SystemMove> move;
     try {
-        move = systems_.MakeMove(choice->from, choice->to);
+        move = systems_.MakeMove(choice->from, choice->to, choice->allowBallpark,
+                                 Worded(Phrase::CrsAcceptBallpark).toStdString());
     } catch (const ConversionError& e) {
         CrsOperationLabel->setText(Utf8(e.what()));
         return;

@@ -20,8 +20,9 @@ namespace tabtransform {
 // one goes into the source or the target. The operation between them and its accuracy follow
 // every change. "Применить" hands the move and the choice to `apply` and closes the dialog;
 // "Без переноса" drops a move applied before. Controls by name: CrsSourceEdit, CrsTargetEdit,
-// CrsSearchEdit, CrsFoundList, CrsUseAsSource, CrsUseAsTarget, CrsAfterKey, CrsOperationLabel,
-// CrsApply, CrsDrop, CrsClose; CrsSourceName and CrsTargetName name the systems read.
+// CrsSearchEdit, CrsFoundList, CrsUseAsSource, CrsUseAsTarget, CrsAfterKey, CrsAllowBallpark
+// (a pair joined without a datum shift accepted, off at first), CrsOperationLabel, CrsApply,
+// CrsDrop, CrsClose; CrsSourceName and CrsTargetName name the systems read.
 class TCrsDialog : public QDialog {
     Q_OBJECT
 
@@ -36,7 +37,7 @@ class TCrsDialog : public QDialog {
     QLineEdit *CrsSourceEdit, *CrsTargetEdit, *CrsSearchEdit;
     QListWidget* CrsFoundList;
     QPushButton *CrsUseAsSource, *CrsUseAsTarget, *CrsApply, *CrsDrop, *CrsClose;
-    QCheckBox* CrsAfterKey;
+    QCheckBox *CrsAfterKey, *CrsAllowBallpark;
     QLabel *CrsSourceLabel, *CrsTargetLabel, *CrsSearchLabel, *CrsOperationCaption,
         *CrsOperationLabel;
     // The names of the systems read from the two fields; the source's says "из файлов" when none

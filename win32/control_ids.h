@@ -78,6 +78,7 @@ inline constexpr NamedControl kControls[] = {
     {"CrsApply", 2015},
     {"CrsDrop", 2016},
     {"CrsClose", 2017},
+    {"CrsAllowBallpark", 2018},
 };
 
 constexpr int ControlId(std::string_view name) {

@@ -19,7 +19,7 @@ namespace {
 
 constexpr wchar_t kCrsClass[] = L"TCrsWindow";
 constexpr int kWidth = 560;
-constexpr int kHeight = 446;
+constexpr int kHeight = 470;
 
 // A multi-line edit box breaks lines at "\r\n" only.
 std::wstring WindowsLines(const std::string& text) {
@@ -60,6 +60,7 @@ struct CrsWindow {
         SetText("CrsUseAsSource", Words(Phrase::CrsUseAsSource));
         SetText("CrsUseAsTarget", Words(Phrase::CrsUseAsTarget));
         SetText("CrsAfterKey", Words(Phrase::CrsAfterKey));
+        SetText("CrsAllowBallpark", Words(Phrase::CrsAllowBallpark));
         SetText("CrsOperationCaption", Words(Phrase::CrsOperation));
         SetText("CrsApply", Words(Phrase::FitApply));
         SetText("CrsDrop", Words(Phrase::CrsDrop));
@@ -111,7 +112,8 @@ struct CrsWindow {
             return;
         std::shared_ptr<SystemMove> move;
         try {
-            move = systems->MakeMove(choice->from, choice->to);
+            move = systems->MakeMove(choice->from, choice->to, choice->allowBallpark,
+                                     std::string(Wording(Phrase::CrsAcceptBallpark, language)));
         } catch (const ConversionError& e) {
             SetText("CrsOperationLabel", WindowsLines(e.what()));
             return;
@@ -155,13 +157,14 @@ void AddControls(CrsWindow& w) {
     HWND afterKey =
         AddControl(w, L"BUTTON", "CrsAfterKey", WS_TABSTOP | BS_AUTOCHECKBOX, 8, 330, whole, 20);
     SendMessageW(afterKey, BM_SETCHECK, BST_CHECKED, 0);
-    AddControl(w, L"STATIC", "CrsOperationCaption", 0, 8, 358, field - 12, 16);
+    AddControl(w, L"BUTTON", "CrsAllowBallpark", WS_TABSTOP | BS_AUTOCHECKBOX, 8, 352, whole, 20);
+    AddControl(w, L"STATIC", "CrsOperationCaption", 0, 8, 382, field - 12, 16);
     // Lines wrap at the box's edge, and the text may be copied.
-    AddControl(w, L"EDIT", "CrsOperationLabel", ES_MULTILINE | ES_READONLY, field, 356,
+    AddControl(w, L"EDIT", "CrsOperationLabel", ES_MULTILINE | ES_READONLY, field, 380,
                fieldWidth, 48, WS_EX_CLIENTEDGE);
-    AddControl(w, L"BUTTON", "CrsDrop", WS_TABSTOP | BS_PUSHBUTTON, 8, 412, 140, 26);
-    AddControl(w, L"BUTTON", "CrsApply", WS_TABSTOP | BS_PUSHBUTTON, kWidth - 216, 412, 100, 26);
-    AddControl(w, L"BUTTON", "CrsClose", WS_TABSTOP | BS_PUSHBUTTON, kWidth - 108, 412, 100, 26);
+    AddControl(w, L"BUTTON", "CrsDrop", WS_TABSTOP | BS_PUSHBUTTON, 8, 436, 140, 26);
+    AddControl(w, L"BUTTON", "CrsApply", WS_TABSTOP | BS_PUSHBUTTON, kWidth - 216, 436, 100, 26);
+    AddControl(w, L"BUTTON", "CrsClose", WS_TABSTOP | BS_PUSHBUTTON, kWidth - 108, 436, 100, 26);
 }
 
 LRESULT CALLBACK CrsProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
@@ -201,6 +204,9 @@ LRESULT CALLBACK CrsProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) 
             } else if (id == ControlId("CrsAfterKey")) {
                 w->form->SetAfterKey(SendMessageW(w->Item("CrsAfterKey"), BM_GETCHECK, 0, 0) ==
                                      BST_CHECKED);
+            } else if (id == ControlId("CrsAllowBallpark")) {
+                w->form->SetAllowBallpark(
+                    SendMessageW(w->Item("CrsAllowBallpark"), BM_GETCHECK, 0, 0) == BST_CHECKED);
             } else if (id == ControlId("CrsApply")) {
                 w->Apply();
             } else if (id == ControlId("CrsDrop")) {

@@ -11,7 +11,7 @@
 // drops a move applied before; "Закрыть" hides the window. Controls by name (control_ids.h):
 // CrsSourceLabel, CrsSourceEdit, CrsSourceName, CrsTargetLabel, CrsTargetEdit, CrsTargetName,
 // CrsSearchLabel, CrsSearchEdit, CrsFoundList, CrsUseAsSource, CrsUseAsTarget, CrsAfterKey,
-// CrsOperationCaption, CrsOperationLabel, CrsApply, CrsDrop, CrsClose.
+// CrsAllowBallpark, CrsOperationCaption, CrsOperationLabel, CrsApply, CrsDrop, CrsClose.
 
 #include <windows.h>
 

@@ -22,8 +22,10 @@ class DllSystems : public CoordinateSystems {
     std::string OperationBetween(const std::string& from, const std::string& to) override {
         return Real().OperationBetween(from, to);
     }
-    std::shared_ptr<SystemMove> MakeMove(const std::string& from, const std::string& to) override {
-        return Real().MakeMove(from, to);
+    std::shared_ptr<SystemMove> MakeMove(const std::string& from, const std::string& to,
+                                         bool allowBallpark,
+                                         const std::string& acceptBallpark) override {
+        return Real().MakeMove(from, to, allowBallpark, acceptBallpark);
     }
 
   private:

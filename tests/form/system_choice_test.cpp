@@ -39,7 +39,8 @@ struct FakeSystems : CoordinateSystems {
     std::string OperationBetween(const std::string& from, const std::string& to) override {
         return "from " + NameOf(from) + " to " + NameOf(to) + " (accuracy 0 m)";
     }
-    std::shared_ptr<SystemMove> MakeMove(const std::string&, const std::string&) override {
+    std::shared_ptr<SystemMove> MakeMove(const std::string&, const std::string&, bool,
+                                         const std::string&) override {
         return nullptr;
     }
 };
@@ -97,6 +98,9 @@ TEST(CrsForm, TheOperationAndWhetherItCanBeAppliedFollowTheChoices) {
     EXPECT_EQ(choice->to, "EPSG:32637");
     EXPECT_EQ(choice->targetName, "WGS 84 / UTM zone 37N");
     EXPECT_FALSE(choice->afterKey);
+    EXPECT_FALSE(choice->allowBallpark);
+    form.SetAllowBallpark(true);
+    EXPECT_TRUE(form.Choice()->allowBallpark);
 }
 
 TEST(CrsForm, ASearchOfNothingAsksNothingAndAFailedOneSaysWhy) {

@@ -24,7 +24,8 @@ TEST(WindowSystems, FindNameAndJoinSystemsThroughProj) {
     EXPECT_THROW(systems->NameOf("EPSG:1"), ConversionError);
 
     // The move of a run: a table's point from zone 37N into 38N, and the target's clause.
-    const std::shared_ptr<SystemMove> move = systems->MakeMove("EPSG:32637", "EPSG:32638");
+    const std::shared_ptr<SystemMove> move =
+        systems->MakeMove("EPSG:32637", "EPSG:32638", false, "tick the box");
     std::unique_ptr<FileMove> file = move->ForFile("a.tab", FileKind::RasterTable, "");
     std::vector<PlanePoint> points = {{500000, 0}};
     file->Carry(points);
@@ -35,14 +36,28 @@ TEST(WindowSystems, FindNameAndJoinSystemsThroughProj) {
 }
 
 // The refusals of a move reach the user where they can act on them: a ballpark pair from a given
-// source when the move is made (in the dialog), a file that declares no system in the window's
-// words rather than the command line's.
+// source when the move is made (in the dialog), saying how the window accepts it, and made once
+// accepted; a file that declares no system in the window's words rather than the command line's.
 TEST(WindowSystems, RefusalsComeWhenTheMoveIsMadeOrInTheWindowsWords) {
     const std::unique_ptr<CoordinateSystems> systems(tabtransform_window_systems());
     constexpr const char* kNoDatum = "+proj=utm +zone=37 +ellps=WGS84 +units=m +type=crs";
-    EXPECT_THROW(systems->MakeMove("EPSG:28407", kNoDatum), MoveRefused);
+    try {
+        systems->MakeMove("EPSG:28407", kNoDatum, false, "tick the box to accept it");
+        ADD_FAILURE() << "a ballpark pair was not refused";
+    } catch (const MoveRefused& e) {
+        const std::string said = e.what();
+        EXPECT_TRUE(said.starts_with("PROJ knows no datum shift from Pulkovo 1942")) << said;
+        EXPECT_TRUE(said.ends_with("hundreds of metres); tick the box to accept it")) << said;
+    }
+    const std::shared_ptr<SystemMove> accepted =
+        systems->MakeMove("EPSG:28407", kNoDatum, true, "tick the box to accept it");
+    std::unique_ptr<FileMove> carried = accepted->ForFile("a.tab", FileKind::RasterTable, "");
+    std::vector<PlanePoint> points = {{7400000, 6200000}};
+    carried->Carry(points);
+    EXPECT_GT(points[0].x, 0);
 
-    const std::shared_ptr<SystemMove> eachFile = systems->MakeMove("", "EPSG:32637");
+    const std::shared_ptr<SystemMove> eachFile =
+        systems->MakeMove("", "EPSG:32637", false, "tick the box to accept it");
     try {
         eachFile->ForFile("a.tab", FileKind::RasterTable, "");
         ADD_FAILURE() << "a file without a system was moved";

@@ -30,6 +30,8 @@ struct TwoSystems : CoordinateSystems {
     std::map<std::string, std::string> names = {{"EPSG:32637", "WGS 84 / UTM zone 37N"},
                                                 {"EPSG:32638", "WGS 84 / UTM zone 38N"}};
     std::vector<std::pair<std::string, std::string>> made;  // the moves asked for: from, to
+    std::vector<bool> ballparks;  // whether each accepted a ballpark pair
+    std::string advice;           // how the last one's refusal would say to accept one
 
     std::vector<FoundSystem> Find(const std::string& words, std::size_t) override {
         std::vector<FoundSystem> found;
@@ -48,8 +50,12 @@ struct TwoSystems : CoordinateSystems {
     std::string OperationBetween(const std::string& from, const std::string& to) override {
         return "Inverse of " + NameOf(from) + " + " + NameOf(to) + " (accuracy 0 m)";
     }
-    std::shared_ptr<SystemMove> MakeMove(const std::string& from, const std::string& to) override {
+    std::shared_ptr<SystemMove> MakeMove(const std::string& from, const std::string& to,
+                                         bool allowBallpark,
+                                         const std::string& acceptBallpark) override {
         made.emplace_back(from, to);
+        ballparks.push_back(allowBallpark);
+        advice = acceptBallpark;
         return std::make_shared<UnusedMove>();
     }
 };
@@ -116,6 +122,8 @@ TEST_F(CrsDialogTest, TheChosenMoveBecomesTheRunsKey) {
     EXPECT_FALSE(dialog->isVisible());
     EXPECT_EQ(systems.made,
               (std::vector<std::pair<std::string, std::string>>{{"EPSG:32638", "EPSG:32637"}}));
+    EXPECT_EQ(systems.ballparks, std::vector<bool>{false});
+    EXPECT_EQ(systems.advice, "отметьте «Допускать приблизительный переход», чтобы принять его");
     EXPECT_EQ(Shown("KeyLabel"),
               QStringLiteral("Ключ по двум точкам, затем перенос в WGS 84 / UTM zone 37N"));
 
@@ -131,10 +139,15 @@ TEST_F(CrsDialogTest, TheChosenMoveBecomesTheRunsKey) {
     EXPECT_TRUE(key->toolTip().endsWith(QStringLiteral("run past the status bar)")));
     In<QLineEdit>(dialog, "CrsTargetEdit")->setText(QStringLiteral("EPSG:32637"));
 
-    // Without the key, and in English.
+    // Without the key, a ballpark pair accepted, and in English.
     Open();
     In<QCheckBox>(dialog, "CrsAfterKey")->setChecked(false);
+    auto* ballpark = In<QCheckBox>(dialog, "CrsAllowBallpark");
+    EXPECT_FALSE(ballpark->isChecked());
+    EXPECT_EQ(ballpark->text(), QStringLiteral("Допускать приблизительный переход (без сдвига датума)"));
+    ballpark->setChecked(true);
     QTest::mouseClick(apply, Qt::LeftButton);
+    EXPECT_TRUE(systems.ballparks.back());
     EXPECT_EQ(Shown("KeyLabel"), QStringLiteral("Перенос в WGS 84 / UTM zone 37N"));
     Find<QAction>("EnglishCommand")->trigger();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::LanguageChange);

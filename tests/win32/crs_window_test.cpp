@@ -274,6 +274,27 @@ TEST_P(CrsWindowTest, ARunMovesATableAsTheCommandLineDoes) {
     DeleteFileW(Utf16(cli).c_str());
 }
 
+// A pair PROJ joins only by a ballpark transformation (no datum shift known) is refused at
+// "Применить" in the window's own words, saying how to accept it, and made once "Допускать
+// приблизительный переход" is ticked.
+TEST_P(CrsWindowTest, ABallparkPairIsMadeOnlyOnceAccepted) {
+    const Expected& expected = GetParam();
+    ASSERT_NE(Open(), nullptr);
+    Type("CrsSourceEdit", "EPSG:28407");
+    Type("CrsTargetEdit", "+proj=utm +zone=37 +ellps=WGS84 +units=m +type=crs");
+    Click("CrsApply");
+    EXPECT_TRUE(IsWindowVisible(crs_));
+    const std::string said = Read("CrsOperationLabel");
+    EXPECT_NE(said.find("PROJ knows no datum shift"), std::string::npos) << said;
+    EXPECT_NE(said.find(Wording(Phrase::CrsAcceptBallpark, expected.language)), std::string::npos)
+        << said;
+    EXPECT_EQ(said.find("--allow-ballpark"), std::string::npos) << said;
+    Click("CrsAllowBallpark");
+    Click("CrsApply");
+    EXPECT_FALSE(IsWindowVisible(crs_));
+    EXPECT_TRUE(messages_.empty());
+}
+
 INSTANTIATE_TEST_SUITE_P(BothLanguages, CrsWindowTest, ::testing::ValuesIn(kLanguages),
                          [](const ::testing::TestParamInfo<Expected>& info) {
                              return info.param.language == Language::English ? "English"
