@@ -20,45 +20,17 @@
 #include "form/catalogue.h"
 #include "win32/control_ids.h"
 #include "win32/main_window.h"
+#include "win32/win_files.h"
+#include "win32/zone38_table.h"
 
 using namespace tabtransform;
 using namespace tabtransform::win32;
+using win_files::ReadAll;
+using win_files::WriteAll;
 
 namespace {
 
-// A raster table in zone 38N that declares its system.
-constexpr char kTable[] =
-    "!table\r\n"
-    "!version 300\r\n"
-    "!charset WindowsCyrillic\r\n"
-    "\r\n"
-    "Definition Table\r\n"
-    "  File \"map.jpg\"\r\n"
-    "  Type \"RASTER\"\r\n"
-    "  (400000,6200000) (0,0) Label \"Pt 1\",\r\n"
-    "  (401000,6200000) (1000,0) Label \"Pt 2\",\r\n"
-    "  (400000,6199000) (0,1000) Label \"Pt 3\"\r\n"
-    "  CoordSys Earth Projection 8, 104, \"m\", 45, 0, 0.9996, 500000, 0\r\n"
-    "  Units \"m\"\r\n";
-
-std::string ReadAll(const std::string& path) {
-    HANDLE h = CreateFileW(Utf16(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
-                           OPEN_EXISTING, 0, nullptr);
-    std::string text(65536, '\0');
-    DWORD got = 0;
-    ReadFile(h, text.data(), static_cast<DWORD>(text.size()), &got, nullptr);
-    CloseHandle(h);
-    text.resize(got);
-    return text;
-}
-
-void WriteAll(const std::string& path, const std::string& text) {
-    HANDLE h = CreateFileW(Utf16(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                           FILE_ATTRIBUTE_NORMAL, nullptr);
-    DWORD written = 0;
-    WriteFile(h, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
-    CloseHandle(h);
-}
+constexpr const char* kTable = kZone38Table;
 
 std::string TextOf(HWND control) {
     wchar_t text[1024] = {};

@@ -31,6 +31,7 @@
 #include "win32/control_ids.h"
 #include "win32/main_window.h"
 #include "win32/win_files.h"
+#include "win32/zone38_table.h"
 
 using namespace tabtransform;
 using namespace tabtransform::win32;
@@ -39,20 +40,8 @@ using win_files::RemoveAll;
 
 namespace {
 
-// A raster table in zone 38N that declares its system, as the GeoTIFFs beside it do.
-constexpr char kTable[] =
-    "!table\r\n"
-    "!version 300\r\n"
-    "!charset WindowsCyrillic\r\n"
-    "\r\n"
-    "Definition Table\r\n"
-    "  File \"map.jpg\"\r\n"
-    "  Type \"RASTER\"\r\n"
-    "  (400000,6200000) (0,0) Label \"Pt 1\",\r\n"
-    "  (401000,6200000) (1000,0) Label \"Pt 2\",\r\n"
-    "  (400000,6199000) (0,1000) Label \"Pt 3\"\r\n"
-    "  CoordSys Earth Projection 8, 104, \"m\", 45, 0, 0.9996, 500000, 0\r\n"
-    "  Units \"m\"\r\n";
+// The table declares zone 38N, as the GeoTIFFs beside it do.
+constexpr const char* kTable = kZone38Table;
 
 constexpr int kWidth = 64, kHeight = 48;
 
