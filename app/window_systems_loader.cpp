@@ -9,27 +9,8 @@
 
 namespace tabtransform {
 
-namespace {
-
-class LoadedSystems : public CoordinateSystems {
-  public:
-    std::vector<FoundSystem> Find(const std::string& words, std::size_t limit) override {
-        return Real().Find(words, limit);
-    }
-    std::string NameOf(const std::string& given) override { return Real().NameOf(given); }
-    std::string OperationBetween(const std::string& from, const std::string& to) override {
-        return Real().OperationBetween(from, to);
-    }
-    std::shared_ptr<SystemMove> MakeMove(const std::string& from, const std::string& to,
-                                         bool allowBallpark,
-                                         const std::string& acceptBallpark) override {
-        return Real().MakeMove(from, to, allowBallpark, acceptBallpark);
-    }
-
-  private:
-    CoordinateSystems& Real() {
-        if (real_)
-            return *real_;
+std::unique_ptr<CoordinateSystems> MakeWindowSystems() {
+    return std::make_unique<DeferredSystems>([]() -> std::unique_ptr<CoordinateSystems> {
         // In the build tree the module shares the program's folder; installed, the program is in
         // bin/ and the module in lib/tabtransform/.
         const std::string folder = ProgramFolder();
@@ -38,18 +19,9 @@ class LoadedSystems : public CoordinateSystems {
                              folder + "/../lib/tabtransform/tabtransform-window-geodesy.so"},
                             "the coordinate systems");
         using Make = CoordinateSystems*();
-        auto* make = module.Entry<Make>("tabtransform_window_systems");
-        real_.reset(make());
-        return *real_;
-    }
-
-    std::unique_ptr<CoordinateSystems> real_;
-};
-
-}  // namespace
-
-std::unique_ptr<CoordinateSystems> MakeWindowSystems() {
-    return std::make_unique<LoadedSystems>();
+        return std::unique_ptr<CoordinateSystems>(
+            module.Entry<Make>("tabtransform_window_systems")());
+    });
 }
 
 }  // namespace tabtransform

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -37,6 +38,41 @@ class CoordinateSystems {
     virtual std::shared_ptr<SystemMove> MakeMove(const std::string& from, const std::string& to,
                                                  bool allowBallpark,
                                                  const std::string& acceptBallpark) = 0;
+};
+
+// Coordinate systems made at the first question and kept for the rest of the program: the windows
+// hand this to their dialogs, so that the module of PROJ and GDAL behind `make` is loaded only
+// when the dialog first asks (and a window that never opens it loads nothing). What `make` throws
+// reaches the question that made it, and the next question tries again.
+//   DeferredSystems systems([] { return LoadTheModule(); });  // nothing loaded yet
+//   systems.NameOf("EPSG:32637")  // loads it, then asks it: "WGS 84 / UTM zone 37N"
+class DeferredSystems : public CoordinateSystems {
+  public:
+    using Make = std::function<std::unique_ptr<CoordinateSystems>()>;
+    explicit DeferredSystems(Make make) : make_(std::move(make)) {}
+
+    std::vector<FoundSystem> Find(const std::string& words, std::size_t limit) override {
+        return Real().Find(words, limit);
+    }
+    std::string NameOf(const std::string& given) override { return Real().NameOf(given); }
+    std::string OperationBetween(const std::string& from, const std::string& to) override {
+        return Real().OperationBetween(from, to);
+    }
+    std::shared_ptr<SystemMove> MakeMove(const std::string& from, const std::string& to,
+                                         bool allowBallpark,
+                                         const std::string& acceptBallpark) override {
+        return Real().MakeMove(from, to, allowBallpark, acceptBallpark);
+    }
+
+  private:
+    CoordinateSystems& Real() {
+        if (!real_)
+            real_ = make_();
+        return *real_;
+    }
+
+    Make make_;
+    std::unique_ptr<CoordinateSystems> real_;
 };
 
 // What "Применить" of the dialog of coordinate systems hands to the main form.

@@ -131,3 +131,24 @@ TEST(SystemMoveText, NamesTheTargetAloneOrAfterTheKey) {
     EXPECT_EQ(SystemMoveText(choice, "Two-point key", Language::English),
               "Two-point key, then into WGS 84 / UTM zone 37N");
 }
+
+// The header's example: nothing is made until the first question; made once, it answers every
+// question after; a failed making reaches the question, and the next one tries again.
+TEST(DeferredSystems, MadeAtTheFirstQuestionAndKept) {
+    int made = 0;
+    bool fail = true;
+    DeferredSystems systems([&]() -> std::unique_ptr<CoordinateSystems> {
+        ++made;
+        if (fail)
+            throw ConversionError("the coordinate systems cannot be loaded; no module");
+        return std::make_unique<FakeSystems>();
+    });
+    EXPECT_EQ(made, 0);
+    EXPECT_THROW(systems.NameOf("EPSG:32637"), ConversionError);
+    fail = false;
+    EXPECT_EQ(systems.NameOf("EPSG:32637"), "WGS 84 / UTM zone 37N");
+    EXPECT_EQ(systems.Find("zone 38N", 5).size(), 1u);
+    EXPECT_EQ(systems.OperationBetween("EPSG:32638", "EPSG:32637"),
+              "from WGS 84 / UTM zone 38N to WGS 84 / UTM zone 37N (accuracy 0 m)");
+    EXPECT_EQ(made, 2);
+}
